@@ -1,0 +1,61 @@
+#include "common/files/QelFile_zip.h"
+
+#include <exception>
+#include <string>
+
+#include "common/files/QelZipExtractor.h"
+#include "common/foundation/QelSharedConstants.h"
+
+namespace quelmarin {
+
+QelFile_zip::QelFile_zip() : QelFile() {}
+
+QelFile_zip::QelFile_zip(const QelFile& file) : QelFile(file, QelString(QelSharedConstants::EXT_ZIP)) {
+    SetDelimiters(QelString(QelSharedConstants::SPACE), QelString(QelSharedConstants::CRLF));
+}
+
+QelFile_zip::QelFile_zip(const QelFile_zip& other) : QelFile(other) {}
+
+QelFile_zip& QelFile_zip::operator=(const QelFile_zip& other) {
+    QelFile::operator=(other);
+    return *this;
+}
+
+QelFileType QelFile_zip::GetFileType() { return QelFileType(QelString(L"Zip File"), QelString(QelSharedConstants::EXT_ZIP)); }
+
+QelFile_zip QelFile_zip::FromOpenDialog() {
+    return QelFile_zip(QelFile::ShowOpenDialog(QelFileTypeList(1, GetFileType())));
+}
+
+QelError QelFile_zip::BrowseSave() {
+    const QelFile_zip picked(QelFile::ShowSaveDialog(QelFileTypeList(1, GetFileType())));
+    if (!picked.IsSet()) return QelErrorCode::BAD_INPUTS;
+    *this = picked;
+    return QelErrorCode::NO_ERROR;
+}
+
+QelError QelFile_zip::ExtractTo(const QelFile& targetFolder, const bool& stripTopFolder) const {
+    if (!IsSet() || !Exists()) return QelErrorCode::BAD_INPUTS;
+    if (!targetFolder.DirectoryExists()) targetFolder.CreateDirectoryPath(true);
+    if (!targetFolder.DirectoryExists()) return QelErrorCode::CANT_ACCESS;
+
+    const QelString zip_file = GetFullPath();
+    const QelString output_path = targetFolder.GetFullPath();
+    try {
+        QelZipExtractor unzipper(zip_file.GetUtf8());
+        const std::string unzip_dir = output_path.GetUtf8();
+        if (stripTopFolder) {
+            unzipper.ExtractAllStripped(unzip_dir);
+        } else {
+            unzipper.ExtractAll(unzip_dir);
+        }
+        unzipper.Close();
+    } catch (const std::exception& failure) {
+        return QelError(QelErrorCode::GENERAL_ERROR, QelString(failure.what()));
+    } catch (...) {
+        return QelError(QelErrorCode::GENERAL_ERROR, QelString(L"Error extracting zip file"));
+    }
+    return QelErrorCode::NO_ERROR;
+}
+
+}  // namespace quelmarin

@@ -1,0 +1,395 @@
+#include "common/files/QelValueJson.h"
+
+#include "common/foundation/QelLog.h"
+#include "common/foundation/QelMessageBox.h"
+#include "common/foundation/QelSharedConstants.h"
+
+namespace quelmarin {
+
+namespace K = QelSharedConstants;
+
+namespace {
+
+const wchar_t* const INTERNAL_SERVER_ERROR_TITLE = L"Internal Server Error";
+const int INTERNAL_SERVER_ERROR_STATUS = 500;
+
+// The member of that name (the first one when the name is repeated), or null
+// when there is none or the value is no object.
+const QelJsonValue* FindMember(const QelJsonValue& object, const QelString& name) {
+    if (!object.IsObject()) {
+        return nullptr;
+    }
+    const QelJsonValue key(rapidjson::StringRef(name.data(), name.size()));
+    const auto member = object.FindMember(key);
+    return member == object.MemberEnd() ? nullptr : &member->value;
+}
+
+// A string member's text up to its first NUL; the empty text for anything else.
+QelString TextOf(const QelJsonValue* value) {
+    return value != nullptr && value->IsString() ? QelString(value->GetString()) : QelString();
+}
+
+// The text without its first `front` and last `back` characters; empty when
+// nothing would be left.
+QelString Inner(const QelString& text, std::size_t front, std::size_t back) {
+    if (text.size() <= front + back) {
+        return QelString();
+    }
+    return text.Substr(front, text.size() - front - back);
+}
+
+void EnsureObject(QelJsonDocument& document) {
+    if (!document.IsObject()) {
+        document.SetObject();
+    }
+}
+
+void Record(const char* function, int line, const QelString& name, const char* reason) {
+    QelLog::DebugRecord(__FILE__, line, function, "Value " + name + reason);
+}
+
+// Steps shared by the typed getters: the member when it exists and is not
+// null, with the debug record of the failure otherwise.
+const QelJsonValue* FindForGetter(const QelJsonValue& value, const QelString& name,
+                                  const char* function) {
+    const QelJsonValue* member = FindMember(value, name);
+    if (member == nullptr) {
+        Record(function, __LINE__, name, " not found");
+        return nullptr;
+    }
+    if (member->IsNull()) {
+        Record(function, __LINE__, name, " is null");
+        return nullptr;
+    }
+    return member;
+}
+
+}  // namespace
+
+// ----- Getters -------------------------------------------------------------
+
+QelError QelValueJson::GetValueBool(const QelJsonValue& value, const QelString& name, bool& out) {
+    static const char* const function = "quelmarin::QelValueJson::GetValueBool";
+    const QelJsonValue* member = FindForGetter(value, name, function);
+    if (member == nullptr) {
+        return QelErrorCode::BAD_INPUTS;
+    }
+    if (!member->IsBool()) {
+        Record(function, __LINE__, name, " is not a bool");
+        return QelErrorCode::BAD_INPUTS;
+    }
+    out = member->GetBool();
+    return QelErrorCode::NO_ERROR;
+}
+
+QelError QelValueJson::GetValueInt(const QelJsonValue& value, const QelString& name, int& out) {
+    static const char* const function = "quelmarin::QelValueJson::GetValueInt";
+    const QelJsonValue* member = FindForGetter(value, name, function);
+    if (member == nullptr) {
+        return QelErrorCode::BAD_INPUTS;
+    }
+    if (!member->IsInt()) {
+        Record(function, __LINE__, name, " is not an int");
+        return QelErrorCode::BAD_INPUTS;
+    }
+    out = member->GetInt();
+    return QelErrorCode::NO_ERROR;
+}
+
+QelError QelValueJson::GetValueString(const QelJsonValue& value, const QelString& name,
+                                      QelString& out) {
+    static const char* const function = "quelmarin::QelValueJson::GetValueString";
+    const QelJsonValue* member = FindForGetter(value, name, function);
+    if (member == nullptr) {
+        return QelErrorCode::BAD_INPUTS;
+    }
+    if (!member->IsString()) {
+        Record(function, __LINE__, name, " is not a string");
+        return QelErrorCode::BAD_INPUTS;
+    }
+    out = QelString(member->GetString());
+    return QelErrorCode::NO_ERROR;
+}
+
+QelError QelValueJson::GetValueId(const QelJsonValue& value, const QelString& name,
+                                  std::int64_t& out) {
+    int id = 0;
+    const QelError result = GetValueInt(value, name, id);
+    if (id > 0) {
+        out = id;
+    }
+    return result;
+}
+
+QelError QelValueJson::GetValueStringArray(const QelJsonValue& value, const QelString& name,
+                                           std::vector<QelString>& out) {
+    const QelJsonValue* member = FindMember(value, name);
+    if (member == nullptr || !member->IsArray()) {
+        return QelErrorCode::BAD_INPUTS;
+    }
+    for (const QelJsonValue& element : member->GetArray()) {
+        if (element.IsString()) {
+            out.push_back(QelString(element.GetString()));
+        }
+    }
+    return QelErrorCode::NO_ERROR;
+}
+
+QelError QelValueJson::CheckMember(const QelJsonValue& value, const QelString& name, bool& found) {
+    found = false;
+    if (!value.IsObject() || name.empty()) {
+        return QelErrorCode::BAD_INPUTS;
+    }
+    found = FindMember(value, name) != nullptr;
+    return QelErrorCode::NO_ERROR;
+}
+
+bool QelValueJson::HasMember(const QelJsonValue& value, const QelString& name) {
+    bool found = false;
+    CheckMember(value, name, found);
+    return found;
+}
+
+// ----- Conversions ---------------------------------------------------------
+
+QelString QelValueJson::ToString(const QelJsonValue& value) {
+    return QelString(QelJsonWrite(value));
+}
+
+QelString QelValueJson::ToStringViaUtf8(const QelJsonValue& value) {
+    return QelString(QelJsonWriteUtf8(value));
+}
+
+QelValue QelValueJson::ToValue(const QelJsonValue& value) {
+    if (value.IsNull()) {
+        return QelValue();
+    }
+    if (value.IsBool()) {
+        return QelValue(value.GetBool());
+    }
+    if (value.IsInt()) {
+        return QelValue(value.GetInt());
+    }
+    if (value.IsDouble()) {
+        return QelValue(value.GetDouble());
+    }
+    if (value.IsString()) {
+        return QelValue(QelString(value.GetString(), value.GetStringLength()));
+    }
+    return QelValue(ToString(value));
+}
+
+// ----- Builders ------------------------------------------------------------
+
+QelJsonValue QelValueJson::MakeString(const QelString& text, QelJsonAllocator& allocator) {
+    return QelJsonValue(text.data(), static_cast<QelJsonSizeType>(text.size()), allocator);
+}
+
+QelError QelValueJson::AddMemberBool(QelJsonDocument& document, const QelString& name, bool value) {
+    EnsureObject(document);
+    QelJsonAllocator& allocator = document.GetAllocator();
+    document.AddMember(MakeString(name, allocator), QelJsonValue(value), allocator);
+    return QelErrorCode::NO_ERROR;
+}
+
+QelError QelValueJson::AddMemberInt(QelJsonDocument& document, const QelString& name, int value) {
+    EnsureObject(document);
+    QelJsonAllocator& allocator = document.GetAllocator();
+    document.AddMember(MakeString(name, allocator), QelJsonValue(value), allocator);
+    return QelErrorCode::NO_ERROR;
+}
+
+QelError QelValueJson::AddMemberInt64(QelJsonDocument& document, const QelString& name,
+                                      std::int64_t value) {
+    EnsureObject(document);
+    QelJsonAllocator& allocator = document.GetAllocator();
+    document.AddMember(MakeString(name, allocator), QelJsonValue(value), allocator);
+    return QelErrorCode::NO_ERROR;
+}
+
+QelError QelValueJson::AddMemberDouble(QelJsonDocument& document, const QelString& name,
+                                       double value) {
+    EnsureObject(document);
+    QelJsonAllocator& allocator = document.GetAllocator();
+    document.AddMember(MakeString(name, allocator), QelJsonValue(value), allocator);
+    return QelErrorCode::NO_ERROR;
+}
+
+QelError QelValueJson::AddMemberString(QelJsonDocument& document, const QelString& name,
+                                       const QelString& value) {
+    EnsureObject(document);
+    QelJsonAllocator& allocator = document.GetAllocator();
+    document.AddMember(MakeString(name, allocator), MakeString(value, allocator), allocator);
+    return QelErrorCode::NO_ERROR;
+}
+
+QelError QelValueJson::AddMemberStringArray(QelJsonDocument& document, const QelString& name,
+                                            const std::vector<QelString>& values) {
+    EnsureObject(document);
+    QelJsonAllocator& allocator = document.GetAllocator();
+    QelJsonValue array(rapidjson::kArrayType);
+    for (const QelString& text : values) {
+        array.PushBack(MakeString(text, allocator), allocator);
+    }
+    document.AddMember(MakeString(name, allocator), array, allocator);
+    return QelErrorCode::NO_ERROR;
+}
+
+QelError QelValueJson::AddMemberObject(QelJsonDocument& document, const QelString& name,
+                                       QelJsonValue& value) {
+    if (!value.IsObject()) {
+        EnsureObject(document);
+        return QelErrorCode::BAD_INPUTS;
+    }
+    // A deep copy in this document's allocator: a value moved in from another
+    // document would keep pointing into that document's memory. The given
+    // value is emptied before the document grows, since it may live inside it.
+    QelJsonValue copy(value, document.GetAllocator());
+    value.SetNull();
+    EnsureObject(document);
+    QelJsonAllocator& allocator = document.GetAllocator();
+    document.AddMember(MakeString(name, allocator), copy, allocator);
+    return QelErrorCode::NO_ERROR;
+}
+
+QelJsonValue QelValueJson::MakeIdArray(const std::vector<int>& ids, QelJsonAllocator& allocator) {
+    QelJsonValue array(rapidjson::kArrayType);
+    for (int id : ids) {
+        if (id > 0) {
+            array.PushBack(QelJsonValue(id), allocator);
+        }
+    }
+    return array;
+}
+
+// ----- Web-service answers ---------------------------------------------------
+
+bool QelValueJson::IsInternalServerError(const QelJsonValue& value, const bool& verbose) {
+    const QelJsonValue* error = FindMember(value, K::KEY_ERROR);
+    const QelJsonValue* status = FindMember(value, K::KEY_STATUS);
+    if (error == nullptr || status == nullptr) {
+        return false;
+    }
+    const bool is500 =
+        (status->IsInt() && status->GetInt() == INTERNAL_SERVER_ERROR_STATUS) ||
+        (status->IsString() && QelString(status->GetString()).ToInt() == INTERNAL_SERVER_ERROR_STATUS);
+    if (!is500) {
+        return false;
+    }
+    if (verbose) {
+        QelMessageBox::Show(TextOf(error), INTERNAL_SERVER_ERROR_TITLE);
+    }
+    return true;
+}
+
+bool QelValueJson::HasServerError(const QelJsonValue& value, const bool& verbose) {
+    if (!value.IsObject()) {
+        return true;
+    }
+    if (IsInternalServerError(value, verbose)) {
+        return true;
+    }
+    // With "errors" present, "error" is not looked at.
+    if (const QelJsonValue* errors = FindMember(value, K::KEY_ERRORS)) {
+        if (errors->IsArray()) {
+            return !errors->Empty();
+        }
+        return errors->IsObject();
+    }
+    const QelJsonValue* error = FindMember(value, K::KEY_ERROR);
+    if (error == nullptr) {
+        return false;
+    }
+    if (verbose) {
+        if (const QelJsonValue* exception = FindMember(value, K::KEY_EXCEPTION)) {
+            // An exception reads "#<Name: detail>": the box shows what is inside.
+            QelMessageBox::Show(Inner(TextOf(exception), 2, 1), TextOf(error));
+        }
+    }
+    return true;
+}
+
+bool QelValueJson::ResponseHasError(const QelString& text, const bool& verbose) {
+    if (text.empty()) {
+        return false;
+    }
+    QelJsonDocument document;
+    QelJsonParse(document, text);  // a failed parse leaves null: an error answer
+    return HasServerError(document, verbose);
+}
+
+bool QelValueJson::ResponseIsInternalServerError(const QelString& text, const bool& verbose) {
+    if (text.empty()) {
+        return false;
+    }
+    QelJsonDocument document;
+    QelJsonParse(document, text);
+    return IsInternalServerError(document, verbose);
+}
+
+bool QelValueJson::NeedsMigration(const QelJsonValue& value, const bool& verbose) {
+    if (!value.IsObject()) {
+        return false;
+    }
+    if (!HasServerError(value, false)) {
+        return false;
+    }
+    if (!HasMember(value, K::KEY_ERROR) || !HasMember(value, K::KEY_EXCEPTION)) {
+        return false;
+    }
+    QelString exception;
+    GetValueString(value, K::KEY_EXCEPTION, exception);
+    const QelString pattern = QelString(L"*") + K::PENDING_MIGRATION_ERROR + L"*";
+    if (!exception.MatchesWildcard(pattern)) {
+        return false;
+    }
+    if (verbose) {
+        QelString error;
+        GetValueString(value, K::KEY_ERROR, error);
+        if (!error.empty()) {
+            QelMessageBox::Show(Inner(exception, 2, 2), error);
+        }
+    }
+    return true;
+}
+
+bool QelValueJson::ResponseNeedsMigration(const QelString& text, const bool& verbose) {
+    if (text.empty()) {
+        return false;
+    }
+    QelJsonDocument document;
+    QelJsonParse(document, text);
+    return NeedsMigration(document, verbose);
+}
+
+QelError QelValueJson::GetNewRecordErrors(const QelString& text, std::vector<RecordError>& errors) {
+    QelJsonDocument document;
+    if (!QelJsonParse(document, text)) {
+        return QelError(QelErrorCode::BAD_INPUTS, L"The answer is no JSON text.");
+    }
+    const QelJsonValue* outer = FindMember(document, K::KEY_ERRORS);
+    const QelJsonValue* detailed = outer != nullptr ? FindMember(*outer, K::KEY_DETAILED) : nullptr;
+    const QelJsonValue* records = detailed != nullptr ? FindMember(*detailed, K::KEY_NEW) : nullptr;
+    if (records == nullptr) {
+        return QelError(QelErrorCode::BAD_INPUTS, L"The answer holds no errors.detailed.new.");
+    }
+    // Records are keyed by their index in the request; the count of members
+    // bounds the indexes looked at.
+    const int count = records->IsObject() ? static_cast<int>(records->MemberCount()) : 0;
+    for (int index = 0; index < count; ++index) {
+        const QelJsonValue* record = FindMember(*records, QelString(std::to_wstring(index)));
+        if (record == nullptr || !record->IsObject()) {
+            continue;
+        }
+        const QelJsonValue* recordErrors = FindMember(*record, K::KEY_ERRORS);
+        const QelJsonValue* messages =
+            recordErrors != nullptr ? FindMember(*recordErrors, K::KEY_VALUE) : nullptr;
+        if (messages == nullptr || !messages->IsArray() || messages->Empty()) {
+            continue;
+        }
+        errors.emplace_back(index, TextOf(messages->Begin()));
+    }
+    return QelErrorCode::NO_ERROR;
+}
+
+}  // namespace quelmarin

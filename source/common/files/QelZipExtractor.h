@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quelmarin {
+
+// One entry of an archive as the reader describes it.
+struct QelZipEntryInfo {
+    std::string name;  // as stored; folder entries end with a separator
+    uint64_t compressedSize = 0;
+    uint64_t uncompressedSize = 0;
+    uint32_t dosDateTime = 0;  // DOS date in the high 16 bits, time in the low
+    uint32_t crc = 0;
+    bool encrypted = false;
+    int second = 0;
+    int minute = 0;
+    int hour = 0;
+    int day = 0;
+    int month = 0;  // 0 to 11
+    int year = 0;   // four digits
+
+    bool IsValid() const { return !name.empty(); }
+};
+
+// Reads a ZIP archive and writes its entries below a destination folder.
+// Paths are narrow UTF-8 texts in the Windows grammar; they are mapped to the
+// local file system at each call. Failures throw std::runtime_error with a
+// message; an extraction that returns has written every entry whole.
+//
+// An entry is never written outside the destination: a name that is absolute,
+// carries a drive or holds a ".." part is refused before anything is written.
+class QelZipExtractor {
+public:
+    // Opens the archive; throws "Error loading zip file!" when it is no
+    // readable archive.
+    explicit QelZipExtractor(const std::string& archivePath);
+    ~QelZipExtractor();
+    QelZipExtractor(const QelZipExtractor&) = delete;
+    QelZipExtractor& operator=(const QelZipExtractor&) = delete;
+
+    // Every entry under its stored name; true when it returns.
+    bool ExtractAll(const std::string& destination);
+    // The same with the first part of every name (the archive's top folder)
+    // dropped.
+    bool ExtractAllStripped(const std::string& destination);
+    void Close();
+    bool IsOpen() const { return m_open; }
+
+    // All entries in the archive's order (for listings; the extraction itself
+    // walks the archive and keeps no list).
+    std::vector<QelZipEntryInfo> GetEntries();
+
+    // The name an entry is written under, relative to the destination, with
+    // "/" as separator: the stored name with "\" turned into "/" and, with
+    // stripTopFolder, its first part dropped. Empty for an entry that names
+    // the destination itself (the top folder). Throws for a name that would
+    // lead outside the destination or cannot name a file.
+    static std::string SafeRelativeName(const std::string& storedName, bool stripTopFolder);
+
+private:
+    struct Impl;
+
+    // Finds the archive's end record; false when the file has none that ends
+    // exactly at the end of the file (a cut or foreign file).
+    static bool ReadEndRecord(const std::string& archivePath, uint64_t& entryCount);
+    bool Extract(const std::string& destination, bool stripTopFolder);
+    // Walks the entries: false when the archive has none; throws when the
+    // reader fails.
+    bool GoToFirstEntry();
+    bool GoToNextEntry();
+    QelZipEntryInfo GetCurrentEntry();
+    bool ExtractEntryToFile(const QelZipEntryInfo& entry, const std::string& path);
+    // Copies the current entry into the stream: 0 when it was read whole,
+    // -1 when the stream failed, the reader's negative status when the data
+    // could not be read. The byte count and CRC of what was copied come back.
+    int CopyEntryToStream(const QelZipEntryInfo& entry, std::FILE* stream, uint64_t& copied,
+                          uint32_t& crc);
+    static void SetFileTime(const std::string& path, uint32_t dosDateTime);
+
+    std::string m_password;  // never set: encrypted entries do not extract
+    std::string m_archivePath;
+    bool m_open = false;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Folder helpers of the extractor, on narrow paths where "\" and "/" both
+// separate.
+class QelZipFolder {
+public:
+    static const std::string kSeparator;  // "\"
+
+    // The path without its last part ("dest/app/" gives "dest/app").
+    static std::string ParentOf(const std::string& path);
+    // "/" separators, "./" and "/./" removed, doubled separators collapsed,
+    // "x/../" resolved where a folder stands before it.
+    static std::string Normalize(const std::string& path);
+    static bool IsFolder(const std::string& path);
+    static bool Exists(const std::string& path);
+    // Creates the folder (parent + "\" + folder when parent is given), missing
+    // parents first. True when it exists writable afterwards.
+    static bool Create(const std::string& folder, const std::string& parent);
+};
+
+}  // namespace quelmarin

@@ -1,0 +1,219 @@
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include "common/files/QelFile.h"
+#include "common/foundation/QelDateTime.h"
+#include "common/foundation/QelError.h"
+#include "common/foundation/QelString.h"
+
+namespace quelmarin {
+
+// The HTTP method of a request: POST 1, GET 2, DELETE 3, PATCH 4 (0 none).
+class QelServerHttpMethod {
+public:
+    enum Value : int { NONE = 0, POST = 1, GET = 2, DELETE = 3, PATCH = 4 };
+
+    QelServerHttpMethod() = default;
+    QelServerHttpMethod(int value) : m_value(value) {}  // implicit: "QelServerHttpMethod::GET"
+    explicit QelServerHttpMethod(const QelString& text) : m_value(FromString(text)) {}
+
+    bool operator==(const QelServerHttpMethod& other) const { return m_value == other.m_value; }
+    bool operator!=(const QelServerHttpMethod& other) const { return m_value != other.m_value; }
+
+    // "POST", "GET", "DELETE", "PATCH"; empty for none and unknown numbers.
+    QelString ToString() const { return ToString(*this); }
+    static QelString ToString(const QelServerHttpMethod& method);
+    // Upper-cased, then matched against the four texts; 0 for anything else.
+    static int FromString(const QelString& text);
+    bool IsSet() const { return m_value != NONE; }
+    int ToInt() const { return m_value; }
+
+private:
+    int m_value = NONE;
+};
+
+// The content type of a request body: form-urlencoded 1, xml 2, json 3 (0 none).
+class QelServerHttpContentType {
+public:
+    enum Value : int { NONE = 0, FORM_URLENCODED = 1, XML = 2, JSON = 3 };
+
+    QelServerHttpContentType() = default;
+    QelServerHttpContentType(int value) : m_value(value) {}  // implicit: "QelServerHttpContentType::JSON"
+    explicit QelServerHttpContentType(const QelString& text) : m_value(FromString(text)) {}
+
+    bool operator==(const QelServerHttpContentType& other) const { return m_value == other.m_value; }
+    bool operator!=(const QelServerHttpContentType& other) const { return m_value != other.m_value; }
+
+    // The MIME text; empty for none and unknown numbers.
+    QelString ToString() const { return ToString(*this); }
+    static QelString ToString(const QelServerHttpContentType& type);
+    // One of the three MIME texts in any letter case; 0 for anything else.
+    static int FromString(const QelString& text);
+    bool IsSet() const { return m_value != NONE; }
+    int ToInt() const { return m_value; }
+    bool IsFormUrlEncoded() const { return m_value == FORM_URLENCODED; }
+    bool IsXml() const { return m_value == XML; }
+    bool IsJson() const { return m_value == JSON; }
+
+private:
+    int m_value = NONE;
+};
+
+// An observer told of a transfer's progress. It cannot stop the transfer:
+// whatever Progress returns is ignored. Not owned by the messages that point
+// to it, and never deleted through this class.
+class QelServerHttpMessageProgress {
+public:
+    // libcurl's transfer-information callback (curl_xferinfo_callback).
+    using Callback = int (*)(void* observer, std::int64_t downloadTotal, std::int64_t downloaded,
+                             std::int64_t uploadTotal, std::int64_t uploaded);
+
+    QelServerHttpMessageProgress();
+
+    virtual QelError Progress(std::int64_t downloadTotal, std::int64_t downloaded, std::int64_t uploadTotal,
+                              std::int64_t uploaded) = 0;
+
+    Callback GetCallback() const { return m_callback; }
+    // The libcurl handle of the transfer that reports to this observer.
+    void SetTransfer(void* handle) { m_transfer = handle; }
+    void* GetTransfer() const { return m_transfer; }
+
+    static int TransferCallback(void* observer, std::int64_t downloadTotal, std::int64_t downloaded,
+                                std::int64_t uploadTotal, std::int64_t uploaded);
+
+protected:
+    ~QelServerHttpMessageProgress() = default;
+    QelServerHttpMessageProgress(const QelServerHttpMessageProgress&);
+    QelServerHttpMessageProgress& operator=(const QelServerHttpMessageProgress&);
+
+private:
+    void* m_transfer;
+    Callback m_callback;
+    QelServerHttpMessageProgress* m_self;
+};
+
+// One HTTP request and its answer, performed synchronously with libcurl:
+// Send keeps the answer text, Download writes the answer into a file.
+// Every transfer verifies the server's certificate and host name, and is
+// abandoned when it stays below 30 bytes per second for 30 seconds.
+class QelServerHttpMessage {
+public:
+    QelServerHttpMessage();
+    QelServerHttpMessage(const QelServerHttpMethod& method, const QelString& url, const QelString& body,
+                         const QelServerHttpContentType& contentType);
+    QelServerHttpMessage(const QelServerHttpMessage&) = default;
+    QelServerHttpMessage& operator=(const QelServerHttpMessage&) = default;
+    ~QelServerHttpMessage() = default;
+
+    QelString GetUrl() const { return m_url; }
+    std::vector<QelString> GetHeaders() const { return m_headers; }
+    void SetHeaders(const std::vector<QelString>& headers) { m_headers = headers; }
+    void AddHeader(const QelString& line) { m_headers.push_back(line); }
+    QelString GetBody() const { return m_body; }
+    bool IsSecure() const { return m_secure; }
+    // Seconds for the whole transfer; -1 (or any value not above 0) for none.
+    // A positive value under a second counts as one second.
+    void SetTimeout(double seconds) { m_timeout = seconds; }
+    double GetTimeout() const { return m_timeout; }
+    QelString GetAuthorization() const { return m_authorization; }
+    // A whole header line ("Authorization: JWT ..."); empty sends none.
+    void SetAuthorization(const QelString& line) { m_authorization = line; }
+    QelServerHttpMethod GetMethod() const { return m_method; }
+    QelServerHttpContentType GetContentType() const { return m_contentType; }
+    QelServerHttpMessageProgress* GetProgress() const { return m_progress; }
+    void SetProgress(QelServerHttpMessageProgress* progress) { m_progress = progress; }
+
+    // A body that carries credentials (a login) is never written to the debug
+    // log or the verbose output. A JSON body with a "password" member counts
+    // as such without being marked.
+    void SetBodyConfidential(bool confidential) { m_bodyConfidential = confidential; }
+    bool IsBodyConfidential() const;
+
+    QelString GetResponse() const { return m_response; }
+    void ClearResponse() { m_response.clear(); }
+    QelString GetResponseContentType() const { return m_responseContentType; }
+    QelDateTime GetStartTime() const { return m_startTime; }
+    QelDateTime GetEndTime() const { return m_endTime; }
+    double GetTotalTime() const { return m_totalTime; }
+    double GetBytesDownloaded() const { return m_bytesDownloaded; }
+
+    // The answer is an error answer of the web service or no JSON object
+    // (false for an empty answer).
+    bool HasError() const;
+
+    // Performs the request and keeps a non-empty answer. 5 without a URL, 26
+    // without a libcurl handle, 15 when the server cannot be reached, 11 for
+    // an unsupported protocol, 25 on a time-out or a stalled transfer, 1 for
+    // any other transfer failure, an empty answer or an error answer, else 0.
+    // A failure's text goes to out as one line.
+    QelError Send(const bool& verbose, std::ostream& out);
+    // Writes the answer into the file (its folder is made when missing). The
+    // file is replaced only when the whole answer arrived with an HTTP status
+    // below 400; otherwise it is left as it was and the result is 1 with
+    // libcurl's reason. 5 without a URL (no file is touched), 26 without a
+    // libcurl handle.
+    QelError Download(const QelFile& target, const bool& verbose, std::ostream& out);
+
+    // Sets the proxy of the program-wide proxy settings on a libcurl handle;
+    // libcurl's code of the last option set.
+    int ApplyProxy(void* handle) const;
+
+    // Build, perform (not verbose, to standard output) and return a message;
+    // an empty URL gives a default message and no request.
+    static QelServerHttpMessage Get(const QelString& url);
+    static QelServerHttpMessage Post(const QelString& url, const QelString& body);
+    static QelServerHttpMessage Delete(const QelString& url, const QelString& body);
+    static QelServerHttpMessage GetToFile(const QelString& url, const QelFile& target);
+
+    // libcurl write callbacks: into a std::string, and into an open C file.
+    static size_t WriteResponse(char* data, size_t size, size_t count, void* buffer);
+    static size_t WriteFile(char* data, size_t size, size_t count, void* file);
+
+    // For tests only: the low-speed abort (bytes per second, seconds), so a
+    // stalled transfer can be shown to end quickly; ResetLowSpeedLimit
+    // restores 30 and 30.
+    static void SetLowSpeedLimitForTests(long bytesPerSecond, long seconds);
+    static void ResetLowSpeedLimitForTests();
+
+private:
+    QelString DescriptionLine() const;
+    void SetCommonOptions(void* handle, const bool& verbose, char* errorBuffer) const;
+
+    QelString m_url;
+    std::vector<QelString> m_headers;
+    QelString m_body;
+    bool m_secure;
+    double m_timeout;
+    QelString m_authorization;
+    QelServerHttpMethod m_method;
+    QelServerHttpContentType m_contentType;
+    QelServerHttpMessageProgress* m_progress;
+    QelString m_response;
+    QelString m_responseContentType;
+    QelDateTime m_startTime;
+    QelDateTime m_endTime;
+    double m_totalTime;
+    double m_bytesDownloaded;
+    bool m_bodyConfidential;
+};
+
+// The machine's public address from the public IP echo service: at most two
+// requests per process, none once an answer is stored; empty while none has
+// succeeded.
+QelString GetPublicIp();
+// For tests only: the echo service's address (empty restores the built-in
+// one), and a fresh store with no lookup made.
+void SetPublicIpUrlForTests(const QelString& url);
+void ResetPublicIpForTests();
+
+// libcurl's global state, from the start of the toolkit application to its end.
+int HttpGlobalInit();
+void HttpGlobalCleanup();
+
+// Opens a web address with the user's default browser.
+QelError OpenUrl(const QelString& url);
+
+}  // namespace quelmarin

@@ -1,0 +1,947 @@
+#include "platform/windows/WinFileSystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <cwctype>
+#include <map>
+#include <mutex>
+
+#include "platform/windows/WinCallLog.h"
+#include "platform/windows/WinLastError.h"
+#include "platform/windows/WinText.h"
+
+namespace quelmarin {
+namespace platform {
+
+namespace {
+
+// ---- Roots -------------------------------------------------------------------
+
+struct RootState {
+    std::map<wchar_t, std::string> drives;  // keyed by the upper-case letter
+    std::string network;
+    bool hasNetwork = false;
+};
+
+std::mutex& RootMutex() {
+    static std::mutex m;
+    return m;
+}
+
+RootState& Roots() {
+    static RootState state;
+    return state;
+}
+
+std::string TrimTrailingSlashes(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+std::string DefaultBase() {
+    const char* base = std::getenv("QEL_DRIVE_ROOT");
+    if (base != nullptr && *base != '\0') return TrimTrailingSlashes(base);
+    return "/tmp/quelmarin-drives";
+}
+
+bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+
+wchar_t UpperLetter(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
+
+std::string DriveRootOf(wchar_t drive) {
+    drive = UpperLetter(drive);
+    {
+        std::lock_guard<std::mutex> lock(RootMutex());
+        auto found = Roots().drives.find(drive);
+        if (found != Roots().drives.end()) return found->second;
+    }
+    return DefaultBase() + "/" + static_cast<char>(drive - L'A' + 'a');
+}
+
+std::string NetworkRoot() {
+    {
+        std::lock_guard<std::mutex> lock(RootMutex());
+        if (Roots().hasNetwork) return Roots().network;
+    }
+    return DefaultBase() + "/unc";
+}
+
+// Makes a folder and its missing parents; failures are left to the call that
+// uses the folder.
+void MakeFolders(const std::string& folder) {
+    struct stat st;
+    if (folder.empty() || ::stat(folder.c_str(), &st) == 0) return;
+    for (size_t pos = folder.find('/', 1); ; pos = folder.find('/', pos + 1)) {
+        const std::string part = pos == std::string::npos ? folder : folder.substr(0, pos);
+        ::mkdir(part.c_str(), 0777);
+        if (pos == std::string::npos) break;
+    }
+}
+
+// ---- Case-insensitive names ------------------------------------------------
+
+wchar_t FoldCase(wchar_t c) {
+    if (c < 0x80) return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 0x20) : c;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<wchar_t>(c - 0x20);
+    if (c == 0xFF) return 0x178;
+    return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+}
+
+bool SameNameIgnoringCase(const std::wstring& a, const std::wstring& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    }
+    return true;
+}
+
+// The entry of a folder whose name equals the name whatever the case; the
+// name itself when none does (or the folder cannot be read).
+std::string FindNameIgnoringCase(const std::string& folder, const std::string& name) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return name;
+    const std::wstring wanted = Utf8ToWide(name);
+    std::string best;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string candidate = entry->d_name;
+        if (SameNameIgnoringCase(Utf8ToWide(candidate), wanted) && (best.empty() || candidate < best)) {
+            best = candidate;
+        }
+    }
+    ::closedir(dir);
+    return best.empty() ? name : best;
+}
+
+std::string JoinPosix(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// Removes the "\\?\" prefix that turns off the Windows path parsing.
+std::wstring StripLongPrefix(const std::wstring& path) {
+    if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] == L'?' && IsSeparator(path[3])) {
+        std::wstring rest = path.substr(4);
+        if (rest.size() >= 4 && FoldCase(rest[0]) == L'U' && FoldCase(rest[1]) == L'N' && FoldCase(rest[2]) == L'C' &&
+            IsSeparator(rest[3])) {
+            return L"\\\\" + rest.substr(4);
+        }
+        return rest;
+    }
+    return path;
+}
+
+struct PathParts {
+    std::string root;  // empty for a relative path
+    std::vector<std::wstring> names;
+    bool trailingSeparator = false;
+    bool driveRoot = false;  // the root is a drive's root folder
+};
+
+PathParts SplitWindowsPath(const std::wstring& windowsPath) {
+    PathParts parts;
+    const std::wstring path = StripLongPrefix(windowsPath);
+    size_t start = 0;
+    if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == L':') {
+        parts.root = DriveRootOf(path[0]);
+        parts.driveRoot = true;
+        MakeFolders(parts.root);
+        start = 2;
+    } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+        parts.root = NetworkRoot();
+        start = 2;
+    } else if (!path.empty() && IsSeparator(path[0])) {
+        parts.root = "/";
+        start = 1;
+    }
+    std::wstring name;
+    for (size_t i = start; i <= path.size(); ++i) {
+        if (i == path.size() || IsSeparator(path[i])) {
+            if (name != L"." && name != L"..") {
+                // Windows drops trailing dots and blanks of a name.
+                while (!name.empty() && (name.back() == L'.' || name.back() == L' ')) name.pop_back();
+            }
+            if (!name.empty()) parts.names.push_back(name);
+            name.clear();
+        } else {
+            name += path[i];
+        }
+    }
+    parts.trailingSeparator = !path.empty() && IsSeparator(path.back()) && !parts.names.empty();
+    return parts;
+}
+
+std::string MapParts(const PathParts& parts) {
+    std::string result = parts.root;
+    for (const std::wstring& wideName : parts.names) {
+        std::string name = WideToUtf8(wideName);
+        if (name != "." && name != "..") {
+            struct stat st;
+            const std::string exact = JoinPosix(result, name);
+            if (::lstat(exact.c_str(), &st) != 0 && errno == ENOENT) name = FindNameIgnoringCase(result, name);
+        }
+        result = JoinPosix(result, name);
+    }
+    if (parts.trailingSeparator) result += "/";
+    return result;
+}
+
+// ---- Errors ------------------------------------------------------------------
+
+bool ParentExists(const std::string& posixPath) {
+    std::string path = TrimTrailingSlashes(posixPath);
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return true;  // the current directory
+    const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st;
+    return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+unsigned long ErrorFromErrno(int error, const std::string& posixPath) {
+    switch (error) {
+        case ENOENT: return ParentExists(posixPath) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+        case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR: return ERROR_ACCESS_DENIED;
+        case EEXIST: return ERROR_ALREADY_EXISTS;
+        case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+        case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+        case EINVAL: return ERROR_INVALID_PARAMETER;
+        case ENOSPC:
+        case EDQUOT: return ERROR_DISK_FULL;
+        case EXDEV: return ERROR_NOT_SAME_DEVICE;
+        case EBUSY:
+        case ETXTBSY: return ERROR_SHARING_VIOLATION;
+        case ELOOP: return ERROR_INVALID_NAME;
+        default: return ERROR_GEN_FAILURE;
+    }
+}
+
+bool Fail(unsigned long error) {
+    SetLastError(error);
+    return false;
+}
+
+bool FailErrno(const std::string& posixPath) { return Fail(ErrorFromErrno(errno, posixPath)); }
+
+// Maps a path for a call, or sets the last error and gives false.
+bool MapForCall(const std::wstring& path, std::string& posix) {
+    if (HasInvalidPathCharacters(path)) return Fail(ERROR_INVALID_NAME);
+    posix = ToPosixPath(path);
+    if (posix.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+    return true;
+}
+
+std::string LastName(const std::string& posixPath) {
+    const std::string path = TrimTrailingSlashes(posixPath);
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsHiddenName(const std::string& name) { return name.size() > 1 && name[0] == '.' && name != ".."; }
+
+unsigned long AttributesOf(const struct stat& st, const std::string& name) {
+    unsigned long attributes = 0;
+    if (S_ISDIR(st.st_mode)) {
+        attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    } else if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        attributes |= FILE_ATTRIBUTE_READONLY;
+    }
+    if (IsHiddenName(name)) attributes |= FILE_ATTRIBUTE_HIDDEN;
+    return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+}
+
+bool IsReadOnlyFile(const struct stat& st) {
+    return !S_ISDIR(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+FileTimes TimesOf(const std::string& posixPath, const struct stat& st) {
+    FileTimes times;
+    times.lastAccess = st.st_atim.tv_sec;
+    times.lastWrite = st.st_mtim.tv_sec;
+    times.creation = st.st_ctim.tv_sec;
+    struct statx sx;
+    if (::statx(AT_FDCWD, posixPath.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME) != 0) {
+        times.creation = sx.stx_btime.tv_sec;
+    }
+    return times;
+}
+
+// ---- Copying -------------------------------------------------------------------
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Copies one file's bytes, permissions and modification time; on failure the
+// target is removed and errno tells why.
+bool CopyFileContents(const std::string& from, const std::string& to, const struct stat& fromStat) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        errno = error;
+        return false;
+    }
+    bool ok = true;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        if (!WriteAll(out, buffer, static_cast<size_t>(got))) {
+            ok = false;
+            break;
+        }
+    }
+    int error = errno;
+    if (ok) {
+        const struct timespec times[2] = {fromStat.st_atim, fromStat.st_mtim};
+        ::futimens(out, times);
+        ::fchmod(out, fromStat.st_mode & 07777);
+    }
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    ::close(in);
+    if (!ok) {
+        ::unlink(to.c_str());
+        errno = error;
+    }
+    return ok;
+}
+
+// Removes a folder with everything in it (POSIX paths).
+bool RemoveTree(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) return ::unlink(path.c_str()) == 0;
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) return false;
+    bool ok = true;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        ok = RemoveTree(JoinPosix(path, name)) && ok;
+    }
+    ::closedir(dir);
+    return ::rmdir(path.c_str()) == 0 && ok;
+}
+
+// Copies a folder with everything in it (POSIX paths); the target must not exist.
+bool CopyTree(const std::string& from, const std::string& to) {
+    struct stat st;
+    if (::lstat(from.c_str(), &st) != 0) return false;
+    if (S_ISLNK(st.st_mode)) {
+        char target[4096];
+        const ssize_t size = ::readlink(from.c_str(), target, sizeof target - 1);
+        if (size < 0) return false;
+        target[size] = '\0';
+        return ::symlink(target, to.c_str()) == 0;
+    }
+    if (!S_ISDIR(st.st_mode)) return CopyFileContents(from, to, st);
+    if (::mkdir(to.c_str(), st.st_mode & 07777) != 0) return false;
+    DIR* dir = ::opendir(from.c_str());
+    if (dir == nullptr) return false;
+    bool ok = true;
+    while (ok) {
+        errno = 0;
+        dirent* entry = ::readdir(dir);
+        if (entry == nullptr) {
+            ok = errno == 0;
+            break;
+        }
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        ok = CopyTree(JoinPosix(from, name), JoinPosix(to, name));
+    }
+    const int error = errno;
+    ::closedir(dir);
+    errno = error;
+    return ok;
+}
+
+// ---- Wildcards -----------------------------------------------------------------
+
+// The pattern after the Windows search has turned it into its DOS form.
+enum class TokenKind { Literal, Star, DosStar, DosQm, DosDot };
+
+struct Token {
+    TokenKind kind;
+    wchar_t c;
+};
+
+std::vector<Token> TranslatePattern(const std::wstring& pattern) {
+    std::vector<Token> tokens;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const wchar_t c = pattern[i];
+        const wchar_t next = i + 1 < pattern.size() ? pattern[i + 1] : L'\0';
+        if (c == L'?' || c == L'>') {
+            tokens.push_back({TokenKind::DosQm, c});
+        } else if (c == L'"' || (c == L'.' && (next == L'?' || next == L'*' || next == L'\0'))) {
+            tokens.push_back({TokenKind::DosDot, c});
+        } else if (c == L'<' || (c == L'*' && next == L'.')) {
+            tokens.push_back({TokenKind::DosStar, c});
+        } else if (c == L'*') {
+            tokens.push_back({TokenKind::Star, c});
+        } else {
+            tokens.push_back({TokenKind::Literal, FoldCase(c)});
+        }
+    }
+    return tokens;
+}
+
+bool MatchTokens(const std::vector<Token>& tokens, const std::wstring& name) {
+    const size_t p = tokens.size();
+    const size_t n = name.size();
+    const size_t lastDot = name.rfind(L'.');
+    // match[i][j]: tokens from i match the name from j. Filled backwards.
+    std::vector<std::vector<char>> match(p + 1, std::vector<char>(n + 1, 0));
+    match[p][n] = 1;
+    for (size_t i = p; i-- > 0;) {
+        for (size_t j = n + 1; j-- > 0;) {
+            const bool atEnd = j == n;
+            bool ok = false;
+            switch (tokens[i].kind) {
+                case TokenKind::Literal:
+                    ok = !atEnd && FoldCase(name[j]) == tokens[i].c && match[i + 1][j + 1];
+                    break;
+                case TokenKind::Star:
+                    ok = match[i + 1][j] || (!atEnd && match[i][j + 1]);
+                    break;
+                case TokenKind::DosStar:
+                    // Any run that does not take the name's last '.'.
+                    ok = match[i + 1][j] || (!atEnd && j != lastDot && match[i][j + 1]);
+                    break;
+                case TokenKind::DosQm:
+                    // One character; at a '.' or at the end, none.
+                    ok = (atEnd || name[j] == L'.') ? match[i + 1][j] : match[i + 1][j + 1];
+                    break;
+                case TokenKind::DosDot:
+                    // A '.', or nothing once the name has ended.
+                    ok = atEnd ? match[i + 1][j] : (name[j] == L'.' && match[i + 1][j + 1]);
+                    break;
+            }
+            match[i][j] = ok ? 1 : 0;
+        }
+    }
+    return match[0][0] != 0;
+}
+
+bool IsDriveRootFolder(const std::string& posixFolder) {
+    const std::string folder = TrimTrailingSlashes(posixFolder);
+    if (folder == "/") return true;
+    for (wchar_t drive = L'A'; drive <= L'Z'; ++drive) {
+        if (TrimTrailingSlashes(DriveRootOf(drive)) == folder) return true;
+    }
+    return false;
+}
+
+// Ordering of an NTFS folder: by the upper-case form of the names.
+bool NameOrder(const FindEntry& a, const FindEntry& b) {
+    const size_t size = std::min(a.name.size(), b.name.size());
+    for (size_t i = 0; i < size; ++i) {
+        const wchar_t x = FoldCase(a.name[i]);
+        const wchar_t y = FoldCase(b.name[i]);
+        if (x != y) return x < y;
+    }
+    if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
+    return a.name < b.name;
+}
+
+std::wstring ModeText(const char* mode) { return Utf8ToWide(mode == nullptr ? "" : mode); }
+
+}  // namespace
+
+// ---- Path mapping ----------------------------------------------------------------
+
+std::string ToPosixPath(const std::wstring& windowsPath) {
+    if (windowsPath.empty()) return std::string();
+    return MapParts(SplitWindowsPath(windowsPath));
+}
+
+std::wstring FromPosixPath(const std::string& posixPath) {
+    if (posixPath.empty()) return std::wstring();
+    if (posixPath[0] != '/') {
+        std::wstring relative = Utf8ToWide(posixPath);
+        std::replace(relative.begin(), relative.end(), L'/', L'\\');
+        return relative;
+    }
+    // The longest root that holds the path decides.
+    std::wstring prefix;
+    size_t rootLength = 0;
+    auto consider = [&](const std::string& rootFolder, const std::wstring& rootText) {
+        const std::string root = TrimTrailingSlashes(rootFolder);
+        if (root == "/" || root.size() <= rootLength) return;
+        if (posixPath.compare(0, root.size(), root) != 0) return;
+        if (posixPath.size() > root.size() && posixPath[root.size()] != '/') return;
+        prefix = rootText;
+        rootLength = root.size();
+    };
+    for (wchar_t drive = L'A'; drive <= L'Z'; ++drive) consider(DriveRootOf(drive), std::wstring(1, drive) + L":\\");
+    consider(NetworkRoot(), L"\\\\");
+    std::string rest = rootLength > 0 ? posixPath.substr(rootLength) : posixPath;
+    if (rootLength > 0) {
+        while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
+    }
+    std::wstring text = Utf8ToWide(rest);
+    std::replace(text.begin(), text.end(), L'/', L'\\');
+    return prefix + text;
+}
+
+void SetDriveRoot(wchar_t drive, const std::string& posixFolder) {
+    if (!IsDriveLetter(drive)) return;
+    std::lock_guard<std::mutex> lock(RootMutex());
+    Roots().drives[UpperLetter(drive)] = TrimTrailingSlashes(posixFolder);
+}
+
+void SetNetworkRoot(const std::string& posixFolder) {
+    std::lock_guard<std::mutex> lock(RootMutex());
+    Roots().network = TrimTrailingSlashes(posixFolder);
+    Roots().hasNetwork = true;
+}
+
+std::string GetDriveRoot(wchar_t drive) { return IsDriveLetter(drive) ? DriveRootOf(drive) : std::string(); }
+
+void ResetDriveRoots() {
+    std::lock_guard<std::mutex> lock(RootMutex());
+    Roots() = RootState{};
+}
+
+bool HasInvalidPathCharacters(const std::wstring& windowsPath) {
+    std::wstring path = StripLongPrefix(windowsPath);
+    size_t start = 0;
+    if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == L':') start = 2;
+    for (size_t i = start; i < path.size(); ++i) {
+        const wchar_t c = path[i];
+        if (c == L'<' || c == L'>' || c == L'"' || c == L'|' || c == L'?' || c == L'*' || c == L':' || c == L'\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- Attributes and changes -------------------------------------------------------
+
+unsigned long GetFileAttributes(const std::wstring& path) {
+    std::string posix;
+    if (!MapForCall(path, posix)) return INVALID_FILE_ATTRIBUTES;
+    struct stat st;
+    if (::stat(posix.c_str(), &st) != 0) {
+        FailErrno(posix);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return AttributesOf(st, LastName(posix));
+}
+
+bool SetFileAttributes(const std::wstring& path, unsigned long attributes) {
+    CallLog::Record(L"SetFileAttributes", path + L" " + std::to_wstring(attributes));
+    std::string posix;
+    if (!MapForCall(path, posix)) return false;
+    struct stat st;
+    if (::stat(posix.c_str(), &st) != 0) return FailErrno(posix);
+    if (S_ISDIR(st.st_mode)) return true;
+    mode_t mode = st.st_mode & 07777;
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
+    } else {
+        mode |= S_IWUSR;
+    }
+    if (::chmod(posix.c_str(), mode) != 0) return FailErrno(posix);
+    return true;
+}
+
+bool CreateDirectory(const std::wstring& path) {
+    CallLog::Record(L"CreateDirectory", path);
+    std::string posix;
+    if (!MapForCall(path, posix)) return false;
+    if (::mkdir(posix.c_str(), 0777) != 0) {
+        return Fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno, posix));
+    }
+    return true;
+}
+
+int CreateDirectoryTree(const std::wstring& path) {
+    CallLog::Record(L"CreateDirectoryTree", path);
+    if (HasInvalidPathCharacters(path)) return static_cast<int>(ERROR_INVALID_NAME);
+    const PathParts parts = SplitWindowsPath(path);
+    if (parts.root.empty()) return static_cast<int>(ERROR_BAD_PATHNAME);
+    const std::string posix = MapParts(parts);
+    struct stat st;
+    if (::stat(posix.c_str(), &st) == 0) return static_cast<int>(ERROR_ALREADY_EXISTS);
+    // The mapped path has its existing part matched whatever its case; make
+    // every folder after that.
+    for (size_t slash = posix.find('/', parts.root.size() + 1); ; slash = posix.find('/', slash + 1)) {
+        const std::string folder = slash == std::string::npos ? posix : posix.substr(0, slash);
+        if (::stat(folder.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return static_cast<int>(ERROR_PATH_NOT_FOUND);
+        } else if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+            return static_cast<int>(ErrorFromErrno(errno, folder));
+        }
+        if (slash == std::string::npos || slash + 1 >= posix.size()) break;
+    }
+    return static_cast<int>(ERROR_SUCCESS);
+}
+
+bool RemoveDirectory(const std::wstring& path) {
+    CallLog::Record(L"RemoveDirectory", path);
+    std::string posix;
+    if (!MapForCall(path, posix)) return false;
+    struct stat st;
+    if (::lstat(TrimTrailingSlashes(posix).c_str(), &st) != 0) return FailErrno(posix);
+    if (!S_ISDIR(st.st_mode)) return Fail(ERROR_DIRECTORY);
+    if (::rmdir(posix.c_str()) != 0) {
+        return Fail(errno == EEXIST || errno == ENOTEMPTY ? ERROR_DIR_NOT_EMPTY : ErrorFromErrno(errno, posix));
+    }
+    return true;
+}
+
+bool DeleteFile(const std::wstring& path) {
+    CallLog::Record(L"DeleteFile", path);
+    std::string posix;
+    if (!MapForCall(path, posix)) return false;
+    struct stat st;
+    if (::lstat(posix.c_str(), &st) != 0) return FailErrno(posix);
+    if (S_ISDIR(st.st_mode) || IsReadOnlyFile(st)) return Fail(ERROR_ACCESS_DENIED);
+    if (::unlink(posix.c_str()) != 0) return FailErrno(posix);
+    return true;
+}
+
+bool MoveFile(const std::wstring& from, const std::wstring& to) { return MoveFileEx(from, to, MOVEFILE_COPY_ALLOWED); }
+
+bool MoveFileEx(const std::wstring& from, const std::wstring& to, unsigned long flags) {
+    CallLog::Record(L"MoveFile", from + L" -> " + to);
+    std::string source;
+    std::string target;
+    if (!MapForCall(from, source) || !MapForCall(to, target)) return false;
+    source = TrimTrailingSlashes(source);
+    target = TrimTrailingSlashes(target);
+    struct stat sourceStat;
+    if (::lstat(source.c_str(), &sourceStat) != 0) return FailErrno(source);
+    struct stat targetStat;
+    if (::lstat(target.c_str(), &targetStat) == 0) {
+        if (target == source) {
+            // The same entry, named in another letter case: the name takes the
+            // case written.
+            const PathParts parts = SplitWindowsPath(to);
+            if (parts.names.empty()) return Fail(ERROR_ACCESS_DENIED);
+            const size_t slash = target.rfind('/');
+            const std::string parent = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+            const std::string renamed = parent + WideToUtf8(parts.names.back());
+            if (::rename(source.c_str(), renamed.c_str()) != 0) return FailErrno(renamed);
+            return true;
+        }
+        if ((flags & MOVEFILE_REPLACE_EXISTING) == 0) return Fail(ERROR_ALREADY_EXISTS);
+        if (S_ISDIR(targetStat.st_mode) || S_ISDIR(sourceStat.st_mode) || IsReadOnlyFile(targetStat)) {
+            return Fail(ERROR_ACCESS_DENIED);
+        }
+    }
+    if (::rename(source.c_str(), target.c_str()) == 0) return true;
+    if (errno != EXDEV) return FailErrno(target);
+    if ((flags & MOVEFILE_COPY_ALLOWED) == 0) return Fail(ERROR_NOT_SAME_DEVICE);
+    // Another file system: copy, then remove the source.
+    if (S_ISDIR(sourceStat.st_mode)) {
+        if (!CopyTree(source, target)) {
+            const int error = errno;
+            RemoveTree(target);
+            errno = error;
+            return FailErrno(target);
+        }
+        RemoveTree(source);
+        return true;
+    }
+    if (!CopyFileContents(source, target, sourceStat)) return FailErrno(target);
+    if (::unlink(source.c_str()) != 0) return FailErrno(source);
+    return true;
+}
+
+bool CopyFile(const std::wstring& from, const std::wstring& to, bool failIfExists) {
+    CallLog::Record(L"CopyFile", from + L" -> " + to + (failIfExists ? L" (fail if exists)" : L""));
+    std::string source;
+    std::string target;
+    if (!MapForCall(from, source) || !MapForCall(to, target)) return false;
+    struct stat sourceStat;
+    if (::stat(source.c_str(), &sourceStat) != 0) return FailErrno(source);
+    if (S_ISDIR(sourceStat.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+    struct stat targetStat;
+    if (::stat(target.c_str(), &targetStat) == 0) {
+        if (targetStat.st_dev == sourceStat.st_dev && targetStat.st_ino == sourceStat.st_ino) {
+            return Fail(ERROR_SHARING_VIOLATION);
+        }
+        if (failIfExists) return Fail(ERROR_FILE_EXISTS);
+        if (S_ISDIR(targetStat.st_mode) || IsReadOnlyFile(targetStat)) return Fail(ERROR_ACCESS_DENIED);
+    }
+    if (!CopyFileContents(source, target, sourceStat)) return FailErrno(target);
+    return true;
+}
+
+bool GetFileSize(const std::wstring& path, std::uint64_t& size) {
+    std::string posix;
+    if (!MapForCall(path, posix)) return false;
+    const int fd = ::open(posix.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return FailErrno(posix);
+    struct stat st;
+    const bool statted = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (!statted) return Fail(ERROR_GEN_FAILURE);
+    if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+    size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+bool GetFileTimes(const std::wstring& path, FileTimes& times) {
+    std::string posix;
+    if (!MapForCall(path, posix)) return false;
+    struct stat st;
+    if (::stat(posix.c_str(), &st) != 0) return FailErrno(posix);
+    times = TimesOf(posix, st);
+    return true;
+}
+
+bool SetFileLastWriteTime(const std::wstring& path, std::int64_t lastWrite) {
+    CallLog::Record(L"SetFileLastWriteTime", path + L" " + std::to_wstring(lastWrite));
+    std::string posix;
+    if (!MapForCall(path, posix)) return false;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(lastWrite);
+    times[1].tv_nsec = 0;
+    if (::utimensat(AT_FDCWD, posix.c_str(), times, 0) != 0) return FailErrno(posix);
+    return true;
+}
+
+// ---- Search ---------------------------------------------------------------------------
+
+bool MatchesFilePattern(const std::wstring& name, const std::wstring& pattern) {
+    return MatchTokens(TranslatePattern(pattern), name);
+}
+
+std::vector<FindEntry> FindFiles(const std::wstring& folder, const std::wstring& pattern) {
+    CallLog::Record(L"FindFiles", folder + L"|" + pattern);
+    std::vector<FindEntry> entries;
+    std::string posix;
+    if (folder.empty()) {
+        posix = ".";
+    } else if (!MapForCall(folder, posix)) {
+        return entries;
+    }
+    if (pattern.empty() || pattern.find_first_of(L"\\/:|") != std::wstring::npos) {
+        Fail(ERROR_INVALID_NAME);
+        return entries;
+    }
+    DIR* dir = ::opendir(posix.c_str());
+    if (dir == nullptr) {
+        Fail(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno, posix));
+        return entries;
+    }
+    const std::vector<Token> tokens = TranslatePattern(pattern);
+    const bool root = IsDriveRootFolder(posix);
+    while (dirent* item = ::readdir(dir)) {
+        const std::string name = item->d_name;
+        if (root && (name == "." || name == "..")) continue;
+        FindEntry entry;
+        entry.name = Utf8ToWide(name);
+        if (!MatchTokens(tokens, entry.name)) continue;
+        const std::string full = JoinPosix(posix, name);
+        struct stat st;
+        if (::stat(full.c_str(), &st) != 0 && ::lstat(full.c_str(), &st) != 0) continue;
+        entry.attributes = AttributesOf(st, name);
+        entry.isDirectory = S_ISDIR(st.st_mode);
+        entry.size = entry.isDirectory ? 0 : static_cast<std::uint64_t>(st.st_size);
+        entry.times = TimesOf(full, st);
+        entries.push_back(entry);
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(), [](const FindEntry& a, const FindEntry& b) {
+        // "." and ".." first, as the search gives them.
+        const int rankA = a.name == L"." ? 0 : a.name == L".." ? 1 : 2;
+        const int rankB = b.name == L"." ? 0 : b.name == L".." ? 1 : 2;
+        if (rankA != rankB) return rankA < rankB;
+        return NameOrder(a, b);
+    });
+    SetLastError(entries.empty() ? ERROR_FILE_NOT_FOUND : ERROR_NO_MORE_FILES);
+    return entries;
+}
+
+std::vector<FindEntry> FindFiles(const std::wstring& searchText) {
+    const size_t cut = searchText.find_last_of(L"\\/");
+    if (cut != std::wstring::npos) return FindFiles(searchText.substr(0, cut + 1), searchText.substr(cut + 1));
+    if (searchText.size() >= 2 && IsDriveLetter(searchText[0]) && searchText[1] == L':') {
+        return FindFiles(searchText.substr(0, 2) + L"\\", searchText.substr(2));
+    }
+    return FindFiles(std::wstring(), searchText);
+}
+
+// ---- Streams --------------------------------------------------------------------------
+
+TextFileReader::TextFileReader(const std::wstring& path) { Open(path); }
+
+TextFileReader::~TextFileReader() { Close(); }
+
+bool TextFileReader::Open(const std::wstring& path) {
+    Close();
+    CallLog::Record(L"OpenTextRead", path);
+    std::string posix;
+    if (!MapForCall(path, posix)) return false;
+    struct stat st;
+    if (::stat(posix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+    file_ = std::fopen(posix.c_str(), "rbe");
+    if (file_ == nullptr) return FailErrno(posix);
+    ended_ = false;
+    return true;
+}
+
+int TextFileReader::NextByte() {
+    if (file_ == nullptr || ended_) return EOF;
+    const int c = std::getc(file_);
+    if (c == EOF || c == 0x1A) {
+        ended_ = true;
+        return EOF;
+    }
+    return c;
+}
+
+bool TextFileReader::ReadLine(std::wstring& line) {
+    line.clear();
+    int c = NextByte();
+    if (c == EOF) return false;
+    while (c != EOF) {
+        if (c == '\n') return true;
+        if (c == '\r') {
+            const int next = NextByte();
+            if (next == '\n') return true;
+            line += L'\r';
+            c = next;
+            continue;
+        }
+        line += static_cast<wchar_t>(c);
+        c = NextByte();
+    }
+    return true;
+}
+
+bool TextFileReader::ReadAll(std::wstring& text) {
+    text.clear();
+    if (file_ == nullptr) return false;
+    int c = NextByte();
+    while (c != EOF) {
+        if (c == '\r') {
+            const int next = NextByte();
+            if (next == '\n') {
+                text += L'\n';
+                c = NextByte();
+            } else {
+                text += L'\r';
+                c = next;
+            }
+            continue;
+        }
+        text += static_cast<wchar_t>(c);
+        c = NextByte();
+    }
+    return true;
+}
+
+void TextFileReader::Close() {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+    ended_ = false;
+}
+
+TextFileWriter::TextFileWriter(const std::wstring& path, bool append) { Open(path, append); }
+
+TextFileWriter::~TextFileWriter() { Close(); }
+
+bool TextFileWriter::Open(const std::wstring& path, bool append) {
+    Close();
+    CallLog::Record(append ? L"OpenTextAppend" : L"OpenTextWrite", path);
+    good_ = true;
+    std::string posix;
+    if (!MapForCall(path, posix)) return false;
+    struct stat st;
+    if (::stat(posix.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnlyFile(st))) return Fail(ERROR_ACCESS_DENIED);
+    file_ = std::fopen(posix.c_str(), append ? "abe" : "wbe");
+    if (file_ == nullptr) return FailErrno(posix);
+    return true;
+}
+
+bool TextFileWriter::Write(const std::wstring& text) {
+    if (file_ == nullptr) return false;
+    std::string bytes;
+    bytes.reserve(text.size() + text.size() / 16);
+    for (wchar_t c : text) {
+        if (c == L'\n') {
+            bytes += "\r\n";
+        } else if (c >= 0 && c <= 0xFF) {
+            bytes += static_cast<char>(static_cast<unsigned char>(c));
+        } else {
+            good_ = false;
+        }
+    }
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) good_ = false;
+    return good_;
+}
+
+bool TextFileWriter::WriteLine(const std::wstring& text) { return Write(text + L"\n"); }
+
+bool TextFileWriter::Flush() {
+    if (file_ == nullptr) return false;
+    if (std::fflush(file_) != 0) good_ = false;
+    return good_;
+}
+
+bool TextFileWriter::Close() {
+    if (file_ == nullptr) return good_;
+    if (std::fclose(file_) != 0) good_ = false;
+    file_ = nullptr;
+    return good_;
+}
+
+std::FILE* OpenNarrow(const std::wstring& path, const char* mode) {
+    CallLog::Record(L"OpenNarrow", path + L" " + ModeText(mode));
+    std::string posix;
+    if (!MapForCall(path, posix)) return nullptr;
+    std::string posixMode;
+    for (const char* c = mode == nullptr ? "" : mode; *c != '\0' && *c != ','; ++c) {
+        if (*c != 't' && *c != 'b' && *c != ' ') posixMode += *c;
+    }
+    if (posixMode.empty() || std::strchr("rwa", posixMode[0]) == nullptr) {
+        Fail(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    posixMode += "be";
+    std::FILE* file = std::fopen(posix.c_str(), posixMode.c_str());
+    if (file == nullptr) FailErrno(posix);
+    return file;
+}
+
+}  // namespace platform
+}  // namespace quelmarin

@@ -1,0 +1,191 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace quelmarin {
+namespace platform {
+
+// File attribute bits.
+constexpr unsigned long INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFul;
+constexpr unsigned long FILE_ATTRIBUTE_READONLY = 0x1;
+constexpr unsigned long FILE_ATTRIBUTE_HIDDEN = 0x2;
+constexpr unsigned long FILE_ATTRIBUTE_SYSTEM = 0x4;
+constexpr unsigned long FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr unsigned long FILE_ATTRIBUTE_ARCHIVE = 0x20;
+constexpr unsigned long FILE_ATTRIBUTE_NORMAL = 0x80;
+
+// Flags of MoveFileEx.
+constexpr unsigned long MOVEFILE_REPLACE_EXISTING = 0x1;
+constexpr unsigned long MOVEFILE_COPY_ALLOWED = 0x2;
+
+// ---- Path mapping ----------------------------------------------------------
+// The program keeps Windows paths; each call below maps its path to POSIX:
+//   "\" and "/" both separate; runs of separators count as one;
+//   "X:\rest"        -> the root folder of drive X + "/rest";
+//   "\\server\share" -> the network root + "/server/share";
+//   "\\?\X:\rest", "\\?\UNC\server\share" -> as without the prefix;
+//   "\rest"          -> "/rest" (the POSIX root);
+//   "rest"           -> "rest", relative to the process's current directory.
+// As on Windows, trailing dots and blanks of a name are dropped, and names
+// are found whatever their letter case (an existing entry that differs only
+// in case is used; a missing one keeps the case written).
+// The root of drive X defaults to $QEL_DRIVE_ROOT/x, or /tmp/quelmarin-drives/x
+// when the variable is not set; the network root to the same base + "/unc".
+// A drive root is created when a path on that drive is mapped.
+std::string ToPosixPath(const std::wstring& windowsPath);
+// The reverse: a path under a drive root reads "X:\...", under the network
+// root "\\server\...", any other absolute path "\a\b", a relative one "a\b".
+std::wstring FromPosixPath(const std::string& posixPath);
+void SetDriveRoot(wchar_t drive, const std::string& posixFolder);
+void SetNetworkRoot(const std::string& posixFolder);
+std::string GetDriveRoot(wchar_t drive);
+// Forgets the roots set, back to the defaults.
+void ResetDriveRoots();
+
+// True when the path holds a character that Windows does not allow in a name
+// (< > " | ? * or a ':' other than the drive's); such paths fail every call
+// below with ERROR_INVALID_NAME.
+bool HasInvalidPathCharacters(const std::wstring& windowsPath);
+
+// ---- Attributes and changes --------------------------------------------------
+// Every call sets the thread's last error (WinLastError.h) when it fails.
+// Calls that change the disk, searches and opened files are recorded in the
+// call log; the attribute, size and time queries are not (they are asked
+// constantly).
+
+// DIRECTORY for a folder; READONLY for a file nobody may write; HIDDEN for a
+// name that begins with '.' (the POSIX convention for hidden); NORMAL for a
+// file with none of these. INVALID_FILE_ATTRIBUTES when the path is missing.
+unsigned long GetFileAttributes(const std::wstring& path);
+// Only READONLY can be changed (it clears or sets the write permission); the
+// other bits are accepted and ignored, since hidden follows the name here.
+bool SetFileAttributes(const std::wstring& path, unsigned long attributes);
+
+// One folder; its parent must exist (else ERROR_PATH_NOT_FOUND);
+// ERROR_ALREADY_EXISTS when something is there.
+bool CreateDirectory(const std::wstring& path);
+// The shell's form that makes every missing folder of the path. Returns a
+// Windows error number: ERROR_SUCCESS, ERROR_ALREADY_EXISTS when the folder
+// (or a file of that name) is already there, ERROR_BAD_PATHNAME for a relative
+// path, ERROR_PATH_NOT_FOUND when a file is in the way, or the failure's number.
+int CreateDirectoryTree(const std::wstring& path);
+// An empty folder only: ERROR_DIR_NOT_EMPTY otherwise, ERROR_DIRECTORY for a file.
+bool RemoveDirectory(const std::wstring& path);
+// A file only: a folder or a read-only file gives ERROR_ACCESS_DENIED.
+bool DeleteFile(const std::wstring& path);
+// Moves or renames a file or a whole folder; fails with ERROR_ALREADY_EXISTS
+// when the target exists. Across file systems a file is copied and deleted,
+// and so is a folder with everything in it.
+bool MoveFile(const std::wstring& from, const std::wstring& to);
+// As MoveFile; with MOVEFILE_REPLACE_EXISTING an existing target file is
+// replaced (a target folder never is).
+bool MoveFileEx(const std::wstring& from, const std::wstring& to, unsigned long flags);
+// Copies a file with its permissions and modification time. Fails with
+// ERROR_FILE_EXISTS when the target exists and failIfExists is set,
+// ERROR_ACCESS_DENIED for a folder or a read-only target, and
+// ERROR_SHARING_VIOLATION when both names are the same file (the file is
+// then left untouched). A copy that fails part-way leaves no target.
+bool CopyFile(const std::wstring& from, const std::wstring& to, bool failIfExists);
+
+// The size of a file; false for a folder (ERROR_ACCESS_DENIED) or a file that
+// cannot be opened for reading.
+bool GetFileSize(const std::wstring& path, std::uint64_t& size);
+
+// File times in seconds since 1970-01-01 UTC. Creation is the birth time
+// where the file system keeps one, else the last change of the status.
+struct FileTimes {
+    std::int64_t creation = 0;
+    std::int64_t lastAccess = 0;
+    std::int64_t lastWrite = 0;
+};
+bool GetFileTimes(const std::wstring& path, FileTimes& times);
+bool SetFileLastWriteTime(const std::wstring& path, std::int64_t lastWrite);
+
+// ---- Search ------------------------------------------------------------------
+struct FindEntry {
+    std::wstring name;
+    unsigned long attributes = 0;
+    bool isDirectory = false;
+    std::uint64_t size = 0;
+    FileTimes times;
+};
+
+// The entries of a folder whose names match the pattern, with the Windows
+// rules: '*' any run, '?' one character (or none before a '.' or at the end),
+// "*." names without extension, ".*" at the end also matches no extension (so
+// "*.*" matches every name), a "*" before a '.' never passes the name's last
+// '.', letter case ignored. Like the Windows search, "." and ".." are listed
+// when the pattern matches them, except in a drive root. Entries come sorted
+// by name without regard to case, as an NTFS folder gives them. A missing
+// folder gives no entries and ERROR_PATH_NOT_FOUND, no match
+// ERROR_FILE_NOT_FOUND. An empty folder text means the current directory.
+std::vector<FindEntry> FindFiles(const std::wstring& folder, const std::wstring& pattern);
+// The same for one search text "folder\pattern", as the Windows search takes it.
+std::vector<FindEntry> FindFiles(const std::wstring& searchText);
+// The name test of the search alone.
+bool MatchesFilePattern(const std::wstring& name, const std::wstring& pattern);
+
+// ---- Streams -----------------------------------------------------------------
+// Reads a file as a wide stream in Windows text mode: one byte is one
+// character (0-255), CR LF reads as "\n" (a lone CR stays), and a Ctrl-Z byte
+// ends the text.
+class TextFileReader {
+public:
+    TextFileReader() = default;
+    explicit TextFileReader(const std::wstring& path);
+    ~TextFileReader();
+    TextFileReader(const TextFileReader&) = delete;
+    TextFileReader& operator=(const TextFileReader&) = delete;
+
+    bool Open(const std::wstring& path);
+    bool IsOpen() const { return file_ != nullptr; }
+    // The next line without its end; false when the text has ended.
+    bool ReadLine(std::wstring& line);
+    // The rest of the text, line ends as "\n"; false when the file is not open.
+    bool ReadAll(std::wstring& text);
+    void Close();
+
+private:
+    int NextByte();
+
+    std::FILE* file_ = nullptr;
+    bool ended_ = false;
+};
+
+// Writes a wide stream in Windows text mode: "\n" is written as CR LF and
+// each character as one byte. A character above 255 cannot be written: it is
+// left out and the writer reports the failure (Write, Close and Good give
+// false from then on).
+class TextFileWriter {
+public:
+    TextFileWriter() = default;
+    TextFileWriter(const std::wstring& path, bool append);
+    ~TextFileWriter();
+    TextFileWriter(const TextFileWriter&) = delete;
+    TextFileWriter& operator=(const TextFileWriter&) = delete;
+
+    // Creates or empties the file, or adds to its end with append.
+    bool Open(const std::wstring& path, bool append = false);
+    bool IsOpen() const { return file_ != nullptr; }
+    bool Write(const std::wstring& text);
+    bool WriteLine(const std::wstring& text);
+    bool Flush();
+    // False when anything written since opening was lost.
+    bool Close();
+    bool Good() const { return good_; }
+
+private:
+    std::FILE* file_ = nullptr;
+    bool good_ = true;
+};
+
+// A C stream for byte-wise reading or writing ("rb", "wb", "ab", "r+b" ...;
+// a 't' or a ",ccs=..." part of a Windows mode is ignored: the stream is
+// always binary). Null on failure, with the last error set.
+std::FILE* OpenNarrow(const std::wstring& path, const char* mode);
+
+}  // namespace platform
+}  // namespace quelmarin

@@ -1,0 +1,319 @@
+// QelFile_json: reading a JSON file into its text and writing the text back,
+// indented or as it is, on a drive of the test's own.
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "common/files/QelFile_json.h"
+#include "common/files/QelJson.h"
+#include "common/files/QelValueJson.h"
+#include "path_fixture.h"
+#include "platform/windows/WinDialogs.h"
+
+namespace quelmarin {
+namespace {
+
+class JsonFileTest : public testing::DriveFixture {
+protected:
+    void SetUp() override {
+        DriveFixture::SetUp();
+        platform::ResetDialogs();
+    }
+    void TearDown() override {
+        platform::ResetDialogs();
+        DriveFixture::TearDown();
+    }
+
+    // A JSON file below C:\ given with '/' ("data/user.json").
+    static QelFile_json JsonFile(const std::string& relative) {
+        std::string path = "C:\\" + relative;
+        for (char& c : path) {
+            if (c == '/') c = '\\';
+        }
+        return QelFile_json(QelFile(QelString(path)));
+    }
+
+    // The names in a folder below C:\, "." and ".." left out.
+    std::vector<std::string> Names(const std::string& folder) const {
+        std::vector<std::string> names;
+        if (DIR* dir = ::opendir(OnDisk(folder).c_str())) {
+            while (dirent* entry = ::readdir(dir)) {
+                const std::string name = entry->d_name;
+                if (name != "." && name != "..") names.push_back(name);
+            }
+            ::closedir(dir);
+        }
+        return names;
+    }
+};
+
+TEST_F(JsonFileTest, BuiltOnlyFromAJsonPath) {
+    struct PathCase {
+        const char* path;
+        bool set;
+    };
+    const PathCase cases[] = {
+        {"C:\\data\\user.json", true},
+        {"C:\\data\\USER.JSON", true},
+        {"C:\\data\\user.txt", false},
+        {"C:\\data\\user", false},
+        {"C:\\data\\user.json.bak", false},
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        const QelFile_json file{QelFile(QelString(c.path))};
+        EXPECT_EQ(c.set, file.IsSet());
+        EXPECT_EQ(QelString(L" "), file.GetDelimiter());
+        EXPECT_EQ(QelString(L"\r\n"), file.GetLineTerminator());
+        EXPECT_FALSE(file.HasContent());
+    }
+    const QelFile_json upper{QelFile(QelString("C:\\data\\USER.JSON"))};
+    EXPECT_EQ(QelString(L"JSON"), upper.GetExtension());
+}
+
+TEST_F(JsonFileTest, CopyAndAssignmentCarryTheContent) {
+    QelFile_json file = JsonFile("a.json");
+    file.SetContentText(L"{\"a\":1}");
+    const QelFile_json copy(file);
+    EXPECT_EQ(file.GetContent(), copy.GetContent());
+    QelFile_json other = JsonFile("b.json");
+    other = file;
+    EXPECT_EQ(file.GetFullPath(), other.GetFullPath());
+    EXPECT_EQ(QelString(L"{\"a\":1}"), other.GetContent());
+}
+
+TEST_F(JsonFileTest, SetContentWritesCompactText) {
+    QelJsonDocument document;
+    ASSERT_TRUE(QelJsonParse(document, L"{ \"a\" : [ 1 , 2 ] }"));
+    QelFile_json file = JsonFile("a.json");
+    file.SetContent(document);
+    EXPECT_EQ(QelString(L"{\"a\":[1,2]}"), file.GetContent());
+}
+
+TEST_F(JsonFileTest, ReadJoinsLinesAndDecodesUtf8) {
+    struct ReadCase {
+        std::string bytes;
+        std::wstring content;
+        int code;
+    };
+    const ReadCase cases[] = {
+        {"{\r\n  \"a\": 1,\r\n  \"b\": [\r\n    true\r\n  ]\r\n}", L"{  \"a\": 1,  \"b\": [    true  ]}", 0},
+        {"{\n\"a\":1\n}\n", L"{\"a\":1}", 0},
+        {"\xEF\xBB\xBF{\"a\":1}", L"{\"a\":1}", 0},
+        {"{\"n\":\"Zo\xC3\xAB \xE4\xB8\xAD \xF0\x9F\x98\x80\"}", L"{\"n\":\"Zo\u00EB \u4E2D \U0001F600\"}", 0},
+        {"a\rb", L"a\rb", 0},  // a lone CR is no line end
+        {"{}\x1A{\"after\":\"the end\"}", L"{}", 0},
+        {"bad \xFF byte", L"bad \uFFFD byte", 0},
+        {"", L"", 5},
+        {"\r\n\n", L"", 5},
+        {"\xEF\xBB\xBF", L"", 5},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        MakeFile("data/read.json", c.bytes);
+        QelFile_json file = JsonFile("data/read.json");
+        EXPECT_EQ(c.code, file.Read().GetCode());
+        EXPECT_EQ(QelString(c.content), file.GetContent());
+    }
+}
+
+TEST_F(JsonFileTest, ReadMultiLineFileParsesToTheSameObject) {
+    MakeFile("data/user.json", "{\r\n  \"email\": \"a@b.c\",\r\n  \"ids\": [\r\n    1,\r\n    2\r\n  ]\r\n}");
+    QelFile_json file = JsonFile("data/user.json");
+    ASSERT_FALSE(file.Read().IsError());
+    QelJsonDocument read;
+    QelJsonDocument expected;
+    ASSERT_TRUE(QelJsonParse(read, file.GetContent()));
+    ASSERT_TRUE(QelJsonParse(expected, L"{\"email\":\"a@b.c\",\"ids\":[1,2]}"));
+    EXPECT_TRUE(read == expected);
+}
+
+TEST_F(JsonFileTest, ReadAppendsToTheContent) {
+    MakeFile("data/a.json", "{\"a\":1}");
+    QelFile_json file = JsonFile("data/a.json");
+    EXPECT_FALSE(file.Read().IsError());
+    EXPECT_FALSE(file.Read().IsError());
+    EXPECT_EQ(QelString(L"{\"a\":1}{\"a\":1}"), file.GetContent());
+    QelJsonDocument document;
+    EXPECT_FALSE(QelJsonParse(document, file.GetContent()));
+
+    QelFile_json missing = JsonFile("data/missing.json");
+    EXPECT_EQ(5, missing.Read().GetCode());
+    missing.SetContentText(L"kept");
+    EXPECT_EQ(0, missing.Read().GetCode());
+    EXPECT_EQ(QelString(L"kept"), missing.GetContent());
+}
+
+TEST_F(JsonFileTest, WritePrettyLayout) {
+    struct LayoutCase {
+        const wchar_t* content;
+        char indentChar;
+        int indentCount;
+        std::string bytes;
+    };
+    const LayoutCase cases[] = {
+        {L"{\"a\":1}", ' ', 2, "{\r\n  \"a\": 1\r\n}"},
+        {L"{\"e\":{},\"l\":[],\"o\":{\"x\":[true,null]}}", ' ', 2,
+         "{\r\n  \"e\": {},\r\n  \"l\": [],\r\n  \"o\": {\r\n    \"x\": [\r\n      true,\r\n"
+         "      null\r\n    ]\r\n  }\r\n}"},
+        {L"{\"a\":1}", '\t', 1, "{\r\n\t\"a\": 1\r\n}"},
+        {L"  [ 1.5 ,\"s\\n\" ]  ", ' ', 4, "[\r\n    1.5,\r\n    \"s\\n\"\r\n]"},
+        {L"{}", ' ', 2, "{}"},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        QelFile_json file = JsonFile("out/pretty.json");
+        MakeFolder("out");
+        file.SetContentText(c.content);
+        EXPECT_EQ(0, file.WritePretty(c.indentChar, c.indentCount).GetCode());
+        EXPECT_EQ(c.bytes, ReadBytes("out/pretty.json"));
+    }
+}
+
+TEST_F(JsonFileTest, NonAsciiTextSurvivesWriteAndRead) {
+    const QelString name(L"Zo\u00EB \u4E2D\u6587 \U0001F600");
+    QelJsonDocument document;
+    QelValueJson::AddMemberString(document, L"name", name);
+    MakeFolder("data");
+    QelFile_json file = JsonFile("data/user.json");
+    file.SetContent(document);
+    ASSERT_EQ(0, file.WritePretty(' ', 2).GetCode());
+    EXPECT_EQ(std::string("{\r\n  \"name\": \"Zo\xC3\xAB \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80\"\r\n}"),
+              ReadBytes("data/user.json"));
+
+    QelFile_json again = JsonFile("data/user.json");
+    ASSERT_EQ(0, again.Read().GetCode());
+    QelJsonDocument read;
+    ASSERT_TRUE(QelJsonParse(read, again.GetContent()));
+    QelString readName;
+    EXPECT_FALSE(QelValueJson::GetValueString(read, L"name", readName).IsError());
+    EXPECT_EQ(name, readName);
+
+    // And once more, unchanged.
+    again.SetContent(read);
+    ASSERT_EQ(0, again.WritePretty(' ', 2).GetCode());
+    EXPECT_EQ(std::string("{\r\n  \"name\": \"Zo\xC3\xAB \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80\"\r\n}"),
+              ReadBytes("data/user.json"));
+}
+
+TEST_F(JsonFileTest, WritePrettyRefusalsLeaveTheOldFile) {
+    struct RefusalCase {
+        const wchar_t* content;
+        char indentChar;
+        int indentCount;
+        int code;
+    };
+    const RefusalCase cases[] = {
+        {L"", ' ', 2, 9},
+        {L"{\"a\":", ' ', 2, 3},
+        {L"not json", ' ', 2, 3},
+        {L"{\"a\":1} {\"b\":2}", ' ', 2, 3},
+        {L"{\"a\":1}", 'x', 2, 3},
+        {L"{\"a\":1}", ' ', -1, 3},
+    };
+    MakeFile("data/keep.json", "{\"old\":true}");
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(QelString(c.content).GetUtf8());
+        QelFile_json file = JsonFile("data/keep.json");
+        file.SetContentText(c.content);
+        EXPECT_EQ(c.code, file.WritePretty(c.indentChar, c.indentCount).GetCode());
+        EXPECT_EQ("{\"old\":true}", ReadBytes("data/keep.json"));
+        // Nothing is created for a file that was not there.
+        QelFile_json fresh = JsonFile("data/fresh.json");
+        fresh.SetContentText(c.content);
+        EXPECT_EQ(c.code, fresh.WritePretty(c.indentChar, c.indentCount).GetCode());
+        EXPECT_FALSE(IsOnDisk("data/fresh.json"));
+    }
+    EXPECT_EQ(std::vector<std::string>{"keep.json"}, Names("data"));
+}
+
+TEST_F(JsonFileTest, WritePrettyReplacesTheWholeFile) {
+    MakeFile("data/cache.json", std::string(4096, ' ') + "{\"long\":\"old content\"}");
+    QelFile_json file = JsonFile("data/cache.json");
+    file.SetContentText(L"[1]");
+    EXPECT_EQ(0, file.WritePretty(' ', 2).GetCode());
+    EXPECT_EQ("[\r\n  1\r\n]", ReadBytes("data/cache.json"));
+    EXPECT_EQ(std::vector<std::string>{"cache.json"}, Names("data"));  // no temporary file left
+}
+
+TEST_F(JsonFileTest, WriteFailuresAreReportedAndChangeNothing) {
+    // A missing folder is not created.
+    QelFile_json missing = JsonFile("nowhere/user.json");
+    missing.SetContentText(L"{\"a\":1}");
+    const QelError pretty = missing.WritePretty(' ', 2);
+    EXPECT_EQ(14, pretty.GetCode());
+    EXPECT_TRUE(pretty.HasMessage());
+    EXPECT_EQ(13, missing.Write().GetCode());
+    EXPECT_FALSE(IsOnDisk("nowhere"));
+
+    // A read-only file is not replaced, and no temporary file stays behind.
+    MakeFile("data/locked.json", "{\"old\":true}");
+    ASSERT_EQ(0, ::chmod(OnDisk("data/locked.json").c_str(), 0444));
+    QelFile_json locked = JsonFile("data/locked.json");
+    locked.SetContentText(L"{\"new\":true}");
+    EXPECT_EQ(16, locked.WritePretty(' ', 2).GetCode());
+    EXPECT_EQ(16, locked.Write().GetCode());
+    EXPECT_EQ("{\"old\":true}", ReadBytes("data/locked.json"));
+    EXPECT_EQ(std::vector<std::string>{"locked.json"}, Names("data"));
+
+    // A path that is not set writes nothing.
+    QelFile_json unset{QelFile(QelString("C:\\data\\notes.txt"))};
+    unset.SetContentText(L"{}");
+    EXPECT_EQ(14, unset.WritePretty(' ', 2).GetCode());
+    EXPECT_EQ(13, unset.Write().GetCode());
+}
+
+TEST_F(JsonFileTest, WriteKeepsTheTextAsItIs) {
+    MakeFile("data/raw.json", std::string(100, 'x'));
+    QelFile_json file = JsonFile("data/raw.json");
+    file.SetContentText(L"{\"a\":\"\u00E9\"}\n{not json}");
+    EXPECT_EQ(0, file.Write().GetCode());
+    EXPECT_EQ("{\"a\":\"\xC3\xA9\"}\r\n{not json}", ReadBytes("data/raw.json"));
+
+    // Read gives back what was written, line ends aside.
+    QelFile_json read = JsonFile("data/raw.json");
+    EXPECT_EQ(0, read.Read().GetCode());
+    EXPECT_EQ(QelString(L"{\"a\":\"\u00E9\"}{not json}"), read.GetContent());
+
+    // An empty text gives an empty file.
+    file.SetContentText(L"");
+    EXPECT_EQ(0, file.Write().GetCode());
+    EXPECT_EQ("", ReadBytes("data/raw.json"));
+}
+
+TEST_F(JsonFileTest, FileTypeAndSaveDialog) {
+    const QelFileType type = QelFile_json::GetFileType();
+    EXPECT_EQ(QelString(L"JSON File"), type.GetLabel());
+    EXPECT_EQ(std::vector<QelString>{QelString(L"json")}, type.GetExtensions());
+
+    QelFile_json file = JsonFile("data/a.json");
+    file.SetContentText(L"{\"a\":1}");
+    const QelString before = file.GetFullPath();
+
+    // Cancelled, or a pick of another kind: nothing changes.
+    platform::PushDialogCancel();
+    EXPECT_EQ(3, file.BrowseSave().GetCode());
+    platform::PushDialogPick(L"C:\\data\\notes.txt");
+    EXPECT_EQ(3, file.BrowseSave().GetCode());
+    EXPECT_EQ(before, file.GetFullPath());
+    EXPECT_EQ(QelString(L"{\"a\":1}"), file.GetContent());
+}
+
+TEST_F(JsonFileTest, SaveDialogPickReplacesPathAndContent) {
+    QelFile_json file = JsonFile("data/a.json");
+    file.SetContentText(L"{\"a\":1}");
+    platform::PushDialogPick(L"C:\\data\\other.json");
+    EXPECT_EQ(0, file.BrowseSave().GetCode());
+    EXPECT_EQ(QelString(L"C:\\data\\other.json"), file.GetFullPath());
+    EXPECT_FALSE(file.HasContent());
+    // With the content gone, an indented write has nothing to write.
+    EXPECT_EQ(9, file.WritePretty(' ', 2).GetCode());
+    EXPECT_FALSE(IsOnDisk("data/other.json"));
+}
+
+}  // namespace
+}  // namespace quelmarin

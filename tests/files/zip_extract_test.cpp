@@ -1,0 +1,433 @@
+// Extraction of real archives made by ZipBuilder into temporary folders that
+// the tests reach through the drive T:.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ZipBuilder.h"
+#include "TempDir.h"
+#include "common/files/QelFile.h"
+#include "common/files/QelFile_zip.h"
+#include "common/files/QelZipExtractor.h"
+#include "platform/windows/WinDialogs.h"
+#include "platform/windows/WinFileSystem.h"
+
+namespace quelmarin {
+namespace {
+
+using testing::TempDir;
+using testing::ZipBuilder;
+
+bool IsDir(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ExistsAtAll(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int64_t ModifiedTime(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : -1;
+}
+
+// Number of names in a folder, "." and ".." left out.
+int CountEntries(const std::string& folder) {
+    int count = 0;
+    for (const auto& entry : platform::FindFiles(platform::FromPosixPath(folder), L"*")) {
+        if (entry.name != L"." && entry.name != L"..") ++count;
+    }
+    return count;
+}
+
+class ZipExtractTest : public ::testing::Test {
+protected:
+    void SetUp() override { platform::SetDriveRoot(L'T', tmp.Path()); }
+    void TearDown() override {
+        platform::ResetDriveRoots();
+        platform::ResetDialogs();
+    }
+
+    // Writes the archive as T:\<name> and returns it as a ZIP file.
+    QelFile_zip Archive(const ZipBuilder& builder, const std::string& name = "a.zip") {
+        builder.WriteTo(tmp.Sub(name));
+        return QelFile_zip(QelFile(QelString("T:\\" + name)));
+    }
+
+    // The target T:\out\ (created unless told otherwise).
+    QelFile Target(bool create = true) {
+        if (create) ::mkdir(tmp.Sub("out").c_str(), 0755);
+        return QelFile(QelString(L"T:\\out\\"));
+    }
+
+    std::string Out(const std::string& relative) const { return tmp.Sub("out/" + relative); }
+
+    TempDir tmp{"qelzip"};
+};
+
+// A build archive: one top folder with the application below it, a top-level
+// file and an empty folder.
+ZipBuilder BuildArchive() {
+    ZipBuilder b;
+    b.AddFolder("app/");
+    b.AddFolder("app/bin/");
+    b.AddFile("app/bin/app.dll", std::string(5000, 'x') + "dll", ZipBuilder::Method::Deflated).dosDateTime =
+        ZipBuilder::DosDateTime(2023, 6, 15, 13, 45, 30);
+    b.AddFile("app/text/msg.txt", "hello", ZipBuilder::Method::Stored);
+    b.AddFile("readme.txt", "read me");
+    b.AddFolder("app/empty/");
+    return b;
+}
+
+TEST_F(ZipExtractTest, ExtractsBuildArchiveWithAndWithoutTopFolder) {
+    struct Case {
+        bool strip;
+        std::string prefix;  // where the content of app/ lands
+    };
+    const Case cases[] = {{true, ""}, {false, "app/"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strip ? "stripped" : "plain");
+        TempDir::RemoveTree(Out(""));
+        const QelFile_zip zip = Archive(BuildArchive());
+        const QelError result = zip.ExtractTo(Target(), c.strip);
+        EXPECT_EQ(0, result.GetCode()) << result.GetMessage().GetUtf8();
+
+        EXPECT_EQ(std::string(5000, 'x') + "dll", ReadAll(Out(c.prefix + "bin/app.dll")));
+        EXPECT_EQ("hello", ReadAll(Out(c.prefix + "text/msg.txt")));
+        EXPECT_EQ("read me", ReadAll(Out("readme.txt")));
+        EXPECT_TRUE(IsDir(Out(c.prefix + "empty")));
+        EXPECT_EQ(c.strip, !ExistsAtAll(Out("app")));
+        // The stored time (local) becomes the modification time.
+        EXPECT_EQ(ZipBuilder::DosDateTimeToLocalEpoch(ZipBuilder::DosDateTime(2023, 6, 15, 13, 45, 30)),
+                  ModifiedTime(Out(c.prefix + "bin/app.dll")));
+        EXPECT_EQ(ZipBuilder::DosDateTimeToLocalEpoch(ZipBuilder::DosDateTime(2024, 1, 31, 9, 5, 0)),
+                  ModifiedTime(Out("readme.txt")));
+    }
+}
+
+TEST_F(ZipExtractTest, BackslashNamesAreFoldersAndCutAtTheFirstBackslash) {
+    ZipBuilder b;
+    b.AddFile("top\\sub\\f.txt", "f");
+    for (bool strip : {true, false}) {
+        TempDir::RemoveTree(Out(""));
+        ASSERT_EQ(0, Archive(b).ExtractTo(Target(), strip).GetCode());
+        EXPECT_EQ("f", ReadAll(Out(strip ? "sub/f.txt" : "top/sub/f.txt")));
+    }
+}
+
+TEST_F(ZipExtractTest, EmptyArchiveCreatesTheMissingTarget) {
+    const QelFile_zip zip = Archive(ZipBuilder());
+    ASSERT_FALSE(IsDir(Out("")));
+    EXPECT_EQ(0, zip.ExtractTo(Target(false), true).GetCode());
+    EXPECT_TRUE(IsDir(Out("")));
+    EXPECT_EQ(0, CountEntries(Out("")));
+}
+
+TEST_F(ZipExtractTest, ExistingFileIsOverwrittenFromItsStart) {
+    ZipBuilder b;
+    b.AddFile("readme.txt", "new");
+    Target();
+    std::ofstream(Out("readme.txt")) << "old and much longer";
+    EXPECT_EQ(0, Archive(b).ExtractTo(Target(), false).GetCode());
+    EXPECT_EQ("new", ReadAll(Out("readme.txt")));
+}
+
+TEST_F(ZipExtractTest, EveryEntryIsWrittenOnceInArchiveOrder) {
+    // Two entries of one name: the second's content wins, so it was written
+    // and not the first one twice.
+    ZipBuilder b;
+    b.AddFile("dup.txt", "first");
+    b.AddFile("dup.txt", "second");
+    b.AddFile("DUP.TXT", "third");  // the same file where case is ignored
+    EXPECT_EQ(0, Archive(b).ExtractTo(Target(), false).GetCode());
+    EXPECT_EQ("third", ReadAll(Out("dup.txt")));
+    EXPECT_EQ(1, CountEntries(Out("")));
+}
+
+TEST_F(ZipExtractTest, HostileNamesAreRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        std::string name;
+        bool strip;
+    };
+    const Case cases[] = {
+        {"../x", false},           {"..\\x", false},        {"top/../../x", true},
+        {"a/../b", false},         {"top/sub/..", true},     {"/abs", false},
+        {"/abs", true},            {"\\abs", true},         {"\\\\server\\share\\x", false},
+        {"C:\\x", false},          {"c:x", false},          {"top/C:/x", true},
+        {"top\\D:x", true},        {"top//x", true},        {"", false},
+        {std::string("a\0b", 3), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("entry '" + c.name + "'" + (c.strip ? " stripped" : ""));
+        TempDir::RemoveTree(Out(""));
+        ZipBuilder b;
+        b.AddFile("top/good.txt", "good");
+        b.AddFile(c.name, "evil");
+        const QelError result = Archive(b).ExtractTo(Target(), c.strip);
+        EXPECT_EQ(1, result.GetCode());
+        EXPECT_FALSE(result.GetMessage().empty());
+        EXPECT_EQ(0, CountEntries(Out(""))) << "nothing is written";
+        EXPECT_FALSE(ExistsAtAll(tmp.Sub("x")));
+        EXPECT_FALSE(ExistsAtAll(tmp.Sub("b")));
+    }
+    ZipBuilder b;
+    b.AddFile("../x", "evil");
+    const QelError refused = Archive(b).ExtractTo(Target(), false);
+    EXPECT_NE(std::string::npos, refused.GetMessage().GetUtf8().find("'../x'"));
+    EXPECT_NE(std::string::npos, refused.GetMessage().GetUtf8().find("outside the target folder"));
+}
+
+TEST_F(ZipExtractTest, NamesThatOnlyLookHostileStayInside) {
+    struct Case {
+        std::string name;
+        bool strip;
+        std::string lands;  // relative to the target
+    };
+    const Case cases[] = {
+        {"../x", true, "x"},  // the top folder is dropped first
+        {"C:\\x", true, "x"},
+        {"a..b/c", false, "a..b/c"},
+        {"..a", false, "..a"},
+        {"a/./b", false, "a/b"},
+        {"x:y/z", true, "z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("entry '" + c.name + "'");
+        TempDir::RemoveTree(Out(""));
+        ZipBuilder b;
+        b.AddFile(c.name, "content");
+        const QelError result = Archive(b).ExtractTo(Target(), c.strip);
+        EXPECT_EQ(0, result.GetCode()) << result.GetMessage().GetUtf8();
+        EXPECT_EQ("content", ReadAll(Out(c.lands)));
+    }
+}
+
+TEST_F(ZipExtractTest, DamagedArchivesFail) {
+    struct Case {
+        const char* what;
+        void (*damage)(ZipBuilder::Entry&);
+    };
+    const Case cases[] = {
+        {"deflated, wrong CRC", [](ZipBuilder::Entry& e) { e.badCrc = true; }},
+        {"stored, wrong CRC",
+         [](ZipBuilder::Entry& e) {
+             e.method = ZipBuilder::Method::Stored;
+             e.badCrc = true;
+         }},
+        {"deflated, broken data", [](ZipBuilder::Entry& e) { e.brokenData = true; }},
+        {"stored, flipped byte",
+         [](ZipBuilder::Entry& e) {
+             e.method = ZipBuilder::Method::Stored;
+             e.brokenData = true;
+         }},
+        {"data end before the announced size", [](ZipBuilder::Entry& e) { e.declaredSize = 100000; }},
+        {"data longer than the announced size", [](ZipBuilder::Entry& e) { e.declaredSize = 10; }},
+        {"encrypted", [](ZipBuilder::Entry& e) { e.flags = 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir::RemoveTree(Out(""));
+        ZipBuilder b;
+        b.AddFile("first.txt", "intact");
+        c.damage(b.AddFile("second.txt", std::string(3000, 'q') + "tail"));
+        b.AddFile("third.txt", "never reached");
+        const QelError result = Archive(b).ExtractTo(Target(), false);
+        EXPECT_EQ(1, result.GetCode());
+        EXPECT_FALSE(result.GetMessage().empty());
+        EXPECT_EQ("intact", ReadAll(Out("first.txt")));
+        EXPECT_FALSE(ExistsAtAll(Out("second.txt"))) << "a damaged file is not left behind";
+        EXPECT_FALSE(ExistsAtAll(Out("third.txt")));
+    }
+}
+
+TEST_F(ZipExtractTest, TruncatedOrForeignArchivesFail) {
+    ZipBuilder b;
+    b.AddFile("top/a.txt", std::string(4000, 'a'));
+    b.AddFile("top/b.txt", "b");
+    const std::string whole = b.Bytes();
+    const size_t keep[] = {0, 10, whole.size() / 2, whole.size() - 30, whole.size() - 1};
+    for (size_t k : keep) {
+        SCOPED_TRACE("kept " + std::to_string(k) + " of " + std::to_string(whole.size()));
+        b.WriteTruncatedTo(tmp.Sub("cut.zip"), k);
+        const QelError result = QelFile_zip(QelFile(QelString(L"T:\\cut.zip"))).ExtractTo(Target(), true);
+        EXPECT_EQ(1, result.GetCode());
+        EXPECT_EQ("Error loading zip file!", result.GetMessage().GetUtf8());
+    }
+    // An archive whose central directory promises more data than the file
+    // holds: the entry's data are cut off.
+    std::string cut = whole;
+    cut.erase(40, 3000);
+    ZipBuilder::WriteFile(tmp.Sub("short.zip"), cut);
+    EXPECT_EQ(1, QelFile_zip(QelFile(QelString(L"T:\\short.zip"))).ExtractTo(Target(), true).GetCode());
+
+    ZipBuilder::WriteFile(tmp.Sub("text.zip"), "just some text\r\n");
+    EXPECT_EQ(1, QelFile_zip(QelFile(QelString(L"T:\\text.zip"))).ExtractTo(Target(), true).GetCode());
+}
+
+TEST_F(ZipExtractTest, OutputThatCannotBeWrittenFails) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;  // the last one cannot be written
+        void (*prepare)(const std::string& out);
+    };
+    const Case cases[] = {
+        {"a folder stands where the file goes", {"taken.txt"},
+         [](const std::string& out) { ::mkdir((out + "/taken.txt").c_str(), 0755); }},
+        {"a file stands where a folder is needed", {"a", "a/b.txt"}, [](const std::string&) {}},
+        {"a file stands where a folder entry goes", {"f", "f/"}, [](const std::string&) {}},
+        {"a character Windows refuses in names", {"bad?.txt"}, [](const std::string&) {}},
+        {"a name longer than the file system takes", {std::string(300, 'n')}, [](const std::string&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir::RemoveTree(Out(""));
+        const QelFile target = Target();
+        c.prepare(Out(""));
+        ZipBuilder b;
+        for (const std::string& name : c.names) {
+            if (name.back() == '/') {
+                b.AddFolder(name);
+            } else {
+                b.AddFile(name, "data");
+            }
+        }
+        const QelError result = Archive(b).ExtractTo(target, false);
+        EXPECT_EQ(1, result.GetCode());
+        EXPECT_FALSE(result.GetMessage().empty());
+    }
+}
+
+TEST_F(ZipExtractTest, LongEntryNamesWork) {
+    std::string deep = "top/";
+    for (int i = 0; i < 40; ++i) deep += "folder" + std::to_string(i) + "/";
+    deep += "file.txt";  // about 350 bytes
+    const std::string longest = std::string(250, 'L') + ".txt";  // one 254-byte name
+    ZipBuilder b;
+    b.AddFile(deep, "deep");
+    b.AddFile("top/" + longest, "long");
+    ASSERT_GT(deep.size(), 256u);
+    const QelError result = Archive(b).ExtractTo(Target(), true);
+    EXPECT_EQ(0, result.GetCode()) << result.GetMessage().GetUtf8();
+    EXPECT_EQ("deep", ReadAll(Out(deep.substr(4))));
+    EXPECT_EQ("long", ReadAll(Out(longest)));
+
+    // A name beyond what any path can hold fails cleanly.
+    std::string huge;
+    while (huge.size() < 60000) huge += "d/";
+    ZipBuilder h;
+    h.AddFile(huge + "x.txt", "x");
+    TempDir::RemoveTree(Out(""));
+    EXPECT_EQ(1, Archive(h).ExtractTo(Target(), false).GetCode());
+}
+
+TEST_F(ZipExtractTest, LargeEntryIsStreamed) {
+    // 48 MB of one byte compress to a few kilobytes; extracting them must not
+    // hold the entry in memory.
+    const uint64_t size = 48ull * 1024 * 1024;
+    ZipBuilder b;
+    b.AddRepeated("big.bin", 'z', size);
+    const QelFile_zip zip = Archive(b);
+    struct rusage before;
+    ::getrusage(RUSAGE_SELF, &before);
+    const QelError result = zip.ExtractTo(Target(), false);
+    struct rusage after;
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_EQ(0, result.GetCode()) << result.GetMessage().GetUtf8();
+    struct stat st;
+    ASSERT_EQ(0, ::stat(Out("big.bin").c_str(), &st));
+    EXPECT_EQ(size, static_cast<uint64_t>(st.st_size));
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << "peak memory grew by that many kilobytes";
+}
+
+TEST_F(ZipExtractTest, ArgumentsAreCheckedFirst) {
+    ZipBuilder b;
+    b.AddFile("a.txt", "a");
+    const QelFile_zip zip = Archive(b);
+
+    // Not a zip path, or no such archive: 3.
+    EXPECT_EQ(3, QelFile_zip(QelFile(QelString(L"T:\\a.txt"))).ExtractTo(Target(), false).GetCode());
+    EXPECT_EQ(3, QelFile_zip(QelFile(QelString(L"T:\\missing.zip"))).ExtractTo(Target(), false).GetCode());
+    EXPECT_EQ(3, QelFile_zip().ExtractTo(Target(), false).GetCode());
+
+    // A target whose folder cannot be made: 15.
+    std::ofstream(tmp.Sub("blocker")) << "file";
+    EXPECT_EQ(15, zip.ExtractTo(QelFile(QelString(L"T:\\blocker\\")), false).GetCode());
+    // A missing folder parsed without its trailing separator is a base name:
+    // only its parent is made, so the folder is still missing.
+    EXPECT_EQ(15, zip.ExtractTo(QelFile(QelString(L"T:\\fresh\\sub")), false).GetCode());
+    EXPECT_TRUE(IsDir(tmp.Sub("fresh")));
+    EXPECT_FALSE(ExistsAtAll(tmp.Sub("fresh/sub")));
+    // Parsed while it exists, the same text names the folder.
+    EXPECT_EQ(0, zip.ExtractTo(QelFile(QelString(L"T:\\fresh")), false).GetCode());
+    EXPECT_EQ("a", ReadAll(tmp.Sub("fresh/a.txt")));
+}
+
+TEST_F(ZipExtractTest, ListsEntriesWithTheirTimes) {
+    ZipBuilder b;
+    b.AddFolder("app/");
+    b.AddFile("app/a.txt", std::string(1000, 'a')).dosDateTime = ZipBuilder::DosDateTime(2022, 12, 24, 18, 30, 58);
+    b.WriteTo(tmp.Sub("list.zip"));
+    QelZipExtractor extractor("T:\\list.zip");
+    const std::vector<QelZipEntryInfo> entries = extractor.GetEntries();
+    ASSERT_EQ(2u, entries.size());
+    EXPECT_EQ("app/", entries[0].name);
+    const QelZipEntryInfo& a = entries[1];
+    EXPECT_EQ("app/a.txt", a.name);
+    EXPECT_EQ(1000u, a.uncompressedSize);
+    EXPECT_LT(a.compressedSize, 1000u);
+    EXPECT_EQ(ZipBuilder::DosDateTime(2022, 12, 24, 18, 30, 58), a.dosDateTime);
+    EXPECT_EQ(2022, a.year);
+    EXPECT_EQ(11, a.month);
+    EXPECT_EQ(24, a.day);
+    EXPECT_EQ(18, a.hour);
+    EXPECT_EQ(30, a.minute);
+    EXPECT_EQ(58, a.second);
+    EXPECT_TRUE(extractor.IsOpen());
+    extractor.Close();
+    extractor.Close();
+    EXPECT_FALSE(extractor.IsOpen());
+
+    EXPECT_THROW(QelZipExtractor("T:\\missing.zip"), std::runtime_error);
+}
+
+TEST_F(ZipExtractTest, ZipFileTypeAndPath) {
+    const QelFileType type = QelFile_zip::GetFileType();
+    EXPECT_EQ(QelString(L"Zip File"), type.GetLabel());
+    ASSERT_EQ(1u, type.GetExtensions().size());
+    EXPECT_EQ(QelString(L"zip"), type.GetExtensions()[0]);
+
+    const QelFile_zip upper(QelFile(QelString(L"T:\\dir\\Build.ZIP")));
+    EXPECT_TRUE(upper.IsSet());
+    EXPECT_EQ(QelString(L" "), upper.GetDelimiter());
+    EXPECT_EQ(QelString(L"\r\n"), upper.GetLineTerminator());
+    EXPECT_FALSE(QelFile_zip(QelFile(QelString(L"T:\\dir\\build.zip.txt"))).IsSet());
+
+    QelFile_zip copy;
+    copy = upper;
+    EXPECT_EQ(upper.GetFullPath(), copy.GetFullPath());
+}
+
+TEST_F(ZipExtractTest, BrowseSaveTakesOnlyZipPicks) {
+    QelFile_zip zip(QelFile(QelString(L"T:\\old.zip")));
+    platform::PushDialogCancel();
+    EXPECT_EQ(3, zip.BrowseSave().GetCode());
+    EXPECT_EQ(QelString(L"T:\\old.zip"), zip.GetFullPath());
+}
+
+}  // namespace
+}  // namespace quelmarin

@@ -1,0 +1,52 @@
+#pragma once
+// Runs the tool programs (host simulator, storage tool and server) from the
+// launcher tests: to the end with their output captured, or in the
+// background with their output read line by line.
+
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quelmarin {
+namespace testing {
+
+// Variables set (or replaced) in the child's environment.
+using ToolEnvironment = std::vector<std::pair<std::string, std::string>>;
+
+struct ToolResult {
+    int status = -1;  // exit status; -1 when killed or not started
+    std::string out;
+    std::string err;
+
+    // The stdout lines that start with the prefix (all lines for "").
+    std::vector<std::string> Lines(const std::string& prefix = "") const;
+};
+
+// Runs the program to its end (killed after timeoutSeconds).
+ToolResult RunTool(const std::vector<std::string>& command, const ToolEnvironment& environment = {},
+                   int timeoutSeconds = 60);
+
+class BackgroundTool {
+public:
+    BackgroundTool() = default;
+    ~BackgroundTool();
+    BackgroundTool(const BackgroundTool&) = delete;
+    BackgroundTool& operator=(const BackgroundTool&) = delete;
+
+    bool Start(const std::vector<std::string>& command, const ToolEnvironment& environment = {});
+    // The next stdout line; false at the end of the output or after the time.
+    bool ReadLine(std::string& line, int timeoutMilliseconds = 10000);
+    // Sends the signal and waits: the exit status, or -1 when it died of a
+    // signal.
+    int Stop(int signalNumber);
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string pending_;
+};
+
+}  // namespace testing
+}  // namespace quelmarin

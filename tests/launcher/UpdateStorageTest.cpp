@@ -1,0 +1,316 @@
+// The local update storage: the layout tool's folders, version list and
+// build archives, and the HTTPS server that hands them out, fetched with
+// certificate verification against a test authority.
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <minizip/unzip.h>
+#include <rapidjson/document.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ToolProcess.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using quelmarin::testing::BackgroundTool;
+using quelmarin::testing::RunTool;
+using quelmarin::testing::TempDir;
+using quelmarin::testing::ToolResult;
+using Lines = std::vector<std::string>;
+
+const std::string NewVersion = QEL_SAMPLE_APP_NEW_VERSION;
+const std::string OldVersion = QEL_SAMPLE_APP_OLD_VERSION;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+struct ZipContent {
+    Lines names;
+    std::vector<std::string> data;
+    std::string DataOf(const std::string& name) const {
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == name) return data[i];
+        }
+        return "(missing)";
+    }
+};
+
+ZipContent ReadZip(const std::string& path) {
+    ZipContent content;
+    unzFile archive = unzOpen64(path.c_str());
+    if (!archive) return content;
+    for (int status = unzGoToFirstFile(archive); status == UNZ_OK; status = unzGoToNextFile(archive)) {
+        char name[512] = {};
+        unz_file_info64 info{};
+        unzGetCurrentFileInfo64(archive, &info, name, sizeof(name), nullptr, 0, nullptr, 0);
+        std::string data;
+        if (unzOpenCurrentFile(archive) == UNZ_OK) {
+            char buffer[8192];
+            int got = 0;
+            while ((got = unzReadCurrentFile(archive, buffer, sizeof(buffer))) > 0) {
+                data.append(buffer, static_cast<size_t>(got));
+            }
+            unzCloseCurrentFile(archive);
+        }
+        content.names.push_back(name);
+        content.data.push_back(data);
+    }
+    unzClose(archive);
+    return content;
+}
+
+struct Fetched {
+    CURLcode code = CURLE_OK;
+    long status = 0;
+    std::string body;
+};
+
+size_t Collect(char* data, size_t size, size_t count, void* target) {
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+Fetched Fetch(const std::string& url, const std::string& caFile, bool pathAsIs = false) {
+    Fetched fetched;
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, pathAsIs ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &fetched.body);
+    fetched.code = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &fetched.status);
+    curl_easy_cleanup(curl);
+    return fetched;
+}
+
+class UpdateStorageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        curl_global_init(CURL_GLOBAL_ALL);
+        certificates_ = new TempDir("qelca");
+        const ToolResult made = RunTool({"/bin/bash", QEL_MAKE_TEST_CA, certificates_->Path()});
+        ASSERT_EQ(made.status, 0) << made.err;
+        other_ = new TempDir("qelca2");
+        ASSERT_EQ(RunTool({"/bin/bash", QEL_MAKE_TEST_CA, other_->Path()}).status, 0);
+    }
+    static void TearDownTestSuite() {
+        delete certificates_;
+        delete other_;
+        certificates_ = other_ = nullptr;
+        curl_global_cleanup();
+    }
+
+    void SetUp() override {
+        temp_ = std::make_unique<TempDir>("qelstore");
+        root_ = temp_->Sub("storage");
+    }
+
+    ToolResult Publish(const std::string& library, const Lines& options) {
+        Lines command = {QEL_UPDATE_STORAGE_TOOL, "--root", root_, "--library", library};
+        command.insert(command.end(), options.begin(), options.end());
+        return RunTool(command);
+    }
+
+    std::string Archive(const std::string& latest, const std::string& major,
+                        const std::string& folder) const {
+        return root_ + "/creo/" + latest + "/" + major + "/" + folder + "/quelmarin-v" + latest +
+               ".zip";
+    }
+
+    static TempDir* certificates_;
+    static TempDir* other_;
+    std::unique_ptr<TempDir> temp_;
+    std::string root_;
+};
+
+TempDir* UpdateStorageTest::certificates_ = nullptr;
+TempDir* UpdateStorageTest::other_ = nullptr;
+
+TEST_F(UpdateStorageTest, PublishesTheLayoutTheLauncherReads) {
+    const ToolResult result =
+        Publish(QEL_SAMPLE_APP_NEW, {"--build", "2 M180", "--build", "5.0.2.0", "--build", "3.0.1.0"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string prefix = "creo/" + NewVersion + "/";
+    const std::string name = "/quelmarin-v" + NewVersion + ".zip";
+    EXPECT_EQ(result.Lines(), (Lines{"wrote: " + prefix + "2/M180" + name,
+                                     "wrote: " + prefix + "5/5.0.2.0" + name,
+                                     "wrote: " + prefix + "3/F010" + name,
+                                     "wrote: creo/latest_version.txt", "wrote: launcher/update.txt"}));
+
+    rapidjson::Document list;
+    list.Parse(ReadAll(root_ + "/creo/latest_version.txt").c_str());
+    ASSERT_TRUE(list.IsObject());
+    EXPECT_EQ(std::string(list["version"].GetString()), NewVersion);
+    EXPECT_EQ(std::string(list["application"].GetString()), "Quelmarin");
+    ASSERT_TRUE(list["builds"].IsArray());
+    ASSERT_EQ(list["builds"].Size(), 3u);
+    const char* expected[3][2] = {{"2", "M180"}, {"5", "5.0.2.0"}, {"3", "3.0.1.0"}};
+    for (rapidjson::SizeType i = 0; i < 3; ++i) {
+        EXPECT_EQ(std::string(list["builds"][i]["version"].GetString()), expected[i][0]);
+        EXPECT_EQ(std::string(list["builds"][i]["datecode"].GetString()), expected[i][1]);
+    }
+
+    // Every archive holds one top folder with the library as bin\<app>.dll
+    // and a text folder.
+    const std::string top = "quelmarin-creo-v" + NewVersion + "/";
+    for (const std::string& archive : {Archive(NewVersion, "2", "M180"),
+                                       Archive(NewVersion, "5", "5.0.2.0"),
+                                       Archive(NewVersion, "3", "F010")}) {
+        const ZipContent content = ReadZip(archive);
+        EXPECT_EQ(content.names, (Lines{top, top + "bin/", top + "bin/quelmarin-creo.dll",
+                                        top + "text/", top + "text/version.txt"}))
+            << archive;
+        EXPECT_TRUE(content.DataOf(top + "bin/quelmarin-creo.dll") == ReadAll(QEL_SAMPLE_APP_NEW));
+    }
+    EXPECT_NE(ReadAll(root_ + "/launcher/update.txt").find("Quelmarin"), std::string::npos);
+}
+
+TEST_F(UpdateStorageTest, OptionsShapeTheLayout) {
+    ASSERT_EQ(Publish(QEL_SAMPLE_APP_OLD, {"--build", "2 M180", "--versioned-top", "--latest",
+                                           "2.0.0.1", "--product", "Creo", "--app", "other-app",
+                                           "--application", "Other", "--launcher-text", "quelmarin"})
+                  .status,
+              0);
+    const std::string top = "other-app-v2.0.0.1/v2.0.0.1/";
+    const ZipContent content = ReadZip(Archive("2.0.0.1", "2", "M180"));
+    EXPECT_EQ(content.names,
+              (Lines{"other-app-v2.0.0.1/v2.0.0.1/", top + "bin/", top + "bin/other-app.dll",
+                     top + "text/", top + "text/version.txt"}));
+    rapidjson::Document list;
+    list.Parse(ReadAll(root_ + "/creo/latest_version.txt").c_str());
+    ASSERT_TRUE(list.IsObject());
+    EXPECT_EQ(std::string(list["version"].GetString()), "2.0.0.1");
+    EXPECT_EQ(std::string(list["application"].GetString()), "Other");
+    EXPECT_EQ(ReadAll(root_ + "/launcher/update.txt"), "quelmarin");
+
+    // Without builds the list is empty; the update text can be left alone.
+    TempDir fresh("qelstore");
+    root_ = fresh.Sub("storage");
+    ASSERT_EQ(Publish(QEL_SAMPLE_APP_OLD, {"--no-launcher-text"}).status, 0);
+    list.Parse(ReadAll(root_ + "/creo/latest_version.txt").c_str());
+    ASSERT_TRUE(list.IsObject());
+    EXPECT_EQ(std::string(list["version"].GetString()), OldVersion);
+    EXPECT_EQ(list["builds"].Size(), 0u);
+    EXPECT_FALSE(Exists(root_ + "/launcher"));
+}
+
+TEST_F(UpdateStorageTest, ANewerVersionKeepsTheEarlierArchives) {
+    ASSERT_EQ(Publish(QEL_SAMPLE_APP_OLD, {"--build", "2 M180"}).status, 0);
+    ASSERT_EQ(Publish(QEL_SAMPLE_APP_NEW, {"--build", "2 M180"}).status, 0);
+
+    EXPECT_TRUE(Exists(Archive(OldVersion, "2", "M180")));
+    EXPECT_TRUE(Exists(Archive(NewVersion, "2", "M180")));
+    rapidjson::Document list;
+    list.Parse(ReadAll(root_ + "/creo/latest_version.txt").c_str());
+    ASSERT_TRUE(list.IsObject());
+    EXPECT_EQ(std::string(list["version"].GetString()), NewVersion);
+}
+
+TEST_F(UpdateStorageTest, RejectsBadInputWithoutWritingAnything) {
+    struct Case {
+        std::string library;
+        Lines options;
+        std::string reason;
+    } cases[] = {
+        {QEL_SAMPLE_APP_NEW, {"--build", "2 B180"}, "bad build"},
+        {QEL_SAMPLE_APP_NEW, {"--build", "2 M18"}, "bad build"},
+        {QEL_SAMPLE_APP_NEW, {"--build", "5.0.2"}, "bad build"},
+        {QEL_SAMPLE_APP_NEW, {"--build", "0.1.0.0"}, "bad build"},
+        {QEL_SAMPLE_APP_NEW, {"--latest", "1.4.0"}, "bad version"},
+        {QEL_SAMPLE_APP_NEW, {"--product", "../elsewhere"}, "plain names"},
+        {QEL_SAMPLE_APP_NEW, {"--app", "a\\b"}, "plain names"},
+        {QEL_SAMPLE_APP_NEW, {"--bogus"}, "unknown option"},
+        {QEL_SAMPLE_UPDATER, {"--build", "2 M180"}, "no version resource"},
+        {"/nonexistent/library.so", {}, "cannot read"},
+    };
+    for (const Case& c : cases) {
+        const ToolResult result = Publish(c.library, c.options);
+        EXPECT_EQ(result.status, 1) << c.options[0];
+        EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+        EXPECT_FALSE(Exists(root_)) << c.options[0];
+    }
+}
+
+TEST_F(UpdateStorageTest, ServerHandsOutTheStorageOverVerifiedHttps) {
+    ASSERT_EQ(Publish(QEL_SAMPLE_APP_NEW, {"--build", "2 M180"}).status, 0);
+    BackgroundTool server;
+    ASSERT_TRUE(server.Start({QEL_STORAGE_SERVER, "--root", root_, "--cert",
+                              certificates_->Sub("server.pem"), "--key",
+                              certificates_->Sub("server.key"), "--port", "0"}));
+    std::string line;
+    ASSERT_TRUE(server.ReadLine(line));
+    const std::string prefix = "listening: https://127.0.0.1:";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+    const std::string base = line.substr(std::string("listening: ").size());
+    const std::string ca = certificates_->Sub("ca.pem");
+
+    const Fetched list = Fetch(base + "creo/latest_version.txt", ca);
+    EXPECT_EQ(list.code, CURLE_OK) << curl_easy_strerror(list.code);
+    EXPECT_EQ(list.status, 200);
+    EXPECT_EQ(list.body, ReadAll(root_ + "/creo/latest_version.txt"));
+    ASSERT_TRUE(server.ReadLine(line));
+    EXPECT_EQ(line, "request: GET /creo/latest_version.txt -> 200");
+
+    const std::string archive = "creo/" + NewVersion + "/2/M180/quelmarin-v" + NewVersion + ".zip";
+    const Fetched build = Fetch(base + archive, ca);
+    EXPECT_EQ(build.status, 200);
+    EXPECT_TRUE(build.body == ReadAll(root_ + "/" + archive));
+
+    EXPECT_EQ(Fetch(base + "launcher/update.txt", ca).body, ReadAll(root_ + "/launcher/update.txt"));
+    EXPECT_EQ(Fetch(base + "creo/missing.txt", ca).status, 404);
+
+    // Nothing outside the folder is reachable.
+    std::ofstream(temp_->Sub("secret.txt")) << "secret";
+    const Fetched escape = Fetch(base + "../secret.txt", ca, true);
+    EXPECT_NE(escape.status, 200);
+    EXPECT_EQ(escape.body.find("secret"), std::string::npos);
+
+    // A client that trusts another authority refuses the server.
+    const Fetched untrusted = Fetch(base + "creo/latest_version.txt", other_->Sub("ca.pem"));
+    EXPECT_EQ(untrusted.code, CURLE_PEER_FAILED_VERIFICATION) << curl_easy_strerror(untrusted.code);
+
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
+TEST_F(UpdateStorageTest, ServerRefusesAnUnusableSetUp) {
+    ASSERT_EQ(Publish(QEL_SAMPLE_APP_NEW, {}).status, 0);
+    const std::string cert = certificates_->Sub("server.pem");
+    const std::string key = certificates_->Sub("server.key");
+    const Lines cases[] = {
+        {"--root", temp_->Sub("missing"), "--cert", cert, "--key", key},
+        {"--root", root_, "--cert", temp_->Sub("missing.pem"), "--key", key},
+        {"--root", root_, "--cert", cert, "--key", other_->Sub("server.key")},
+        {"--root", root_, "--cert", cert},
+        {"--root", root_, "--cert", cert, "--key", key, "--port", "70000"},
+    };
+    for (const Lines& options : cases) {
+        Lines command = {QEL_STORAGE_SERVER};
+        command.insert(command.end(), options.begin(), options.end());
+        const ToolResult result = RunTool(command, {}, 10);
+        EXPECT_EQ(result.status, 1) << options[3] << "\n" << result.err;
+        EXPECT_FALSE(result.err.empty());
+    }
+}
+
+}  // namespace

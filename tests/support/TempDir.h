@@ -1,0 +1,31 @@
+#pragma once
+// A fresh folder under /tmp for one test, removed with everything in it when
+// the object goes.
+
+#include <string>
+
+namespace quelmarin {
+namespace testing {
+
+class TempDir {
+public:
+    explicit TempDir(const std::string& prefix = "qeltest");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    // POSIX path of the folder, without a trailing '/'.
+    const std::string& Path() const { return path_; }
+    // Path() + "/" + relative.
+    std::string Sub(const std::string& relative) const;
+
+    // Removes a file or folder tree (read-only entries included); true when
+    // nothing is left at the path.
+    static bool RemoveTree(const std::string& path);
+
+private:
+    std::string path_;
+};
+
+} // namespace testing
+} // namespace quelmarin

@@ -1,0 +1,122 @@
+// qel-storage-server: serves a local update storage folder over HTTPS on
+// 127.0.0.1, so the launcher can be run against it. See Usage below.
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <httplib.h>
+
+namespace {
+
+const char* const Usage = R"(Usage: qel-storage-server --root DIR --cert FILE --key FILE [--port N]
+
+Serves the files below DIR read-only over HTTPS on 127.0.0.1 (GET and HEAD;
+no folder listings; paths cannot leave DIR).
+
+Options (VALUE may also be given as --option=VALUE):
+  --root DIR     the storage folder (as laid out by qel-update-storage)
+  --cert FILE    the server certificate (PEM), e.g. from scripts/make-test-ca.sh
+  --key FILE     its private key (PEM)
+  --port N       the port (default 0: any free port)
+  --help         show this text
+
+Prints "listening: https://127.0.0.1:PORT/" once it accepts connections, then
+"request: METHOD PATH -> STATUS" per request. Runs until SIGINT or SIGTERM,
+then exits 0. Exit status 1: bad options, a missing folder, or a certificate
+or key that cannot be used; 2: the port cannot be bound.
+)";
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "qel-storage-server: %s\n", message.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string root;
+    std::string cert;
+    std::string key;
+    int port = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        std::string value;
+        bool hasValue = false;
+        const size_t equals = name.find('=');
+        if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name = name.substr(0, equals);
+            hasValue = true;
+        }
+        if (name == "--help" || name == "-h") {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+        if (name != "--root" && name != "--cert" && name != "--key" && name != "--port") {
+            return Fail("unknown option: " + std::string(argv[i]) + " (try --help)");
+        }
+        if (!hasValue) {
+            if (i + 1 >= argc) return Fail(name + " needs a value");
+            value = argv[++i];
+        }
+        if (name == "--root") root = value;
+        if (name == "--cert") cert = value;
+        if (name == "--key") key = value;
+        if (name == "--port") {
+            char* end = nullptr;
+            const long parsed = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || parsed < 0 || parsed > 65535) {
+                return Fail("bad port: " + value);
+            }
+            port = static_cast<int>(parsed);
+        }
+    }
+    if (root.empty() || cert.empty() || key.empty()) {
+        return Fail("--root, --cert and --key are required");
+    }
+    struct stat info {};
+    if (stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return Fail("no such folder: " + root);
+    }
+
+    // The signals are taken by one waiting thread; every other thread
+    // (the server's workers included) inherits the blocked mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    httplib::SSLServer server(cert.c_str(), key.c_str());
+    if (!server.is_valid()) return Fail("cannot use the certificate " + cert + " and key " + key);
+    if (!server.set_mount_point("/", root)) return Fail("cannot serve " + root);
+    server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
+        std::printf("request: %s %s -> %d\n", request.method.c_str(), request.path.c_str(),
+                    response.status);
+        std::fflush(stdout);
+    });
+
+    const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1")
+                                : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+    if (bound <= 0) {
+        std::fprintf(stderr, "qel-storage-server: cannot listen on 127.0.0.1:%d\n", port);
+        return 2;
+    }
+
+    std::thread stopper([&server, stopSignals]() {
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        server.stop();
+    });
+    stopper.detach();
+
+    std::printf("listening: https://127.0.0.1:%d/\n", bound);
+    std::fflush(stdout);
+    server.listen_after_bind();
+    return 0;
+}
