@@ -73,7 +73,8 @@ protected:
         return ::stat(path.c_str(), &st) == 0;
     }
     static std::string Header() {
-        return "----- Quelmarin Debug Log ----- \r\n" + kRule + "\r\nLog Created    - 20240131_1430\r\n" + kRule + "\r\n";
+        return "----- Quelmarin Debug Log ----- \r\n" + kRule + "\r\nLog Created    - 20240131_1430\r\n" + kRule +
+               "\r\n";
     }
 
     TempDir tmp{"qeldebug"};

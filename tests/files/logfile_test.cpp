@@ -20,8 +20,8 @@ namespace {
 using testing::TempDir;
 
 const std::string kRule(31, '-');
-const std::string kHeader0905 = "----- Quelmarin Debug Log ----- \r\n" + kRule + "\r\nLog Created    - 20240131_0905\r\n" +
-                                kRule + "\r\n";
+const std::string kHeader0905 =
+    "----- Quelmarin Debug Log ----- \r\n" + kRule + "\r\nLog Created    - 20240131_0905\r\n" + kRule + "\r\n";
 
 int64_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
     std::tm tm{};
@@ -149,8 +149,19 @@ TEST_F(LogFileTest, TypeCopiesAndSaveDialog) {
 
     platform::PushDialogCancel();
     EXPECT_EQ(3, log.BrowseSave().GetCode());
+    platform::PushDialogPick(L"T:\\picked.txt");
+    EXPECT_EQ(3, log.BrowseSave().GetCode());
     EXPECT_EQ(QelString(L"T:\\Upper.LOG"), log.GetFullPath());
     EXPECT_EQ(1u, log.GetLineCount());
+
+    // A picked log replaces the whole object, its lines too.
+    platform::PushDialogPick(L"T:\\picked.log");
+    EXPECT_EQ(0, log.BrowseSave().GetCode());
+    EXPECT_EQ(QelString(L"T:\\picked.log"), log.GetFullPath());
+    EXPECT_EQ(0u, log.GetLineCount());
+
+    platform::PushDialogPick(L"T:\\opened.log");
+    EXPECT_EQ(QelString(L"T:\\opened.log"), QelFile_log::FromOpenDialog().GetFullPath());
 }
 
 }  // namespace

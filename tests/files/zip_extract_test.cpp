@@ -422,11 +422,37 @@ TEST_F(ZipExtractTest, ZipFileTypeAndPath) {
     EXPECT_EQ(upper.GetFullPath(), copy.GetFullPath());
 }
 
-TEST_F(ZipExtractTest, BrowseSaveTakesOnlyZipPicks) {
-    QelFile_zip zip(QelFile(QelString(L"T:\\old.zip")));
-    platform::PushDialogCancel();
-    EXPECT_EQ(3, zip.BrowseSave().GetCode());
-    EXPECT_EQ(QelString(L"T:\\old.zip"), zip.GetFullPath());
+TEST_F(ZipExtractTest, DialogsTakeOnlyZipPicks) {
+    const struct {
+        const wchar_t* pick;  // nullptr: cancelled
+        int code;
+        const wchar_t* after;
+    } cases[] = {
+        {L"T:\\new.zip", 0, L"T:\\new.zip"},
+        {L"T:\\NEW.ZIP", 0, L"T:\\NEW.ZIP"},
+        {L"T:\\new.txt", 3, L"T:\\old.zip"},
+        {nullptr, 3, L"T:\\old.zip"},
+    };
+    for (const auto& c : cases) {
+        QelFile_zip zip(QelFile(QelString(L"T:\\old.zip")));
+        if (c.pick != nullptr) {
+            platform::PushDialogPick(c.pick);
+        } else {
+            platform::PushDialogCancel();
+        }
+        EXPECT_EQ(c.code, zip.BrowseSave().GetCode());
+        EXPECT_EQ(QelString(c.after), zip.GetFullPath());
+    }
+    const std::vector<platform::FileDialogRequest> shown = platform::DialogsShown();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(platform::FileDialogKind::Save, shown[0].kind);
+    ASSERT_EQ(1u, shown[0].filters.size());
+    EXPECT_EQ(L"*.zip", shown[0].filters[0].pattern);
+
+    platform::PushDialogPick(L"T:\\picked.zip");
+    EXPECT_EQ(QelString(L"T:\\picked.zip"), QelFile_zip::FromOpenDialog().GetFullPath());
+    platform::PushDialogPick(L"T:\\picked.log");
+    EXPECT_FALSE(QelFile_zip::FromOpenDialog().IsSet());
 }
 
 }  // namespace

@@ -18,8 +18,17 @@ public:
     QelFileType(const QelFileType&) = default;
     QelFileType& operator=(const QelFileType&) = default;
 
+    // The text shown; when empty, the dialog shows DescribeExtensions of the
+    // extensions instead.
     QelString GetLabel() const { return m_label; }
+    // In order; the first extension of a dialog's first type is its default.
     std::vector<QelString> GetExtensions() const { return m_extensions; }
+
+    // The common name of a kind of file: "Desired File" for no extension, the
+    // name of a single known extension (letter case counts: "csv" is known,
+    // "CSV" is not), and an empty text for anything else, two or more
+    // extensions included.
+    static QelString DescribeExtensions(const std::vector<QelString>& extensions);
 
 private:
     QelString m_label;

@@ -38,6 +38,11 @@ public:
 
     static QelFileType GetFileType();
     static QelFile_log FromOpenDialog();
+    // A per-run log "<yyyymmdd_hhmm>-<name>.log" ("metrics" for an empty
+    // name) in the folder of the General setting "APPLICATION LOG FILE
+    // PATH", or in the start-up working directory when that setting is
+    // missing or empty. Creates neither the folder nor the file.
+    static QelFile_log FromName(const QelString& name);
     // A picked log file replaces the whole object (its lines become empty);
     // 3 otherwise.
     QelError BrowseSave() override;

@@ -21,7 +21,9 @@ QelFile_zip& QelFile_zip::operator=(const QelFile_zip& other) {
     return *this;
 }
 
-QelFileType QelFile_zip::GetFileType() { return QelFileType(QelString(L"Zip File"), QelString(QelSharedConstants::EXT_ZIP)); }
+QelFileType QelFile_zip::GetFileType() {
+    return QelFileType(QelString(L"Zip File"), QelString(QelSharedConstants::EXT_ZIP));
+}
 
 QelFile_zip QelFile_zip::FromOpenDialog() {
     return QelFile_zip(QelFile::ShowOpenDialog(QelFileTypeList(1, GetFileType())));

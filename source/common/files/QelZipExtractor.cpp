@@ -293,7 +293,8 @@ int QelZipExtractor::CopyEntryToStream(const QelZipEntryInfo& entry, std::FILE* 
             break;
         }
         copied += count;
-        crc = static_cast<uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(count)));
+        const Bytef* bytes = reinterpret_cast<const Bytef*>(buffer.data());
+        crc = static_cast<uint32_t>(crc32(crc, bytes, static_cast<uInt>(count)));
     }
     if (std::fflush(stream) != 0 && status == 0) status = -1;
     return status;

@@ -5,11 +5,10 @@
 #include "common/files/QelJson.h"
 #include "common/foundation/QelError.h"
 #include "common/foundation/QelString.h"
+#include "common/server/QelAppServerHttpMessage.h"
 #include "common/server/QelUser.h"
 
 namespace quelmarin {
-
-class QelAppServerHttpMessage;
 
 // The organization a user of the web service belongs to. A plain value; the
 // owner is read from answers but never written.

@@ -43,6 +43,9 @@ public:
     // the page (one leading "/" dropped) otherwise, a full address as it is;
     // always ending with "/".
     QelString GetAppUrl(const QelString& page) const;
+    // The support site's address of a page that carries the current user's
+    // identity (defined with the account requests).
+    QelString BuildSupportUrl(const QelString& page, bool campaign) const;
 
     bool IsLocal() const { return m_environment == LOCAL; }
     bool IsStaging() const { return m_environment == STAGING; }

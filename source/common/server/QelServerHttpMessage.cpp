@@ -232,7 +232,7 @@ QelError QelServerHttpMessage::Send(const bool& verbose, std::ostream& out) {
     const std::string contentTypeLine = QelSharedConstants::HEADER_CONTENT_TYPE + m_contentType.ToString().GetUtf8();
     const std::string authorization = m_authorization.GetUtf8();
     const std::string method = m_method.ToString().GetUtf8();
-    char errorBuffer[CURL_ERROR_SIZE + 1] = {};
+    char errorBuffer[CURL_ERROR_SIZE] = {};
 
     CURL* curl = curl_easy_init();
     if (curl == nullptr) return QelError(QelErrorCode::APPLICATION_DOES_NOT_EXIST);
@@ -319,10 +319,12 @@ QelError QelServerHttpMessage::Download(const QelFile& target, const bool& verbo
     if (QelDebugLog::IsDebugMode()) QelDebugLog::WriteLine(description);
     if (m_url.empty()) return QelError(QelErrorCode::ITEM_EMPTY, QelString(kDownloadNoUrl));
 
+    if (!target.IsSet()) return QelError(QelErrorCode::GENERAL_ERROR, QelString(kDownloadCannotOpen));
+
     const std::string url = m_url.GetUtf8();
     const QelString targetPath = target.GetFullPath();
     const QelString partialPath = targetPath + kPartialSuffix;
-    char errorBuffer[CURL_ERROR_SIZE + 1] = {};
+    char errorBuffer[CURL_ERROR_SIZE] = {};
 
     CURL* curl = curl_easy_init();
     if (curl == nullptr) return QelError(QelErrorCode::APPLICATION_DOES_NOT_EXIST);

@@ -178,6 +178,11 @@ public:
     static void SetLowSpeedLimitForTests(long bytesPerSecond, long seconds);
     static void ResetLowSpeedLimitForTests();
 
+protected:
+    // For requests that build their address after construction.
+    void SetUrl(const QelString& url) { m_url = url; }
+    void SetSecure(bool secure) { m_secure = secure; }
+
 private:
     QelString DescriptionLine() const;
     void SetCommonOptions(void* handle, const bool& verbose, char* errorBuffer) const;

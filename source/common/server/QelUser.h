@@ -5,10 +5,9 @@
 #include "common/files/QelJson.h"
 #include "common/foundation/QelError.h"
 #include "common/foundation/QelString.h"
+#include "common/server/QelAppServerHttpMessage.h"
 
 namespace quelmarin {
-
-class QelAppServerHttpMessage;
 
 // A user's right within the organization. Holds one int; the texts are the
 // web service's ("user", "collaborator", "manager", "admin").

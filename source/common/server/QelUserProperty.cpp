@@ -1,7 +1,12 @@
 #include "common/server/QelUserProperty.h"
 
+#include <iostream>
+
 #include "common/files/QelValueJson.h"
 #include "common/foundation/QelSharedConstants.h"
+#include "common/server/QelAnswerRedaction.h"
+#include "common/server/QelAppServerHttpMessage.h"
+#include "common/server/QelGlobal.h"
 
 namespace quelmarin {
 
@@ -17,6 +22,45 @@ const QelJsonValue* FindMember(const QelJsonValue& object, const QelString& name
     }
     const auto member = object.FindMember(name.c_str());
     return member == object.MemberEnd() ? nullptr : &member->value;
+}
+
+// Builds and performs one request; sent receives the transfer's result.
+QelAppServerHttpMessage Perform(const QelServerHttpMethod& method, const QelString& path,
+                                const QelString& body, QelError& sent) {
+    QelAppServerHttpMessage message(method, path, body, QelServerHttpContentType::JSON);
+    sent = message.Send(false, std::cout);
+    return message;
+}
+
+// An error answer as a QelError message, without any credential it may echo.
+QelError AnswerError(const QelAppServerHttpMessage& message) {
+    const QelUser& user = QelGlobal::Instance().GetUser();
+    return QelError(QelErrorCode::GENERAL_ERROR,
+                    RedactAnswer(message.GetResponse(), {user.GetToken(), user.GetPassword()}));
+}
+
+// Update and Delete: an error answer gives 1 with the answer; a request that
+// got no answer at all failed in transfer and gives the transfer's code.
+QelError ResultOf(const QelAppServerHttpMessage& message, const QelError& sent) {
+    if (message.HasError()) {
+        return AnswerError(message);
+    }
+    if (message.GetResponse().empty()) {
+        return sent.IsError() ? QelError(sent.GetCode(), QelString()) : QelError(QelErrorCode::GENERAL_ERROR);
+    }
+    return QelErrorCode::NO_ERROR;
+}
+
+QelString UpdateBody(const QelUserProperty& property) {
+    QelJsonDocument document;
+    QelValueJson::AddMemberString(document, K::KEY_VALUE, property.GetValue());
+    return QelValueJson::ToString(document);
+}
+
+QelString CreateBody(const std::vector<QelUserProperty>& properties) {
+    QelJsonDocument document;
+    QelUserProperty::ToJsonList(document, RESOURCE, properties);
+    return QelValueJson::ToString(document);
 }
 
 }  // namespace
@@ -91,14 +135,77 @@ QelError QelUserProperty::ToJsonList(QelJsonDocument& document, const QelString&
 }
 
 QelString QelUserProperty::PathOf(const QelString& key) {
-    QelString path(RESOURCE);
-    if (!key.empty()) {
-        // Keys are free text: encoded, a "/" or "?" in one cannot reach
-        // another resource or add a query.
-        path += K::SLASH_W;
-        path += key.UrlEncode();
+    // Keys are free text: encoded, a "/" or "?" in one cannot reach another
+    // resource or add a query.
+    return key.empty() ? QelString(RESOURCE) : QelAppServerHttpMessage::PathWithKey(RESOURCE, key);
+}
+
+// ----- Web service -----------------------------------------------------------
+
+QelAppServerHttpMessage QelUserProperty::RequestList(const QelString& key) {
+    QelError sent;
+    return Perform(QelServerHttpMethod::GET, PathOf(key), QelString(), sent);
+}
+
+QelAppServerHttpMessage QelUserProperty::RequestDelete(const QelString& key) {
+    QelError sent;
+    return Perform(QelServerHttpMethod::DELETE, PathOf(key), QelString(), sent);
+}
+
+QelAppServerHttpMessage QelUserProperty::RequestCreate(const std::vector<QelUserProperty>& properties) {
+    QelError sent;
+    return Perform(QelServerHttpMethod::POST, PathOf(QelString()), CreateBody(properties), sent);
+}
+
+QelAppServerHttpMessage QelUserProperty::RequestUpdate(const QelUserProperty& property) {
+    QelError sent;
+    return Perform(QelServerHttpMethod::PATCH, PathOf(property.GetKey()), UpdateBody(property), sent);
+}
+
+QelUserProperty QelUserProperty::Fetch(const QelString& key) {
+    return FromAnswerMember(RequestList(key).GetResponse(), L"user_property");
+}
+
+std::vector<QelUserProperty> QelUserProperty::FetchList() {
+    return FromAnswerList(RequestList(QelString()).GetResponse(), RESOURCE);
+}
+
+QelError QelUserProperty::Create(const QelUserProperty& property) {
+    std::vector<QelUserProperty> properties{property};
+    return CreateList(properties);
+}
+
+QelError QelUserProperty::CreateList(std::vector<QelUserProperty>& properties) {
+    const QelAppServerHttpMessage message = RequestCreate(properties);
+    if (message.HasError()) {
+        return AnswerError(message);
     }
-    return path;
+    const QelString answer = message.GetResponse();
+    QelJsonDocument document;
+    QelJsonParse(document, answer);
+    if (!document.IsObject()) {
+        // Only an empty answer gets here (a failed transfer): anything else
+        // that is no object is an error answer above.
+        return QelError(QelErrorCode::GENERAL_ERROR, answer);
+    }
+    const QelJsonValue* created = FindMember(document, RESOURCE);
+    if (created != nullptr && created->IsArray()) {
+        properties = FromAnswerList(answer, RESOURCE);
+    }
+    return QelErrorCode::NO_ERROR;
+}
+
+QelError QelUserProperty::Update(const QelUserProperty& property) {
+    QelError sent;
+    const QelAppServerHttpMessage message =
+        Perform(QelServerHttpMethod::PATCH, PathOf(property.GetKey()), UpdateBody(property), sent);
+    return ResultOf(message, sent);
+}
+
+QelError QelUserProperty::Delete(const QelString& key) {
+    QelError sent;
+    const QelAppServerHttpMessage message = Perform(QelServerHttpMethod::DELETE, PathOf(key), QelString(), sent);
+    return ResultOf(message, sent);
 }
 
 }  // namespace quelmarin

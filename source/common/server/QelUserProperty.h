@@ -5,10 +5,9 @@
 #include "common/files/QelJson.h"
 #include "common/foundation/QelError.h"
 #include "common/foundation/QelString.h"
+#include "common/server/QelAppServerHttpMessage.h"
 
 namespace quelmarin {
-
-class QelAppServerHttpMessage;
 
 // One named text value that the web service keeps for the current user's
 // account ("user_properties"): small facts client programs remember across

@@ -1,0 +1,98 @@
+#include "platform/windows/WinFileSecurity.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "platform/windows/WinCallLog.h"
+#include "platform/windows/WinFileSystem.h"
+#include "platform/windows/WinLastError.h"
+
+namespace quelmarin {
+namespace platform {
+
+namespace {
+
+std::atomic<bool> g_createFailure{false};
+
+constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
+
+void FailFromErrno(int error) {
+    switch (error) {
+        case EEXIST: SetLastError(ERROR_FILE_EXISTS); break;
+        case ENOENT:
+        case ENOTDIR: SetLastError(ERROR_PATH_NOT_FOUND); break;
+        case EACCES:
+        case EPERM:
+        case EROFS: SetLastError(ERROR_ACCESS_DENIED); break;
+        case ENOSPC: SetLastError(ERROR_DISK_FULL); break;
+        case ENAMETOOLONG: SetLastError(ERROR_FILENAME_EXCED_RANGE); break;
+        default: SetLastError(ERROR_GEN_FAILURE); break;
+    }
+}
+
+bool MapPath(const std::wstring& path, std::string& posix) {
+    if (path.empty() || HasInvalidPathCharacters(path)) {
+        SetLastError(path.empty() ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME);
+        return false;
+    }
+    posix = ToPosixPath(path);
+    return true;
+}
+
+}  // namespace
+
+std::FILE* CreateOwnerOnlyFile(const std::wstring& path) {
+    CallLog::Record(L"CreateOwnerOnlyFile", path);
+    if (g_createFailure) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    std::string posix;
+    if (!MapPath(path, posix)) return nullptr;
+    // The mode is given at creation, so the file is never readable by others,
+    // not even for a moment; fchmod then undoes whatever the umask took away
+    // from the owner.
+    const int descriptor = ::open(posix.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerOnly);
+    if (descriptor < 0) {
+        FailFromErrno(errno);
+        return nullptr;
+    }
+    if (::fchmod(descriptor, kOwnerOnly) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        ::unlink(posix.c_str());
+        FailFromErrno(error);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(descriptor, "wb");
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(descriptor);
+        ::unlink(posix.c_str());
+        FailFromErrno(error);
+        return nullptr;
+    }
+    return file;
+}
+
+bool IsOwnerOnly(const std::wstring& path) {
+    std::string posix;
+    if (!MapPath(path, posix)) return false;
+    struct stat status {};
+    if (::stat(posix.c_str(), &status) != 0) {
+        FailFromErrno(errno);
+        return false;
+    }
+    return (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+void SetOwnerOnlyCreateFailure(bool fail) { g_createFailure = fail; }
+
+void ResetFileSecurity() { g_createFailure = false; }
+
+}  // namespace platform
+}  // namespace quelmarin

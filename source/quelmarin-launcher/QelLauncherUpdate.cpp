@@ -1,0 +1,215 @@
+#include "quelmarin-launcher/QelLauncherUpdate.h"
+
+#include "common/server/QelGlobal.h"
+#include "platform/toolkit/ProToolkit.h"
+#include "quelmarin-launcher/QelLauncherHost.h"
+#include "quelmarin-launcher/QelLauncherUi.h"
+#include "quelmarin-launcher/QelVersionBuilds.h"
+
+namespace quelmarin {
+
+namespace {
+
+const char* const kCommandName = "quelmarin_update";
+constexpr int kCommandPriority = 5;
+const char* const kLabelKey = "QUELMARIN_UPDATE_TEXT";
+const char* const kHelpKey = "QUELMARIN_UPDATE_HELP";
+const char* const kDescriptionKey = "QUELMARIN_UPDATE_DESC";
+const wchar_t* const kCommandMessageFile = L"qellaunchcmd.txt";
+const char* const kCommandIcon = "quelmarin_update.png";
+const wchar_t* const kArchiveName = L"update.zip";
+
+const wchar_t* const kUpToDate = L"Your version of Quelmarin is up to date.";
+const wchar_t* const kUpdateAvailable = L"A Quelmarin update is available!\n\n";
+const wchar_t* const kCurrentVersion = L"Current Version: ";
+const wchar_t* const kNewVersion = L"New Version: ";
+const wchar_t* const kUpdateNow = L"\n\nWould you like to update now?";
+const wchar_t* const kUpdateTitle = L"Quelmarin Update Available";
+const wchar_t* const kNotRunning = L"Quelmarin application isn't running - proceeding with update.";
+const wchar_t* const kDownloadFailedReport = L"Could not download the update properly.\n\n";
+const wchar_t* const kRestartFailedReport = L"Could not start the application properly after the update.\n\n";
+const wchar_t* const kUpgradeComplete = L"Upgrade complete!";
+const wchar_t* const kRestartHint = L"\n\nTo complete the installation, \nyou may want to restart ";
+const wchar_t* const kSomethingWrong = L"Something went wrong.";
+
+const wchar_t* const kLocalInstallation = L"This is a local installation of Quelmarin. Skipping automatic update...";
+const wchar_t* const kCheckingServer = L"Checking for updates from the Quelmarin Server...";
+const wchar_t* const kCannotDownload =
+    L"Could not download update for Quelmarin... please see the message log for more information.";
+const wchar_t* const kFoundUpdate = L"Found an update for Quelmarin...";
+const wchar_t* const kCurrentQuelmarin = L"Current Quelmarin Version - ";
+const wchar_t* const kLatestQuelmarin = L"Latest Quelmarin Version - ";
+const wchar_t* const kDownloading = L"Downloading update for Quelmarin...";
+const wchar_t* const kCannotDownloadHint = L"Could not download update for Quelmarin... ";
+const wchar_t* const kDeploying = L"Download complete! Deploying the update...";
+const wchar_t* const kCannotDeploy = L"Could not deploy the Quelmarin update... please contact Quelmarin support.";
+const wchar_t* const kUpdated = L"Successfully updated to the latest version of Quelmarin!";
+
+QelString Dotted(const QelVersion& version) { return version.ToString('.'); }
+
+// The command's action as the host calls it: always the interactive check.
+int UpdateCommandAction(uiCmdCmdId, uiCmdValue*, void*) { return OnUpdateCommand(true); }
+
+uiCmdAccessState UpdateCommandAccessState(uiCmdAccessMode mode) {
+    return static_cast<uiCmdAccessState>(UpdateCommandAccess(mode));
+}
+
+// The final report of one application: a dialog when the user asked, a
+// message-area line at start-up.
+void Report(const QelString& text, bool interactive) {
+    if (interactive) {
+        QelLauncherUi::ShowInfoDialog(text, QelString());
+    } else {
+        QelLauncherUi::ShowInfo(text);
+    }
+}
+
+void ReportError(const QelString& text, bool interactive) {
+    if (interactive) {
+        QelLauncherUi::ShowErrorDialog(text, QelString(), {QelLauncherUi::ButtonOk}, QelLauncherUi::ButtonOk);
+    } else {
+        QelLauncherUi::ShowError(text);
+    }
+}
+
+// A result with a message built from a toolkit error.
+QelLauncherResult ToolkitFailure(int toolkitError, const QelString& message) {
+    QelLauncherResult result(toolkitError);
+    result.SetMessage(message);
+    return result;
+}
+
+}  // namespace
+
+QelLauncherResult RegisterUpdateCommand() {
+    uiCmdCmdId command = 0;
+    QelLauncherResult result;
+    result = QelLauncherResult(static_cast<int>(ProCmdActionAdd(kCommandName, &UpdateCommandAction, kCommandPriority,
+                                                                &UpdateCommandAccessState, PRO_B_FALSE,
+                                                                PRO_B_FALSE, &command)));
+    result = QelLauncherResult(
+        static_cast<int>(ProCmdDesignate(command, kLabelKey, kHelpKey, kDescriptionKey, kCommandMessageFile)));
+    result = QelLauncherResult(static_cast<int>(ProCmdIconSet(command, kCommandIcon)));
+    return result;
+}
+
+int UpdateCommandAccess(int /*accessMode*/) { return ACCESS_AVAILABLE; }
+
+int OnUpdateCommand(bool interactive) {
+    const QelLauncherResult launcher = UpdateLauncher();
+    if (launcher.IsFailed()) return launcher.GetToolkitError();
+    CheckAllApplications(interactive);
+    return 0;
+}
+
+QelLauncherResult UpdateLauncher() { return QelLauncherResult(QelVersionBuilds::CheckLauncherUpdates(true)); }
+
+std::vector<QelLauncherResult> CheckAllApplications(bool interactive) {
+    std::vector<QelLauncherResult> results;
+    for (QelLauncherApplication& application : QelLauncherApplications::Instance()->GetApplications()) {
+        results.push_back(CheckApplicationUpdate(application, interactive));
+    }
+    return results;
+}
+
+QelLauncherResult CheckApplicationUpdate(QelLauncherApplication& application, bool interactive) {
+    const QelString productWord = GetProductWord();
+    const QelVersion hostVersion = GetHostVersion();
+    const QelVersion installed = application.GetInstalledVersion();
+    QelVersionBuilds list;
+
+    QelLauncherResult result(QelVersionBuilds::CheckForUpdate(installed, productWord, hostVersion, list));
+    if (!result.IsFailed()) {
+        Report(kUpToDate, interactive);
+        return result;
+    }
+
+    if (result.GetCode() != QelErrorCode::ITEM_FOUND) {
+        ReportError(result.HasMessage() ? result.GetMessage() : QelString(kSomethingWrong), interactive);
+        return QelLauncherResult(result.GetToolkitError());
+    }
+
+    const QelString question = QelString(kUpdateAvailable) + kCurrentVersion + Dotted(installed) + L"\n" +
+                               kNewVersion + Dotted(list.GetLatestVersion()) + kUpdateNow;
+    if (!QelLauncherUi::IsYes(QelLauncherUi::AskYesNo(question, kUpdateTitle))) {
+        return QelLauncherResult(static_cast<int>(PRO_TK_E_FOUND));
+    }
+
+    result = UnloadApplication(application);
+    if (result == static_cast<int>(PRO_TK_BAD_INPUTS)) QelLauncherUi::ShowText(kNotRunning);
+
+    result = DownloadApplicationUpdate(application);
+    if (result.IsFailed()) {
+        ReportError(kDownloadFailedReport + SupportContactText, interactive);
+        return QelLauncherResult(result.GetToolkitError());
+    }
+
+    result = LoadApplication(application);
+    if (result.IsFailed()) {
+        ReportError(kRestartFailedReport + SupportContactText, interactive);
+        return QelLauncherResult(result.GetToolkitError());
+    }
+
+    Report(QelString(kUpgradeComplete) + kRestartHint + productWord.MakeTitleCase() + L".", interactive);
+    return QelLauncherResult();
+}
+
+QelLauncherResult DownloadApplicationUpdate(QelLauncherApplication& application) {
+    const QelString productWord = GetProductWord();
+    const QelVersion hostVersion = GetHostVersion();
+    const QelVersion installed = application.GetInstalledVersion();
+    QelVersionBuilds list;
+
+    const QelServerEnvironment& environment = QelGlobal::Instance().GetServerEnvironment();
+    if (environment.IsLocal() || environment.IsCustom()) {
+        QelLauncherUi::ShowError(kLocalInstallation);
+        return QelLauncherResult(QelError(QelErrorCode::CANT_ACCESS, kLocalInstallation));
+    }
+
+    QelLauncherUi::ShowInfo(kCheckingServer);
+    QelLauncherResult result(QelVersionBuilds::CheckForUpdate(installed, productWord, hostVersion, list));
+    if (result.HasMessage()) QelLauncherUi::ShowError(result.GetMessage());
+    if (!result.IsFailed()) return result;
+
+    if (result.GetCode() != QelErrorCode::ITEM_FOUND) {
+        QelLauncherUi::ShowError(result.GetMessage());
+        QelLauncherUi::ShowError(kCannotDownload);
+        return ToolkitFailure(PRO_TK_CANT_ACCESS, kCannotDownload);
+    }
+
+    QelLauncherUi::ShowText(kFoundUpdate);
+    const QelFile dll = application.GetDllFile();
+    const QelFile applicationFolder = dll.GetParent().GetParent();
+    QelFile_zip archive(QelFile(applicationFolder.GetParent().GetFullPath() + kArchiveName));
+
+    QelLauncherUi::ShowText(kCurrentQuelmarin + Dotted(installed));
+    QelLauncherUi::ShowText(kLatestQuelmarin + Dotted(list.GetLatestVersion()));
+    QelLauncherUi::ShowInfo(kDownloading);
+
+    const QelError downloaded = QelVersionBuilds::DownloadBuild(list, productWord, hostVersion, archive);
+    if (downloaded.IsError()) {
+        const QelString report = kCannotDownloadHint + MessageLogHintText;
+        QelLauncherUi::ShowError(downloaded.GetMessage());
+        QelLauncherUi::ShowError(report);
+        return ToolkitFailure(PRO_TK_CANT_ACCESS, report);
+    }
+
+    QelLauncherUi::ShowText(kDeploying);
+    const QelError deployed = QelVersionBuilds::DeployBuild(applicationFolder, archive, list.GetLatestVersion());
+    if (deployed.GetCode() == QelErrorCode::CANT_OPEN) {
+        // The build lacks the library or its text folder.
+        QelLauncherUi::ShowText(deployed.GetMessage());
+        return QelLauncherResult(QelError(QelErrorCode::CANT_OPEN, deployed.GetMessage()));
+    }
+    if (deployed.IsError()) {
+        QelLauncherUi::ShowError(deployed.GetMessage());
+        QelLauncherUi::ShowText(kCannotDeploy);
+        return ToolkitFailure(PRO_TK_CANT_MODIFY, kCannotDeploy);
+    }
+
+    application.SetInstalledVersion(dll.GetFileVersion());
+    QelLauncherUi::ShowText(QelString(kUpdated) + L" " + MessageLogHintText);
+    return QelLauncherResult();
+}
+
+}  // namespace quelmarin

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <vector>
+
+#include "quelmarin-launcher/QelLauncherApplication.h"
+#include "quelmarin-launcher/QelLauncherResult.h"
+
+namespace quelmarin {
+
+// The update check: the ribbon command "quelmarin_update" (interactive: each
+// application's outcome in a dialog) and the quiet form start-up runs (the
+// outcome as message-area lines). The question whether to update is a
+// dialog in both forms.
+
+// Registers the command with its labels and icon; the result of the last
+// toolkit call (every call is made).
+QelLauncherResult RegisterUpdateCommand();
+// The command is always available.
+int UpdateCommandAccess(int accessMode);
+// The check: the launcher's own update first, then, when that step
+// succeeded, every suite application. The toolkit error of the launcher's
+// step (0 when it succeeded).
+int OnUpdateCommand(bool interactive);
+QelLauncherResult UpdateLauncher();
+std::vector<QelLauncherResult> CheckAllApplications(bool interactive);
+QelLauncherResult CheckApplicationUpdate(QelLauncherApplication& application, bool interactive);
+// Fetches, downloads and deploys the newest build of the application; start-up
+// also uses it to install a missing application. Progress goes to the
+// message area.
+QelLauncherResult DownloadApplicationUpdate(QelLauncherApplication& application);
+
+}  // namespace quelmarin

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <vector>
+
+#include "common/files/QelFile.h"
+#include "common/files/QelFile_zip.h"
+#include "common/files/QelJson.h"
+#include "common/foundation/QelError.h"
+#include "common/foundation/QelString.h"
+#include "common/foundation/QelVersion.h"
+
+namespace quelmarin {
+
+// The version list of one product on the update storage ("latest_version.txt":
+// the latest version, the application's name and one build per supported host
+// release), with the class functions that fetch, compare, select, download
+// and deploy builds and hand the launcher's own update to the updater.
+//
+// Storage addresses, below the base address QEL_UPDATE_STORAGE_URL, with the
+// product word P, the latest version L and a build B:
+//   version list      P/latest_version.txt
+//   build archive     P/L/<B's major>/<build folder>/quelmarin-vL.zip
+//   launcher update   launcher/update.txt
+//   launcher setup    launcher/quelmarin_installer.msi
+// The build folder is B's dotted version from major 5 on, else B's letter
+// and its minor, build and revision digits (M180).
+class QelVersionBuilds {
+public:
+    QelVersionBuilds() = default;
+    QelVersionBuilds(const QelVersion& latestVersion, const QelString& application,
+                     const std::vector<QelVersion>& builds);
+    // A text that is no JSON object leaves the list empty.
+    explicit QelVersionBuilds(const QelString& jsonText);
+    explicit QelVersionBuilds(const QelJsonValue& value);
+    QelVersionBuilds(const QelVersionBuilds&) = default;
+    QelVersionBuilds& operator=(const QelVersionBuilds&) = default;
+    ~QelVersionBuilds() = default;
+
+    // 3 (list unchanged) for a value that is no object; else 0, whatever
+    // members were missing (they leave their fields empty). Elements of
+    // "builds" that are no objects are skipped.
+    QelError ReadFromJson(const QelJsonValue& value);
+
+    bool HasBuilds() const { return !m_builds.empty(); }
+    QelVersion GetLatestVersion() const { return m_latestVersion; }
+    QelString GetApplication() const { return m_application; }
+    const std::vector<QelVersion>& GetBuilds() const { return m_builds; }
+
+    // The build for the host: the one equal to it, else the greatest one
+    // below it (the later one in the list among equals); empty when none
+    // fits or the host version is empty.
+    QelVersion SelectBuild(const QelVersion& hostVersion) const;
+
+    // The version text of one "builds" element: the version alone without a
+    // date code; "version datecode" for a date code with an M; else the date
+    // code alone (a dotted version).
+    static QelString BuildText(const QelString& version, const QelString& dateCode);
+
+    // ----- Addresses -----
+    static QelString StorageUrl();
+    static QelString VersionListUrl(const QelString& productWord);
+    static QelString BuildFolder(const QelVersion& build);
+    static QelString BuildArchiveUrl(const QelString& productWord, const QelVersion& latestVersion,
+                                     const QelVersion& build);
+    static QelString LauncherUpdateUrl();
+    static QelString LauncherInstallerUrl();
+
+    // ----- Storage operations -----
+    // The product's version list; empty after a failed request, an empty
+    // answer or an answer that is no JSON object.
+    static QelVersionBuilds FetchLatestVersion(const QelString& productWord);
+
+    // Fetches the list (handed back in list) and compares: 7 "An update is
+    // needed." when the installed version is below the latest, 0 "No update
+    // is needed." otherwise, 15 when the list has no builds. The host version
+    // is not used.
+    static QelError CheckForUpdate(const QelVersion& installed, const QelString& productWord,
+                                   const QelVersion& hostVersion, QelVersionBuilds& list);
+    static QelError CheckForUpdate(const QelVersion& installed, const QelString& productWord,
+                                   const QelVersion& hostVersion);
+
+    // Downloads the archive of the build that fits the host into target: 6
+    // when no build fits; the download's code with "Could not download the
+    // update package properly." when it fails (an error status of the
+    // storage included). A failed download leaves target as it was.
+    static QelError DownloadBuild(const QelVersionBuilds& list, const QelString& productWord,
+                                  const QelVersion& hostVersion, QelFile_zip& target);
+
+    // Installs the archive as the application folder without ever losing the
+    // installed one: the archive (its top folder dropped) is extracted into a
+    // new folder beside the application folder; a build whose files lie one
+    // level deeper, in "v" + latestVersion, is moved up; only when the
+    // library "bin\<folder>.dll" and the "text" folder are there does the
+    // new folder replace the old one, and the archive is deleted. On any
+    // failure the application folder stays as it was.
+    // 3 for an unset folder or archive or an archive that is no ZIP file; the
+    // extraction's code and reason when it fails; 14 "Could not find the
+    // application after the deployment finished." when the build lacks the
+    // library or the text folder; 16 when the folders cannot be swapped.
+    static QelError DeployBuild(const QelFile& applicationFolder, const QelFile& archive,
+                                const QelVersion& latestVersion = QelVersion());
+
+    // Hands the launcher's own update to the external updater: 6 "Can't find
+    // the update resource" when the storage's update text lacks the product
+    // word, 17 "Can't find the updater" without "updater.exe" in the maker's
+    // roaming folder, 1 when it cannot be started, 0 once it runs (it is not
+    // waited for).
+    static QelError CheckLauncherUpdates(bool minimalUserActions);
+    // The updater's command line, one text per argument.
+    static std::vector<QelString> UpdaterArguments(const QelFile& updater, bool minimalUserActions);
+
+private:
+    QelVersion m_latestVersion;
+    QelString m_application;
+    std::vector<QelVersion> m_builds;
+};
+
+}  // namespace quelmarin

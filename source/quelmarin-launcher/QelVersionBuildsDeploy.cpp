@@ -1,0 +1,147 @@
+// Deploying a downloaded build: extracted beside the installed application,
+// checked, and only then swapped in, so a bad archive never costs the user
+// the application that works.
+
+#include "platform/windows/WinFileSystem.h"
+#include "quelmarin-launcher/QelVersionBuilds.h"
+
+namespace quelmarin {
+
+namespace {
+
+const wchar_t* const kBackslash = L"\\";
+const wchar_t* const kBinFolder = L"bin";
+const wchar_t* const kTextFolder = L"text";
+const wchar_t* const kDllExtension = L".dll";
+const wchar_t* const kVersionFolderPrefix = L"v";
+// Beside the application folder: the build being prepared, and the
+// installed application while the new one takes its place.
+const wchar_t* const kNewSuffix = L".new";
+const wchar_t* const kOldSuffix = L".old";
+
+const wchar_t* const kBadApplicationFolder = L"The application directory is not valid.";
+const wchar_t* const kBadArchive = L"The deployed file is not valid.";
+const wchar_t* const kBadZipArchive = L"The deployed ZIP file is not valid.";
+const wchar_t* const kApplicationMissing = L"Could not find the application after the deployment finished.";
+const wchar_t* const kCannotPrepare = L"The folder for the new version could not be prepared.";
+const wchar_t* const kCannotReplace = L"The installed application could not be replaced.";
+
+bool PathExists(const QelString& path) {
+    return platform::GetFileAttributes(path) != platform::INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsFolder(const QelString& path) {
+    const unsigned long attributes = platform::GetFileAttributes(path);
+    return attributes != platform::INVALID_FILE_ATTRIBUTES && (attributes & platform::FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool IsFile(const QelString& path) {
+    const unsigned long attributes = platform::GetFileAttributes(path);
+    return attributes != platform::INVALID_FILE_ATTRIBUTES && (attributes & platform::FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// Removes a file, or a folder with everything in it, hidden and read-only
+// entries included. A link is removed as a link, never followed. True when
+// nothing is left at the path.
+bool RemoveTree(const QelString& path) {
+    if (!PathExists(path)) return true;
+    if (!IsFolder(path)) {
+        if (!platform::DeleteFile(path)) {
+            platform::SetFileAttributes(path, platform::FILE_ATTRIBUTE_NORMAL);
+            platform::DeleteFile(path);
+        }
+        return !PathExists(path);
+    }
+    // A link to a folder reads as a folder but deletes as a file.
+    if (platform::DeleteFile(path)) return true;
+    for (const platform::FindEntry& entry : platform::FindFiles(path, L"*")) {
+        if (entry.name == L"." || entry.name == L"..") continue;
+        RemoveTree(path + kBackslash + entry.name);
+    }
+    platform::RemoveDirectory(path);
+    return !PathExists(path);
+}
+
+// The application folder's path without a trailing separator.
+QelString FolderPath(const QelFile& folder) {
+    QelString path = folder.GetFullPath();
+    while (path.size() > 1 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+    return path;
+}
+
+QelString FolderName(const QelString& folderPath) {
+    const size_t cut = folderPath.find_last_of(L"\\/");
+    return cut == QelString::npos ? folderPath : folderPath.Substr(cut + 1);
+}
+
+// A build whose files lie in "v<latest>" inside its top folder: every folder
+// in there is moved, with its contents, one level up. A folder that cannot be
+// moved is left where it is; the check that follows tells whether the build
+// is whole.
+void MoveVersionFolderUp(const QelString& folderPath, const QelVersion& latestVersion) {
+    if (latestVersion.IsEmpty()) return;
+    const QelFile versionFolder(folderPath + kBackslash + kVersionFolderPrefix + latestVersion.ToString('.') +
+                                kBackslash);
+    if (!versionFolder.DirectoryExists()) return;
+    for (const QelFile& inner : versionFolder.FindSubdirectories(L"*", false, true)) {
+        platform::MoveFile(FolderPath(inner), folderPath + kBackslash + inner.GetFolderName());
+    }
+}
+
+}  // namespace
+
+QelError QelVersionBuilds::DeployBuild(const QelFile& applicationFolder, const QelFile& archive,
+                                       const QelVersion& latestVersion) {
+    if (!applicationFolder.IsSet()) return QelError(QelErrorCode::BAD_INPUTS, kBadApplicationFolder);
+    if (!archive.IsSet()) return QelError(QelErrorCode::BAD_INPUTS, kBadArchive);
+    const QelFile_zip zip(archive);
+    if (!zip.IsSet()) return QelError(QelErrorCode::BAD_INPUTS, kBadZipArchive);
+
+    const QelString folderPath = FolderPath(applicationFolder);
+    const QelString name = FolderName(folderPath);
+    if (name.empty() || name.find(L':') != QelString::npos) {
+        return QelError(QelErrorCode::BAD_INPUTS, kBadApplicationFolder);
+    }
+    const QelString newPath = folderPath + kNewSuffix;
+    const QelString oldPath = folderPath + kOldSuffix;
+
+    // What an interrupted update left behind goes first.
+    if (!RemoveTree(newPath)) return QelError(QelErrorCode::CANT_MODIFY, kCannotPrepare);
+
+    const QelError extracted = zip.ExtractTo(QelFile(newPath + kBackslash), true);
+    if (extracted.IsError()) {
+        RemoveTree(newPath);
+        return extracted;
+    }
+    MoveVersionFolderUp(newPath, latestVersion);
+
+    const QelString dll = newPath + kBackslash + kBinFolder + kBackslash + name + kDllExtension;
+    const QelString text = newPath + kBackslash + kTextFolder;
+    if (!IsFile(dll) || !IsFolder(text)) {
+        RemoveTree(newPath);
+        return QelError(QelErrorCode::CANT_OPEN, kApplicationMissing);
+    }
+
+    if (PathExists(folderPath)) {
+        if (!RemoveTree(oldPath) || !platform::MoveFile(folderPath, oldPath)) {
+            RemoveTree(newPath);
+            return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
+        }
+        if (!platform::MoveFile(newPath, folderPath)) {
+            platform::MoveFile(oldPath, folderPath);
+            RemoveTree(newPath);
+            return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
+        }
+        // A leftover is removed by the next update.
+        RemoveTree(oldPath);
+    } else if (!platform::MoveFile(newPath, folderPath)) {
+        RemoveTree(newPath);
+        return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
+    }
+
+    // The build is in place; an archive that cannot be removed does not undo that.
+    zip.Delete(false);
+    return QelError();
+}
+
+}  // namespace quelmarin

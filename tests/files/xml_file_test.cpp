@@ -1,0 +1,279 @@
+// QelFile_xml: reading with a parse check, writing whole or not at all,
+// printing a built document, and the node readers, on a drive of the test's
+// own.
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "common/files/QelFile_xml.h"
+#include "path_fixture.h"
+#include "platform/windows/WinDialogs.h"
+
+namespace quelmarin {
+namespace {
+
+class XmlFileTest : public testing::DriveFixture {
+protected:
+    // An XML file object below C:\ given with '/' ("data/a.xml").
+    static QelFile_xml XmlFile(const std::string& relative, const char* extension = "xml") {
+        std::string path = "C:\\" + relative;
+        for (char& c : path) {
+            if (c == '/') c = '\\';
+        }
+        return QelFile_xml(QelFile(QelString(path)), QelString(extension));
+    }
+
+    // The names in a folder below C:\, "." and ".." left out.
+    std::vector<std::string> Names(const std::string& folder) const {
+        std::vector<std::string> names;
+        if (DIR* dir = ::opendir(OnDisk(folder).c_str())) {
+            while (dirent* entry = ::readdir(dir)) {
+                const std::string name = entry->d_name;
+                if (name != "." && name != "..") names.push_back(name);
+            }
+            ::closedir(dir);
+        }
+        return names;
+    }
+
+    // A parsed copy of a text; the document points into the buffer.
+    static void Parse(QelXmlDocument& document, std::vector<wchar_t>& buffer, const std::wstring& text) {
+        buffer.assign(text.begin(), text.end());
+        buffer.push_back(L'\0');
+        document.parse<0>(buffer.data());
+    }
+};
+
+TEST_F(XmlFileTest, BuiltOnlyFromAPathOfItsExtension) {
+    const QelFile_xml upper = XmlFile("data/Model.XML");
+    EXPECT_TRUE(upper.IsSet());
+    EXPECT_EQ(QelString(L"XML"), upper.GetExtension());
+    EXPECT_EQ(QelString(L" "), upper.GetDelimiter());
+    EXPECT_EQ(QelString(L"\r\n"), upper.GetLineTerminator());
+    EXPECT_TRUE(upper.GetText().empty());
+
+    EXPECT_FALSE(XmlFile("data/model.json").IsSet());
+    EXPECT_FALSE(XmlFile("data/model").IsSet());
+
+    const QelFileType type = QelFile_xml::GetFileType();
+    EXPECT_EQ(QelString(L"XML File"), type.GetLabel());
+    ASSERT_EQ(1u, type.GetExtensions().size());
+    EXPECT_EQ(QelString(L"xml"), type.GetExtensions()[0]);
+}
+
+TEST_F(XmlFileTest, ReadKeepsTheTextOnlyWhenItParses) {
+    struct ReadCase {
+        const char* what;
+        const char* bytes;  // null: no file at all
+        int code;
+        std::wstring text;  // the text afterwards (the former one is "old")
+    };
+    const ReadCase cases[] = {
+        {"well-formed, CR LF", "<a x=\"1\">\r\n\t<b/>\r\n</a>\r\n", 0, L"<a x=\"1\">\n\t<b/>\n</a>\n"},
+        {"bytes kept one by one", "<a>caf\xC3\xA9</a>", 0, L"<a>caf\u00C3\u00A9</a>"},
+        {"elements that do not close", "<a><b>text", 1, L"old"},
+        {"not XML at all", "just words", 1, L"old"},
+        {"empty file", "", 0, L""},
+        {"no file", nullptr, 0, L""},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.bytes != nullptr) MakeFile("read/case.xml", c.bytes);
+        QelFile_xml file = XmlFile("read/case.xml");
+        file.SetText(L"old");
+        EXPECT_EQ(c.code, file.Read().GetCode());
+        EXPECT_EQ(QelString(c.text), file.GetText());
+        ::unlink(OnDisk("read/case.xml").c_str());
+    }
+}
+
+TEST_F(XmlFileTest, WriteGoesToTheChosenPathWithWindowsLineEnds) {
+    MakeFolder("out");
+    // The extension member "xml" writes to the file's own path, letter case
+    // and all; another extension member replaces the file's extension.
+    QelFile_xml upper = XmlFile("out/Model.XML");
+    upper.SetText(L"<a>\n\t<b/>\n</a>\n");
+    ASSERT_EQ(0, upper.Write().GetCode());
+    EXPECT_EQ("<a>\r\n\t<b/>\r\n</a>\r\n", ReadBytes("out/Model.XML"));
+
+    QelFile_xml other = XmlFile("out/settings.CONFIG", "config");
+    other.SetText(L"<c/>");
+    ASSERT_EQ(0, other.Write().GetCode());
+    EXPECT_EQ("<c/>", ReadBytes("out/settings.config"));
+
+    // Characters up to 255 are single bytes; a shorter text replaces a longer file.
+    QelFile_xml latin = XmlFile("out/Model.XML");
+    latin.SetText(L"<a>\u00E9</a>");
+    ASSERT_EQ(0, latin.Write().GetCode());
+    EXPECT_EQ("<a>\xE9</a>", ReadBytes("out/Model.XML"));
+    EXPECT_EQ(2u, Names("out").size());  // no temporary file left behind
+}
+
+TEST_F(XmlFileTest, FailedWriteReportsAndLeavesTheOldFile) {
+    MakeFile("keep/a.xml", "<old/>");
+
+    struct FailCase {
+        const char* what;
+        QelFile_xml file;
+        std::wstring text;
+        int code;
+    };
+    const FailCase cases[] = {
+        {"folder missing", XmlFile("missing/a.xml"), L"<a/>", 14},
+        {"character beyond one byte", XmlFile("keep/a.xml"), L"<a>\u4E2D</a>", 24},
+        {"a folder in the way", XmlFile("keep/folder.xml"), L"<a/>", 16},
+        {"no path", XmlFile("keep/a.txt"), L"<a/>", 14},
+    };
+    // Made after the path was taken, else the path would read as that folder.
+    MakeFolder("keep/folder.xml");
+    for (const FailCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        QelFile_xml file = c.file;
+        file.SetText(c.text);
+        const QelError result = file.Write();
+        EXPECT_EQ(c.code, result.GetCode());
+        EXPECT_FALSE(result.GetMessage().empty());
+    }
+    EXPECT_EQ("<old/>", ReadBytes("keep/a.xml"));
+    EXPECT_TRUE(IsFolderOnDisk("keep/folder.xml"));
+    EXPECT_EQ(2u, Names("keep").size());
+    EXPECT_FALSE(IsFolderOnDisk("missing"));
+}
+
+TEST_F(XmlFileTest, SavePrintsTheDocumentAfterTheHeader) {
+    QelXmlDocument document;
+    QelXmlNode* root = QelFile_xml::AddElement(document, L"root");
+    QelFile_xml::AddAttribute(document, root, L"version", L"2");
+    QelXmlNode* child = QelFile_xml::AddChildElement(document, root, L"item");
+    QelFile_xml::AddAttribute(document, child, L"name", L"a&b");
+    QelFile_xml::AddChildComment(document, root, L" inside ");
+    QelFile_xml::AddComment(document, L" after ");
+
+    QelFile_xml plain = XmlFile("save/plain.xml");
+    MakeFolder("save");
+    ASSERT_EQ(0, plain.Save(&document, L"", L"xml").GetCode());
+    const std::string printed =
+        "<root version=\"2\">\r\n\t<item name=\"a&amp;b\"/>\r\n\t<!-- inside -->\r\n</root>\r\n<!-- after -->\r\n";
+    EXPECT_EQ(printed, ReadBytes("save/plain.xml").substr(0, printed.size()));
+
+    QelFile_xml headed = XmlFile("save/headed.xml");
+    ASSERT_EQ(0, headed.Save(&document, L"<?xml version=\"1.0\"?>", L"xml").GetCode());
+    EXPECT_EQ("<?xml version=\"1.0\"?>\r\n" + printed, ReadBytes("save/headed.xml").substr(0, 23 + printed.size()));
+    EXPECT_EQ(0u, headed.GetText().find(L"<?xml version=\"1.0\"?>\n<root"));
+
+    // What was saved reads back, and the attribute comes out as it went in.
+    QelFile_xml reread = XmlFile("save/headed.xml");
+    ASSERT_EQ(0, reread.Read().GetCode());
+    QelXmlDocument parsed;
+    std::vector<wchar_t> buffer;
+    Parse(parsed, buffer, reread.GetText());
+    EXPECT_EQ(QelString(L"a&b"),
+              QelFile_xml::GetAttribute(parsed.first_node(L"root")->first_node(L"item"), L"name"));
+
+    EXPECT_EQ(3, plain.Save(nullptr, L"", L"xml").GetCode());
+}
+
+TEST_F(XmlFileTest, AttributeReadersMatchExactNames) {
+    QelXmlDocument document;
+    std::vector<wchar_t> buffer;
+    Parse(document, buffer, L"<n name=\"lower\" Name=\"upper\" dup=\"first\" dup=\"second\" empty=\"\"/>");
+    const QelXmlNode* node = document.first_node();
+
+    struct ValueCase {
+        const wchar_t* name;
+        int code;
+        const wchar_t* value;  // the out text afterwards (it starts as "unset")
+    };
+    const ValueCase cases[] = {
+        {L"Name", 0, L"upper"}, {L"name", 0, L"lower"}, {L"NAME", 6, L"unset"},
+        {L"dup", 0, L"first"},  {L"empty", 0, L""},     {L"missing", 6, L"unset"},
+    };
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE(QelString(c.name).GetUtf8());
+        QelString value = L"unset";
+        EXPECT_EQ(c.code, QelFile_xml::GetAttributeValue(node, c.name, value).GetCode());
+        EXPECT_EQ(QelString(c.value), value);
+    }
+
+    const std::map<QelString, QelString> all = QelFile_xml::GetAttributes(node);
+    ASSERT_EQ(4u, all.size());
+    EXPECT_EQ(QelString(L"second"), all.at(L"dup"));
+    EXPECT_EQ(QelString(L"upper"), all.at(L"Name"));
+    EXPECT_EQ(QelString(L"n"), QelFile_xml::GetNodeName(node));
+    EXPECT_EQ(QelString(), QelFile_xml::GetAttribute(node, L"missing"));
+
+    QelString untouched = L"unset";
+    EXPECT_EQ(3, QelFile_xml::GetAttributeValue(nullptr, L"name", untouched).GetCode());
+    EXPECT_EQ(QelString(L"unset"), untouched);
+    EXPECT_EQ(QelString(), QelFile_xml::GetAttribute(nullptr, L"name"));
+    EXPECT_TRUE(QelFile_xml::GetAttributes(nullptr).empty());
+    EXPECT_EQ(QelString(), QelFile_xml::GetNodeName(nullptr));
+}
+
+TEST_F(XmlFileTest, BuildersKeepTheirTextsAndRefuseWhatCannotBeAdded) {
+    QelXmlDocument document;
+    QelXmlNode* root = nullptr;
+    {
+        // The texts are copied: the originals may go.
+        QelString name = L"root";
+        root = QelFile_xml::AddElement(document, name);
+        name = L"changed";
+    }
+    ASSERT_NE(nullptr, root);
+    EXPECT_EQ(QelString(L"root"), QelFile_xml::GetNodeName(root));
+    EXPECT_EQ(root, document.first_node());
+
+    QelXmlAttribute* attribute = QelFile_xml::AddAttribute(document, root, L"id", L"7");
+    ASSERT_NE(nullptr, attribute);
+    EXPECT_EQ(QelString(L"7"), QelFile_xml::GetAttribute(root, L"id"));
+
+    // An attribute belongs to one node; a free one can be appended.
+    QelXmlNode* other = QelFile_xml::AddChildElement(document, root, L"other");
+    EXPECT_EQ(nullptr, QelFile_xml::AppendAttribute(document, other, attribute));
+    QelXmlAttribute* free = document.allocate_attribute(L"k", L"v");
+    EXPECT_EQ(free, QelFile_xml::AppendAttribute(document, other, free));
+    EXPECT_EQ(QelString(L"v"), QelFile_xml::GetAttribute(other, L"k"));
+
+    EXPECT_EQ(nullptr, QelFile_xml::AddChildElement(document, nullptr, L"x"));
+    EXPECT_EQ(nullptr, QelFile_xml::AddAttribute(document, nullptr, L"x", L"y"));
+    EXPECT_EQ(nullptr, QelFile_xml::AddChildComment(document, nullptr, L"x"));
+    EXPECT_EQ(nullptr, QelFile_xml::AppendAttribute(document, nullptr, free));
+}
+
+TEST_F(XmlFileTest, DialogsTakeOnlyXmlPicks) {
+    QelFile_xml file = XmlFile("data/a.xml");
+    file.SetText(L"<a/>");
+
+    platform::PushDialogCancel();
+    EXPECT_EQ(3, file.BrowseSave().GetCode());
+    platform::PushDialogPick(L"C:\\data\\notes.txt");
+    EXPECT_EQ(3, file.BrowseSave().GetCode());
+    EXPECT_EQ(QelString(L"C:\\data\\a.xml"), file.GetFullPath());
+    EXPECT_EQ(QelString(L"<a/>"), file.GetText());
+
+    platform::PushDialogPick(L"C:\\data\\other.XML");
+    ASSERT_EQ(0, file.BrowseSave().GetCode());
+    EXPECT_EQ(QelString(L"C:\\data\\other.XML"), file.GetFullPath());
+    EXPECT_TRUE(file.GetText().empty());
+
+    platform::PushDialogPick(L"C:\\data\\picked.xml");
+    EXPECT_EQ(QelString(L"C:\\data\\picked.xml"), QelFile_xml::FromOpenDialog().GetFullPath());
+    platform::PushDialogPick(L"C:\\data\\picked.csv");
+    EXPECT_FALSE(QelFile_xml::FromOpenDialog().IsSet());
+
+    const std::vector<platform::FileDialogRequest> shown = platform::DialogsShown();
+    ASSERT_EQ(5u, shown.size());
+    EXPECT_EQ(platform::FileDialogKind::Save, shown[0].kind);
+    EXPECT_EQ(platform::FileDialogKind::Open, shown[3].kind);
+    ASSERT_EQ(1u, shown[0].filters.size());
+    EXPECT_EQ(L"XML File (*.xml)", shown[0].filters[0].name);
+    EXPECT_EQ(L"*.xml", shown[0].filters[0].pattern);
+    EXPECT_EQ(L"xml", shown[0].defaultExtension);
+}
+
+}  // namespace
+}  // namespace quelmarin
