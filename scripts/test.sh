@@ -8,7 +8,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
   -DQEL_STAGING_APP_URL=http://127.0.0.1:9/ -DQEL_STAGING_API_URL=http://127.0.0.1:9/api/v1/ \
   -DQEL_STAGING_SUPPORT_URL=http://127.0.0.1:9/ -DQEL_PRODUCTION_APP_URL=http://127.0.0.1:9/ \
   -DQEL_PRODUCTION_API_URL=http://127.0.0.1:9/api/v1/ -DQEL_PRODUCTION_SUPPORT_URL=http://127.0.0.1:9/ \
-  -DQEL_UPDATE_STORAGE_URL=https://127.0.0.1:9/ -DQEL_ANALYTICS_URL=http://127.0.0.1:9/ \
+  -DQEL_UPDATE_STORAGE_URL=https://127.0.0.1:47613/ -DQEL_ANALYTICS_URL=http://127.0.0.1:9/ \
   -DQEL_PUBLIC_IP_URL=http://127.0.0.1:9/ -DQEL_CA_BUNDLE="$build/test-ca/ca.pem" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 cd "$build"

@@ -86,7 +86,7 @@ TEST_F(CsvFileTest, LineToRowSplitsOutsideQuotesAndUndoesQuoting) {
         {"quoted separator", L"\"a,b\",7", {QelValue("a,b"), QelValue(7)}},
         {"doubled quotes become one", L"\"say \"\"hi\"\"\",x", {QelValue("say \"hi\""), QelValue("x")}},
         {"separator at the end gives a NONE cell", L"a,", {QelValue("a"), QelValue()}},
-        {"empty line gives one NONE cell", L"", {QelValue()}},
+        {"empty line gives one NONE cell", L"\n", {QelValue()}},
         {"types from unquoted text", L"12,1.5,TRUE,no,text",
          {QelValue(12), QelValue(1.5), QelValue(true), QelValue(false), QelValue("text")}},
         {"a quoted cell stays text", L"\"007\",\"yes\"", {QelValue("007"), QelValue("yes")}},
@@ -197,8 +197,7 @@ TEST_F(CsvFileTest, PathTakesOnlyCsvFiles) {
 TEST_F(CsvFileTest, TableCellsAndIndexes) {
     QelFile_csv file(QelFile(L"C:\\t.csv"));
     EXPECT_EQ(file.GetMaxCellCount(), -1);
-    file.SetRows(QelValueTable{{QelValue("c")}}, QelValueRow{},
-                 QelValueTable{{QelValue(1), QelValue(2), QelValue(3)}, {QelValue(4)}});
+    file.SetRows(QelValueTable{}, QelValueRow{}, QelValueTable{{QelValue(1), QelValue(2), QelValue(3)}, {QelValue(4)}});
     EXPECT_EQ(file.GetRowCount(), 2);  // an empty column row is left out
     EXPECT_EQ(file.GetMaxCellCount(), 3);
 

@@ -5,7 +5,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
-#include <rapidjson/document.h>
+#include "common/files/QelJson.h"
 #include <signal.h>
 #include <sys/stat.h>
 

@@ -7,6 +7,8 @@
 
 #include "common/server/QelServerHttpMessage.h"
 #include "http_fixture.h"
+#include "platform/windows/WinCallLog.h"
+#include "platform/windows/WinShell.h"
 
 namespace quelmarin {
 namespace {
@@ -104,7 +106,9 @@ TEST_F(HttpMessageTest, SendsMethodHeadersAndBodyAsGiven) {
     } cases[] = {{QelServerHttpMethod::POST, "POST", true},
                  {QelServerHttpMethod::GET, "GET", false},
                  {QelServerHttpMethod::DELETE, "DELETE", false},
-                 {QelServerHttpMethod::PATCH, "PATCH", true}};
+                 {QelServerHttpMethod::PATCH, "PATCH", true},
+                 // Without a method libcurl's own GET goes out, never an empty request line.
+                 {QelServerHttpMethod::NONE, "GET", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         QelServerHttpMessage message(c.method, QelString(service_.Url("x")), QelString(json),
@@ -354,6 +358,19 @@ TEST_F(HttpMessageTest, VerboseOutputHidesSecrets) {
     EXPECT_FALSE(plain.IsBodyConfidential());
     plain.SetBodyConfidential(true);
     EXPECT_TRUE(plain.IsBodyConfidential());
+}
+
+TEST(HttpValueTypes, OpenUrlUsesTheShell) {
+    platform::ResetShell();
+    platform::CallLog::Clear();
+    EXPECT_EQ(OpenUrl(L"https://support.quelmarin.example/").GetCode(), 0);
+    const std::vector<platform::Call> calls = platform::CallLog::Calls(L"ShellExecute");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].detail.find(L"open|https://support.quelmarin.example/|"), 0u);
+    platform::SetShellResult(28);
+    EXPECT_EQ(OpenUrl(L"https://support.quelmarin.example/").GetCode(), 25);
+    platform::ResetShell();
+    platform::CallLog::Clear();
 }
 
 class HttpDebugLogTest : public HttpMessageTest {

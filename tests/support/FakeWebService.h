@@ -40,7 +40,7 @@ struct RecordedRequest {
     bool HasHeader(const std::string& name) const;
     // The first value of the header (name in any case), empty when missing.
     std::string Header(const std::string& name) const;
-    // Every header line as "Name: value", in the order received.
+    // Every header line as "Name: value", ordered by name.
     std::vector<std::string> HeaderLines() const;
 };
 

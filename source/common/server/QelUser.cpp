@@ -6,6 +6,7 @@
 #include "common/foundation/QelSharedConstants.h"
 #include "common/server/QelAppServerResource.h"
 #include "common/server/QelOrganization.h"
+#include "QelBuildConfig.h"
 
 namespace quelmarin {
 
@@ -13,8 +14,9 @@ namespace K = QelSharedConstants;
 
 namespace {
 
-// The maker's own e-mail domain: accounts under it are staff accounts.
-const wchar_t* const STAFF_EMAIL_DOMAIN = L"quelmarin.example";
+// The maker's own e-mail domain (a build setting): accounts under it are
+// staff accounts.
+const QelString STAFF_EMAIL_DOMAIN(QEL_STAFF_EMAIL_DOMAIN);
 
 const wchar_t* const KEY_ORGANIZATION_ID = L"organization_id";
 const wchar_t* const KEY_ORGANIZATION = L"organization";

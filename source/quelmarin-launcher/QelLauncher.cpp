@@ -1,0 +1,110 @@
+#include "quelmarin-launcher/QelLauncher.h"
+
+#include <cwchar>
+
+#include "common/server/QelGlobal.h"
+#include "common/server/QelServerHttpMessage.h"
+#include "common/server/QelSession.h"
+#include "platform/toolkit/ProToolkit.h"
+#include "quelmarin-launcher/QelLauncherApplication.h"
+#include "quelmarin-launcher/QelLauncherHost.h"
+#include "quelmarin-launcher/QelLauncherUi.h"
+#include "quelmarin-launcher/QelLauncherUpdate.h"
+
+namespace quelmarin {
+
+namespace {
+
+const wchar_t* const kRibbonFile = L"quelmarin_launcher.rbn";
+const wchar_t* const kResourceFolder = L"\\text\\resource";
+
+const wchar_t* const kNoInstallation = L"No existing Quelmarin installation found.";
+const wchar_t* const kFoundApplication = L"Found Quelmarin Application - v";
+const wchar_t* const kSomethingWentWrong = L"Something went wrong!\n\n";
+const wchar_t* const kCannotInstall = L"We weren't able to download/deploy the Quelmarin application.\n\n";
+const wchar_t* const kNoDll = L"No Quelmarin DLL could be found!\n\n";
+const wchar_t* const kBrokenInstallation = L"Something went wrong with the Quelmarin installation.\n\n";
+const wchar_t* const kNoTextFolder = L"No \"text\" subdirectory found.\n\n";
+const wchar_t* const kNewerHostBuild = L"Oops! Looks like the deployed DLL \"";
+const wchar_t* const kNewerHostBuildEnd = L"\" is for a newer build/version of Creo.\n\n";
+
+void ShowStartupError(const QelString& text) {
+    QelLauncherUi::ShowErrorDialog(text, QelString(), {QelLauncherUi::ButtonOk}, QelLauncherUi::ButtonOk);
+}
+
+// The UI resource folder: "text\resource" in the folder the host gave the
+// launcher.
+ProError StoreUiResourcePath() {
+    ProPath folder;
+    std::wmemset(folder, L'\0', PRO_PATH_SIZE);
+    const ProError found = ProToolkitApplicationDirGet(folder);
+    if (found != PRO_TK_NO_ERROR) return found;
+    folder[PRO_PATH_SIZE - 1] = L'\0';
+    std::wstring path = folder;
+    while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+    path += kResourceFolder;
+    return ProUIResourcepathStore(path.c_str());
+}
+
+}  // namespace
+
+QelLauncherResult LoadRibbonDefinition() {
+    return QelLauncherResult(static_cast<int>(ProRibbonDefinitionfileLoad(kRibbonFile)));
+}
+
+int LauncherInitialize(int argc, char** argv, const char* version, const char* build, wchar_t* /*errorBuffer*/) {
+    HttpGlobalInit();
+    QelLauncherResult result;
+    result = QelLauncherResult(static_cast<int>(StoreUiResourcePath()));
+    InitializeApplicationInfo(argc, argv, version, build);
+
+    QelGlobal& global = QelGlobal::Instance();
+    // Start-up goes on whatever the session's state.
+    RestoreSession(global.GetUser(), global.GetOrganization());
+
+    result = RegisterUpdateCommand();
+
+    for (QelLauncherApplication& application : QelLauncherApplications::Instance()->GetApplications()) {
+        const QelVersion installed = application.GetInstalledVersion();
+        if (installed.IsEmpty()) {
+            QelLauncherUi::ShowInfo(kNoInstallation);
+            result = DownloadApplicationUpdate(application);
+            if (result.IsFailed()) {
+                ShowStartupError(QelString(kSomethingWentWrong) + kCannotInstall + SupportContactText);
+                return 0;
+            }
+        } else {
+            QelLauncherUi::ShowInfo(kFoundApplication + installed.ToString('.'));
+        }
+
+        if (!application.GetDllFile().Exists()) {
+            result = LoadRibbonDefinition();
+            ShowStartupError(kNoDll + SupportContactText);
+            return 0;
+        }
+        if (!application.GetTextDirectory().DirectoryExists()) {
+            result = LoadRibbonDefinition();
+            ShowStartupError(QelString(kBrokenInstallation) + kNoTextFolder + SupportContactText);
+            return 0;
+        }
+        result = LoadApplication(application);
+        if (result.IsFailed() && result.GetToolkitError() == PRO_TK_APP_NEW_VERSION) {
+            result = LoadRibbonDefinition();
+            ShowStartupError(kNewerHostBuild + application.GetName() + kNewerHostBuildEnd + SupportContactText);
+            return 0;
+        }
+    }
+
+    result = LoadRibbonDefinition();
+    if (!global.GetInstallationFlags().IsDevelopment()) OnUpdateCommand(false);
+    return 0;
+}
+
+void LauncherTerminate() {
+    for (QelLauncherApplication& application : QelLauncherApplications::Instance()->GetApplications()) {
+        UnloadApplication(application);
+    }
+    HttpGlobalCleanup();
+}
+
+}  // namespace quelmarin

@@ -1,0 +1,257 @@
+// The settings container: loading and routing by product, and the settings
+// files in JSON and CSV form.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/files/QelFile_csv.h"
+#include "common/files/QelFile_json.h"
+#include "common/files/QelJson.h"
+#include "common/settings/QelSettings.h"
+#include "platform/windows/WinEnvironment.h"
+#include "platform/windows/WinLocale.h"
+#include "server/http_fixture.h"
+
+namespace quelmarin {
+namespace {
+
+QelSettingPtr Make(const QelString& name, const QelValue& value, const QelString& product,
+                   const QelString& description = L"") {
+    return std::make_shared<QelSetting>(name, description, value, product);
+}
+
+class SettingsContainer : public testing::ServerFixture {
+protected:
+    void SetUp() override {
+        ServerFixture::SetUp();
+        platform::ResetLocale();
+        ASSERT_EQ(QelFile_csv::GetSeparator(), L',');
+        MakeFolder("cfg");
+    }
+
+    static QelFile_json JsonFile(const wchar_t* name = L"settings.json") {
+        return QelFile_json(QelFile(QelString(L"C:\\cfg\\") + name));
+    }
+    static QelFile_csv CsvFile(const wchar_t* name = L"settings.csv") {
+        return QelFile_csv(QelFile(QelString(L"C:\\cfg\\") + name));
+    }
+
+    // What survives a settings file: every field but the flag and the list values.
+    static void ExpectSameSettings(const QelSettingPtrList& actual, const QelSettingPtrList& expected) {
+        ASSERT_EQ(actual.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(QelSetting::GetName(expected[i]).GetUtf8());
+            EXPECT_EQ(actual[i]->GetName(), expected[i]->GetName());
+            EXPECT_EQ(actual[i]->GetDescription(), expected[i]->GetDescription());
+            EXPECT_EQ(actual[i]->GetProduct(), expected[i]->GetProduct());
+            EXPECT_EQ(actual[i]->GetValueType(), expected[i]->GetValueType());
+            EXPECT_EQ(actual[i]->GetValue().GetType(), expected[i]->GetValue().GetType());
+            EXPECT_EQ(actual[i]->GetValue().ToString(), expected[i]->GetValue().ToString());
+            EXPECT_EQ(actual[i]->GetDefaultValue().GetType(), expected[i]->GetDefaultValue().GetType());
+            EXPECT_EQ(actual[i]->GetDefaultValue().ToString(), expected[i]->GetDefaultValue().ToString());
+        }
+    }
+
+    // Settings whose texts a file could easily spoil.
+    static QelSettingPtrList AwkwardSettings() {
+        return {
+            Make(L"Compound Designation Delimiter", QelValue("."), L"Calvoran",
+                 L"The default value used as a delimiter, say \"x\", when evaluating"),
+            Make(L"Report Delimiter", QelValue("COMMA"), L"Quarnish", L"Yes"),
+            Make(L"Force Mapkey Values", QelValue(false), L"ulmarch", L"line one\nline \"two\""),
+            Make(L"FIND NUMBER COMPONENT PARAMETER", QelValue("007"), L"brennick", L"1.50"),
+            Make(L"Count, total", QelValue(5), L"Other", L"\"\"quoted\"\""),
+            Make(L"Exported File Name Prefix", QelValue("a,\"b\""), L"Quarnish", L""),
+        };
+    }
+};
+
+TEST_F(SettingsContainer, StartsWithDefaultsAndRefusesAnEmptyLoad) {
+    QelSettings settings;
+    EXPECT_FALSE(settings.HasSettings());
+    EXPECT_TRUE(settings.GetAll().empty());
+    EXPECT_EQ(settings.GetGeneral().GetInstallationPath(), L"C:\\Users\\tester\\AppData\\Local\\Quelmarin\\");
+    EXPECT_EQ(settings.SetAll({}).GetCode(), 3);
+    EXPECT_FALSE(settings.HasSettings());
+}
+
+TEST_F(SettingsContainer, RoutesEverySettingByItsProduct) {
+    QelSettings settings;
+    const QelSettingPtr general = Make(L"DELIMITER", QelValue("-"), L"GENERAL");
+    const QelSettingPtr install = Make(L"installation path", QelValue("E:\\q\\"), L"General");
+    const QelSettingPtr calvoran = Make(L"DESIGNATION METHOD", QelValue("x"), L"Calvoran");
+    const QelSettingPtr other = Make(L"REPORT DELIMITER", QelValue("x"), L"Other");
+    const QelSettingPtr ostravel = Make(L"Cable Extraction - Create Sweeps", QelValue(true), L"Ostravel");
+    const QelSettingPtr quarnish = Make(L"Report Delimiter", QelValue("COMMA"), L"QUARNISH");
+    const QelSettingPtr selveth = Make(L"AUTO-SYNC PIPING FILES", QelValue(true), L"Selveth");
+    const QelSettingPtr brennick = Make(L"Connector Mate Feature Name", QelValue("CM"), L"Brennick");
+    const QelSettingPtr dellwyn = Make(L"Drawings - Add Model Params", QelValue(true), L"dellwyn");
+    const QelSettingPtr pimbrook = Make(L"Cable Extraction - Fix Large Gaps", QelValue(false), L"Pimbrook");
+    const QelSettingPtr ulmarch = Make(L"Force Mapkey Values", QelValue(false), L"ULMARCH");
+    const QelSettingPtrList loaded = {general,  install, calvoran, other,   ostravel, quarnish,
+                                      selveth,  brennick, dellwyn, pimbrook, ulmarch, nullptr};
+
+    EXPECT_EQ(settings.SetAll(loaded).GetCode(), 0);
+    EXPECT_EQ(settings.GetAll(), loaded);
+    EXPECT_EQ(settings.GetGeneral().GetDelimiter(), L"-");
+    EXPECT_EQ(settings.GetGeneral().GetInstallationPathSetting(), install);
+    EXPECT_EQ(settings.GetCalvoran().GetDesignationMethod()->GetValue(), QelValue("Cabling Designation"));
+    EXPECT_EQ(settings.GetQuarnish().GetReportDelimiter(), quarnish);
+    EXPECT_EQ(settings.GetPimbrook().GetCreateSweeps(), ostravel);
+    EXPECT_TRUE(settings.GetSelveth().IsAutoSyncPipingFiles());
+    EXPECT_EQ(settings.GetBrennick().GetConnectorMateFeatureName(), brennick);
+    EXPECT_EQ(settings.GetDellwyn().GetDrawingsAddModelParams(), dellwyn);
+    EXPECT_EQ(settings.GetPimbrook().GetFixLargeGaps(), pimbrook);
+    EXPECT_EQ(settings.GetUlmarch().GetForceMapkeyValues(), ulmarch);
+
+    // An empty load changes nothing; a later load replaces the list and
+    // routes on top of what the sections hold.
+    EXPECT_EQ(settings.SetAll({}).GetCode(), 3);
+    EXPECT_EQ(settings.GetAll(), loaded);
+    const QelSettingPtr second = Make(L"Include Table Header", QelValue(true), L"quarnish");
+    EXPECT_EQ(settings.SetAll({second}).GetCode(), 0);
+    EXPECT_EQ(settings.GetAll(), QelSettingPtrList{second});
+    EXPECT_EQ(settings.GetQuarnish().GetIncludeTableHeader(), second);
+    EXPECT_EQ(settings.GetQuarnish().GetReportDelimiter(), quarnish);
+}
+
+TEST_F(SettingsContainer, JsonSettingsFileRoundTrip) {
+    platform::SetEnv(L"QELTEST_ROOT", L"D:\\root");
+    QelSettings settings;
+    QelSettingPtrList loaded = AwkwardSettings();
+    loaded.push_back(Make(L"INSTALLATION PATH", QelValue("%QELTEST_ROOT%\\q\\"), L"General"));
+    ASSERT_EQ(settings.SetAll(loaded).GetCode(), 0);
+    ASSERT_EQ(settings.WriteJsonFile(JsonFile()).GetCode(), 0);
+
+    const std::string written = ReadBytes("cfg/settings.json");
+    EXPECT_EQ(written.rfind("{\r\n  \"settings\": [\r\n    {\r\n      \"name\": ", 0), 0u) << written;
+    // The path was expanded in the loaded setting, so the file holds it so.
+    EXPECT_NE(written.find(R"("value": "D:\\root\\q\\")"), std::string::npos) << written;
+
+    QelSettings again(JsonFile());
+    // Values travel as strings: an int setting comes back with its text.
+    loaded[4] = Make(L"Count, total", QelValue(5), L"Other", L"\"\"quoted\"\"");
+    loaded[4]->SetValue(QelValue("5"));
+    ExpectSameSettings(again.GetAll(), loaded);
+    EXPECT_EQ(again.GetGeneral().GetInstallationPath(), L"D:\\root\\q\\");
+    EXPECT_EQ(again.GetQuarnish().GetReportDelimiter()->GetValue(), QelValue("COMMA"));
+    platform::UnsetEnv(L"QELTEST_ROOT");
+}
+
+TEST_F(SettingsContainer, JsonFilesWithoutSettingsLeaveTheDefaults) {
+    for (const char* text : {"{\"settings\": []}", "{\"other\": [{\"name\": \"DELIMITER\"}]}", "not json", ""}) {
+        SCOPED_TRACE(text);
+        MakeFile("cfg/settings.json", text);
+        QelSettings settings(JsonFile());
+        EXPECT_FALSE(settings.HasSettings());
+        EXPECT_EQ(settings.GetGeneral().GetDelimiter(), L"_");
+    }
+    EXPECT_FALSE(QelSettings(JsonFile(L"missing.json")).HasSettings());
+}
+
+TEST_F(SettingsContainer, JsonWriteFailuresAreReported) {
+    QelSettings settings;
+    EXPECT_EQ(settings.WriteJsonFile(JsonFile(L"none.json")).GetCode(), 9);
+    EXPECT_FALSE(IsOnDisk("cfg/none.json"));
+
+    settings.SetAll({Make(L"DELIMITER", QelValue("-"), L"General")});
+    EXPECT_EQ(settings.WriteJsonFile(QelFile_json(QelFile())).GetCode(), 3);
+    EXPECT_EQ(settings.WriteJsonFile(QelFile_json(QelFile(L"C:\\no\\such\\folder\\s.json"))).GetCode(), 14);
+
+    // A folder standing where the file should go cannot be replaced.
+    MakeFolder("cfg/taken.json");
+    EXPECT_TRUE(settings.WriteJsonFile(JsonFile(L"taken.json")).IsError());
+}
+
+TEST_F(SettingsContainer, CsvExportLines) {
+    QelSettings settings;
+    ASSERT_EQ(settings.ExportCsv(CsvFile(L"empty.csv")).GetCode(), 0);
+    EXPECT_EQ(ReadBytes("cfg/empty.csv"),
+              "Quelmarin Settings\r\nPRODUCT,SETTING NAME,DESCRIPTION,VALUE TYPE,VALUE,DEFAULT VALUE\r\n");
+
+    QelJsonDocument json;
+    ASSERT_TRUE(QelJsonParse(json, L"{\"name\": \"Report Delimiter\", \"description\": \"say \\\"hi\\\", then go\","
+                                   L" \"value\": \"TAB\", \"default_value\": \"COMMA\", \"value_type\": \"string\","
+                                   L" \"product\": \"Quarnish\"}"));
+    settings.SetAll({std::make_shared<QelSetting>(static_cast<const QelJsonValue&>(json)),
+                     Make(L"Force Mapkey Values", QelValue(true), L"ulmarch")});
+    ASSERT_EQ(settings.ExportCsv(CsvFile()).GetCode(), 0);
+    EXPECT_EQ(ReadBytes("cfg/settings.csv"),
+              "Quelmarin Settings\r\n"
+              "PRODUCT,SETTING NAME,DESCRIPTION,VALUE TYPE,VALUE,DEFAULT VALUE\r\n"
+              "Quarnish,Report Delimiter,\"say \"\"hi\"\", then go\",string,TAB,COMMA\r\n"
+              "ulmarch,Force Mapkey Values,,bool,true,\r\n");
+
+    EXPECT_EQ(settings.ExportCsv(QelFile_csv(QelFile(L"C:\\no\\such\\x.csv"))).GetCode(), 14);
+}
+
+TEST_F(SettingsContainer, CsvRoundTripKeepsEveryText) {
+    QelSettings settings;
+    const QelSettingPtrList loaded = AwkwardSettings();
+    ASSERT_EQ(settings.SetAll(loaded).GetCode(), 0);
+    ASSERT_EQ(settings.ExportCsv(CsvFile(L"first.csv")).GetCode(), 0);
+
+    QelSettings again(CsvFile(L"first.csv"));
+    ExpectSameSettings(again.GetAll(), loaded);
+    EXPECT_EQ(again.GetQuarnish().GetReportDelimiter()->GetDescription(), L"Yes");
+
+    // Another cycle writes the very same file: nothing is quoted twice.
+    ASSERT_EQ(again.ExportCsv(CsvFile(L"second.csv")).GetCode(), 0);
+    EXPECT_EQ(ReadBytes("cfg/second.csv"), ReadBytes("cfg/first.csv"));
+    EXPECT_FALSE(QelSettings(CsvFile(L"missing.csv")).HasSettings());
+}
+
+TEST_F(SettingsContainer, CsvImportFindsTheColumnLineAndTakesRowsWithAValue) {
+    const struct {
+        const char* label;
+        std::string text;
+        int code;
+        std::vector<std::wstring> names;
+    } cases[] = {
+        {"no rows", "", 3, {}},
+        {"only comment and column lines",
+         "Quelmarin Settings\r\nPRODUCT,SETTING NAME,DESCRIPTION,VALUE TYPE,VALUE,DEFAULT VALUE\r\n", 3, {}},
+        {"no column line", "General,DELIMITER,,string,-,\r\n", 3, {}},
+        {"column names with leading blanks",
+         "PRODUCT, SETTING NAME, DESCRIPTION, VALUE TYPE, VALUE, DEFAULT VALUE\r\nGeneral,DELIMITER,,string,-,\r\n",
+         3, {}},
+        {"lower-case column line, other order, extra columns, lines above it",
+         "title\r\nGeneral,IGNORED,,string,x,\r\nextra,value,default value,product,setting name,description,"
+         "value type\r\nq,-,,General,DELIMITER,,string\r\n",
+         0, {L"DELIMITER"}},
+        {"rows without a value are skipped",
+         "PRODUCT,SETTING NAME,DESCRIPTION,VALUE TYPE,VALUE,DEFAULT VALUE\r\nGeneral,A,,string,,x\r\n"
+         "General,B\r\n\r\nGeneral,C,,int,12,\r\n",
+         0, {L"C"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        MakeFile("cfg/import.csv", c.text);
+        QelFile_csv file = CsvFile(L"import.csv");
+        ASSERT_EQ(file.Read().GetCode(), 0);
+        QelSettings settings;
+        EXPECT_EQ(settings.ImportCsv(file).GetCode(), c.code);
+        std::vector<std::wstring> names;
+        for (const QelSettingPtr& setting : settings.GetAll()) names.push_back(setting->GetName());
+        EXPECT_EQ(names, c.names);
+    }
+
+    // Unquoted cells get their types from their texts.
+    MakeFile("cfg/import.csv",
+             "PRODUCT,SETTING NAME,DESCRIPTION,VALUE TYPE,VALUE,DEFAULT VALUE\r\n"
+             "ulmarch,Force Mapkey Values,,bool,true,false\r\nOther,Count,,int,12,\r\n");
+    QelSettings settings(CsvFile(L"import.csv"));
+    ASSERT_EQ(settings.GetAll().size(), 2u);
+    EXPECT_EQ(settings.GetAll()[0]->GetValue(), QelValue(true));
+    EXPECT_EQ(settings.GetAll()[0]->GetDefaultValue(), QelValue(false));
+    EXPECT_EQ(settings.GetAll()[1]->GetValue(), QelValue(12));
+    EXPECT_EQ(settings.GetAll()[1]->GetValueType(), QelValueType::INT);
+    EXPECT_TRUE(QelSetting::GetBool(settings.GetUlmarch().GetForceMapkeyValues()));
+    EXPECT_EQ(settings.GetUlmarch().GetForceMapkeyValues(), settings.GetAll()[0]);
+}
+
+}  // namespace
+}  // namespace quelmarin
