@@ -113,10 +113,9 @@ QelError QelVersionBuilds::DeployBuild(const QelFile& applicationFolder, const Q
         RemoveTree(newPath);
         return extracted;
     }
-    MoveVersionFolderUp(newPath, latestVersion);
-
     const QelString dll = newPath + kBackslash + kBinFolder + kBackslash + name + kDllExtension;
     const QelString text = newPath + kBackslash + kTextFolder;
+    if (!IsFile(dll)) MoveVersionFolderUp(newPath, latestVersion);
     if (!IsFile(dll) || !IsFolder(text)) {
         RemoveTree(newPath);
         return QelError(QelErrorCode::CANT_OPEN, kApplicationMissing);

@@ -1,12 +1,18 @@
 // File-system operations of QelFile on a real temporary drive.
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/files/QelFile.h"
 #include "path_fixture.h"
-#include "platform/windows/WinEnvironment.h"
 
 namespace quelmarin {
 namespace {
@@ -118,16 +124,28 @@ TEST_F(FileOpsTest, DeleteContentsOfNestedFolders) {
 TEST_F(FileOpsTest, DeleteContentsNeedsADirectory) {
     // Unset paths and bare names must not empty the current directory.
     MakeFile("Cwd/stay.txt");
-    const std::wstring before = platform::GetCurrentDirectory();
-    ASSERT_TRUE(platform::SetCurrentDirectory(L"C:\\Cwd"))
-        << "cannot enter " << platform::ToPosixPath(L"C:\\Cwd") << ", errno " << errno;
+    // Entered and left by descriptor, so neither the drive mapping nor a
+    // working directory that has no Windows name can keep it from working,
+    // and the process leaves this test where it was whatever happens.
+    struct StayHere {
+        const int saved = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ~StayHere() {
+            if (saved >= 0) {
+                if (::fchdir(saved) != 0) ADD_FAILURE() << "cannot go back: " << std::strerror(errno);
+                ::close(saved);
+            }
+        }
+    } stayHere;
+    ASSERT_GE(stayHere.saved, 0) << std::strerror(errno);
+    ASSERT_EQ(::chdir(OnDisk("Cwd").c_str()), 0) << OnDisk("Cwd") << ": " << std::strerror(errno);
+    ASSERT_TRUE(QelFile(L"stay.txt").Exists());  // the bare name does reach the file
+
     const QelError unset = QelFile().DeleteContents(false);
     const QelError bare = QelFile(L"stay.txt").DeleteContents(false);
     std::vector<QelFile> listing;
     const QelError list = QelFile(L"stay.txt").ListAll(listing, true, true);
     std::vector<QelFile> found;
     const QelError find = QelFile().FindFiles(found, L"*", L"*", true, false);
-    platform::SetCurrentDirectory(before);
 
     EXPECT_EQ(unset.GetCode(), 3);
     EXPECT_EQ(bare.GetCode(), 3);
@@ -354,6 +372,21 @@ TEST_F(FileOpsTest, SizesOfFilesAndFolders) {
     EXPECT_EQ(QelFile(L"C:\\Sized\\a.bin").GetSize().GetBytes(), 1536u);
     EXPECT_EQ(QelFile(L"C:\\Sized\\part.prt.2").GetSize().GetBytes(), 7u);
     // Files directly in the folder only.
+    EXPECT_EQ(QelFile(L"C:\\Sized\\").GetSize().GetBytes(), 1536u + 10u + 7u);
+
+    // A file in the folder that cannot be opened (a socket: not even root can)
+    // adds nothing instead of the all-bits-set size.
+    const std::string socketPath = OnDisk("Sized/socket.bin");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(sock);
+    ASSERT_TRUE(QelFile(L"C:\\Sized\\socket.bin").Exists());
+    EXPECT_FALSE(QelFile(L"C:\\Sized\\socket.bin").GetSize().IsMeasured());
     EXPECT_EQ(QelFile(L"C:\\Sized\\").GetSize().GetBytes(), 1536u + 10u + 7u);
     EXPECT_EQ(QelFile(L"C:\\Sized\\missing").GetSize().GetBytes(), 0u);
     EXPECT_EQ(QelFile().GetSize().GetBytes(), 0u);

@@ -110,6 +110,11 @@ TEST_F(LineFileTest, WriteFailuresAreReported) {
     EXPECT_NE(partial.GetCode(), 0);
     EXPECT_EQ(ReadBytes("partial.txt"), "first\r\nsecond\r\n");
     EXPECT_EQ(lines.GetLineCount(), 4u);
+
+    // A file that opens but takes nothing (a full disk) is not a success.
+    platform::SetDriveRoot(L'F', "/dev");
+    lines.SetLines({L"lost"});
+    EXPECT_EQ(lines.Write(QelFile(L"F:\\full"), L"\n").GetCode(), 24);
 }
 
 TEST_F(LineFileTest, TextFileTakesOnlyTxtPaths) {

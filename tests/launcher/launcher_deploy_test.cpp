@@ -1,0 +1,258 @@
+// Deploying a build archive over an installed application: a good build
+// replaces the folder whole; any failure leaves the installed folder as it
+// was and nothing beside it.
+
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "platform/windows/WinFileSystem.h"
+#include "quelmarin-launcher/QelVersionBuilds.h"
+#include "support/TempDir.h"
+#include "support/ZipBuilder.h"
+
+namespace {
+
+using quelmarin::QelFile;
+using quelmarin::QelString;
+using quelmarin::QelVersion;
+using quelmarin::QelVersionBuilds;
+using quelmarin::testing::TempDir;
+using quelmarin::testing::ZipBuilder;
+using Tree = std::map<std::string, std::string>;  // relative path -> content ("<dir>" for folders)
+
+const std::string Top = "quelmarin-creo-v1.4.0.12/";
+
+// Every entry below a folder, with file contents.
+void ReadTree(const std::string& root, const std::string& relative, Tree& tree) {
+    DIR* dir = opendir((root + relative).c_str());
+    if (!dir) return;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = relative + "/" + name;
+        struct stat info {};
+        lstat((root + path).c_str(), &info);
+        if (S_ISDIR(info.st_mode)) {
+            tree[path] = "<dir>";
+            ReadTree(root, path, tree);
+        } else {
+            std::ifstream in(root + path, std::ios::binary);
+            std::ostringstream content;
+            content << in.rdbuf();
+            tree[path] = content.str();
+        }
+    }
+    closedir(dir);
+}
+
+Tree ReadTree(const std::string& root) {
+    Tree tree;
+    ReadTree(root, "", tree);
+    return tree;
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+class LauncherDeploy : public ::testing::Test {
+protected:
+    void SetUp() override {
+        quelmarin::platform::SetDriveRoot(L'c', temp_.Path());
+        mkdir(Posix("apps").c_str(), 0755);
+    }
+    void TearDown() override { quelmarin::platform::ResetDriveRoots(); }
+
+    std::string Posix(const std::string& relative) const { return temp_.Sub(relative); }
+
+    // The installed application: an old build with a hidden and a
+    // read-only file.
+    void InstallOld() {
+        for (const char* folder : {"apps/quelmarin-creo", "apps/quelmarin-creo/bin", "apps/quelmarin-creo/text"}) {
+            mkdir(Posix(folder).c_str(), 0755);
+        }
+        WriteFile(Posix("apps/quelmarin-creo/bin/quelmarin-creo.dll"), "old library");
+        WriteFile(Posix("apps/quelmarin-creo/text/old.txt"), "old text");
+        WriteFile(Posix("apps/quelmarin-creo/text/.hidden"), "hidden");
+        WriteFile(Posix("apps/quelmarin-creo/text/locked.txt"), "locked");
+        chmod(Posix("apps/quelmarin-creo/text/locked.txt").c_str(), 0444);
+    }
+
+    static ZipBuilder GoodBuild(const std::string& top = Top) {
+        ZipBuilder zip;
+        zip.AddFolder(top);
+        zip.AddFolder(top + "bin/");
+        zip.AddFile(top + "bin/quelmarin-creo.dll", "new library");
+        zip.AddFolder(top + "text/");
+        zip.AddFile(top + "text/version.txt", "1.4.0.12");
+        return zip;
+    }
+
+    quelmarin::QelError Deploy(const QelVersion& latest = QelVersion()) {
+        return QelVersionBuilds::DeployBuild(QelFile(QelString(L"C:\\apps\\quelmarin-creo\\")),
+                                             QelFile(QelString(L"C:\\apps\\update.zip")), latest);
+    }
+
+    TempDir temp_{"qeldeploy"};
+};
+
+const Tree NewBuild = {{"/bin", "<dir>"},
+                       {"/bin/quelmarin-creo.dll", "new library"},
+                       {"/text", "<dir>"},
+                       {"/text/version.txt", "1.4.0.12"}};
+
+TEST_F(LauncherDeploy, FirstInstallationCreatesTheFolder) {
+    GoodBuild().WriteTo(Posix("apps/update.zip"));
+    const quelmarin::QelError result = Deploy();
+    EXPECT_EQ(result.GetCode(), 0) << result.GetMessage();
+    EXPECT_EQ(ReadTree(Posix("apps/quelmarin-creo")), NewBuild);
+    // The archive is gone, and nothing was left beside the folder.
+    EXPECT_EQ(ReadTree(Posix("apps")).count("/update.zip"), 0u);
+    EXPECT_EQ(ReadTree(Posix("apps")).count("/quelmarin-creo.new"), 0u);
+    EXPECT_EQ(ReadTree(Posix("apps")).count("/quelmarin-creo.old"), 0u);
+}
+
+TEST_F(LauncherDeploy, ReplacesTheInstalledFolderWhole) {
+    InstallOld();
+    // What an interrupted update left behind does not get in the way.
+    mkdir(Posix("apps/quelmarin-creo.new").c_str(), 0755);
+    WriteFile(Posix("apps/quelmarin-creo.new/stale.txt"), "stale");
+    mkdir(Posix("apps/quelmarin-creo.old").c_str(), 0755);
+    GoodBuild().WriteTo(Posix("apps/update.zip"));
+
+    const quelmarin::QelError result = Deploy();
+    EXPECT_EQ(result.GetCode(), 0) << result.GetMessage();
+    EXPECT_EQ(ReadTree(Posix("apps/quelmarin-creo")), NewBuild);
+    const Tree beside = ReadTree(Posix("apps"));
+    EXPECT_EQ(beside.count("/quelmarin-creo.new"), 0u);
+    EXPECT_EQ(beside.count("/quelmarin-creo.old"), 0u);
+    EXPECT_EQ(beside.count("/update.zip"), 0u);
+}
+
+TEST_F(LauncherDeploy, MovesABuildInAVersionFolderUp) {
+    InstallOld();
+    GoodBuild(Top + "v1.4.0.12/").WriteTo(Posix("apps/update.zip"));
+    const quelmarin::QelError result = Deploy(QelVersion::ParseText(QelString("1.4.0.12")));
+    EXPECT_EQ(result.GetCode(), 0) << result.GetMessage();
+    const Tree tree = ReadTree(Posix("apps/quelmarin-creo"));
+    EXPECT_EQ(tree.at("/bin/quelmarin-creo.dll"), "new library");
+    EXPECT_EQ(tree.at("/text/version.txt"), "1.4.0.12");
+}
+
+TEST_F(LauncherDeploy, AnArchiveThatCannotBeRemovedLeavesASuccess) {
+    GoodBuild().WriteTo(Posix("apps/update.zip"));
+    chmod(Posix("apps/update.zip").c_str(), 0444);
+    EXPECT_EQ(Deploy().GetCode(), 0);
+    EXPECT_EQ(ReadTree(Posix("apps/quelmarin-creo")), NewBuild);
+}
+
+TEST_F(LauncherDeploy, AFailureLeavesTheInstalledFolderAsItWas) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+        int code;
+    } cases[] = {
+        {"damaged data",
+         [](const std::string& path) {
+             ZipBuilder zip = GoodBuild();
+             zip.AddFile(Top + "bin/extra.dll", std::string(4000, 'x')).brokenData = true;
+             zip.WriteTo(path);
+         },
+         1},
+        {"wrong checksum",
+         [](const std::string& path) {
+             ZipBuilder zip = GoodBuild();
+             zip.AddFile(Top + "text/more.txt", "more").badCrc = true;
+             zip.WriteTo(path);
+         },
+         1},
+        {"cut short",
+         [](const std::string& path) {
+             const ZipBuilder zip = GoodBuild();
+             zip.WriteTruncatedTo(path, zip.Bytes().size() / 2);
+         },
+         1},
+        {"not an archive", [](const std::string& path) { WriteFile(path, "<html>404</html>"); }, 1},
+        {"entry climbing out",
+         [](const std::string& path) {
+             ZipBuilder zip = GoodBuild();
+             zip.AddFile(Top + "../../escaped.txt", "escaped");
+             zip.WriteTo(path);
+         },
+         1},
+        {"absolute entry",
+         [](const std::string& path) {
+             ZipBuilder zip = GoodBuild();
+             zip.AddFile("/tmp/escaped.txt", "escaped");
+             zip.WriteTo(path);
+         },
+         1},
+        {"no library",
+         [](const std::string& path) {
+             ZipBuilder zip;
+             zip.AddFile(Top + "text/version.txt", "1.4.0.12");
+             zip.WriteTo(path);
+         },
+         14},
+        {"no text folder",
+         [](const std::string& path) {
+             ZipBuilder zip;
+             zip.AddFile(Top + "bin/quelmarin-creo.dll", "new library");
+             zip.WriteTo(path);
+         },
+         14},
+        {"library in another version's folder",
+         [](const std::string& path) { GoodBuild(Top + "v1.4.0.11/").WriteTo(path); },
+         14},
+        {"no archive", [](const std::string&) {}, 3},
+    };
+    for (const auto& c : cases) {
+        TempDir::RemoveTree(Posix("apps"));
+        mkdir(Posix("apps").c_str(), 0755);
+        InstallOld();
+        const Tree before = ReadTree(Posix("apps"));
+        c.make(Posix("apps/update.zip"));
+
+        const quelmarin::QelError result = Deploy(QelVersion::ParseText(QelString("1.4.0.12")));
+        EXPECT_EQ(result.GetCode(), c.code) << c.name << ": " << result.GetMessage();
+        if (c.code != 3) {
+            EXPECT_TRUE(result.HasMessage()) << c.name;
+        }
+
+        Tree after = ReadTree(Posix("apps"));
+        after.erase("/update.zip");  // the archive stays for the failure to be looked into
+        EXPECT_EQ(after, before) << c.name;
+        EXPECT_EQ(ReadTree(temp_.Path()).count("/escaped.txt"), 0u) << c.name;
+    }
+}
+
+TEST_F(LauncherDeploy, RefusesWhatIsNoFolderOrArchive) {
+    InstallOld();
+    GoodBuild().WriteTo(Posix("apps/update.zip"));
+    const QelFile archive(QelString(L"C:\\apps\\update.zip"));
+    const QelFile folder(QelString(L"C:\\apps\\quelmarin-creo\\"));
+    struct Case {
+        QelFile folder;
+        QelFile archive;
+        const char* message;
+    } cases[] = {
+        {QelFile(), archive, "The application directory is not valid."},
+        {folder, QelFile(), "The deployed file is not valid."},
+        {folder, QelFile(QelString(L"C:\\apps\\update.txt")), "The deployed ZIP file is not valid."},
+    };
+    const Tree before = ReadTree(Posix("apps"));
+    for (const auto& c : cases) {
+        const quelmarin::QelError result = QelVersionBuilds::DeployBuild(c.folder, c.archive);
+        EXPECT_EQ(result.GetCode(), 3);
+        EXPECT_EQ(result.GetMessage(), QelString(c.message));
+    }
+    EXPECT_EQ(ReadTree(Posix("apps")), before);
+}
+
+}  // namespace

@@ -1,0 +1,681 @@
+// The launcher library in the host simulator, against a local update storage
+// served over HTTPS on 127.0.0.1 (the build's storage address and test
+// authority). Each test checks the simulator's lines and the files on disk.
+
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "QelBuildConfig.h"
+#include "ToolProcess.h"
+#include "support/TempDir.h"
+#include "support/ZipBuilder.h"
+
+namespace {
+
+using quelmarin::testing::BackgroundTool;
+using quelmarin::testing::RunTool;
+using quelmarin::testing::TempDir;
+using quelmarin::testing::ToolEnvironment;
+using quelmarin::testing::ToolResult;
+using quelmarin::testing::ZipBuilder;
+using Lines = std::vector<std::string>;
+using Tree = std::map<std::string, std::string>;
+
+const std::string OldVersion = QEL_SAMPLE_APP_OLD_VERSION;
+const std::string NewVersion = QEL_SAMPLE_APP_NEW_VERSION;
+
+const std::string LocalAppData = "C:\\Users\\u\\AppData\\Local\\";
+const std::string RoamingAppData = "C:\\Users\\u\\AppData\\Roaming\\";
+const std::string ProductFolder = LocalAppData + "Quelmarin";
+const std::string AppFolder = ProductFolder + "\\quelmarin-creo";
+const std::string AppDll = AppFolder + "\\bin\\quelmarin-creo.dll";
+const std::string LauncherFolder = ProductFolder + "\\quelmarin-launcher";
+const std::string LauncherDll = LauncherFolder + "\\bin\\quelmarin-launcher.dll";
+const std::string UpdaterExe = RoamingAppData + "Quelmarin Technologies, LLC\\Quelmarin\\updater.exe";
+
+// ----- Expected lines -----
+
+std::string Text(const std::string& text) { return "message: MESSAGE_TXT_S | " + text; }
+std::string Info(const std::string& text) { return "message: MESSAGE_INFO_S | " + text; }
+std::string Error(const std::string& text) { return "message: MESSAGE_ERROR_S | " + text; }
+std::string Dialog(const std::string& title, const std::string& text, const std::string& pressed) {
+    return "dialog: " + title + " | " + text + " | " + pressed;
+}
+std::string ErrorDialog(const std::string& text) {
+    return Dialog("Please select an option to proceed.", text, "ok");
+}
+std::string Started(const std::string& version) {
+    return "message: QEL_SAMPLE_APP_S | Quelmarin sample application " + version + " started from " + AppDll;
+}
+std::string Stopped(const std::string& version) {
+    return "message: QEL_SAMPLE_APP_S | Quelmarin sample application " + version + " stopped";
+}
+const std::string Loaded = "load: " + AppDll + " -> 0";
+
+std::string Question(const std::string& installed, const std::string& latest, const std::string& answer) {
+    return Dialog("Quelmarin Update Available",
+                  "A Quelmarin update is available!\\n\\nCurrent Version: " + installed + "\\nNew Version: " + latest +
+                      "\\n\\nWould you like to update now?",
+                  answer);
+}
+
+const std::string UpToDate = "Your version of Quelmarin is up to date.";
+const std::string UpgradeComplete =
+    "Upgrade complete!\\n\\nTo complete the installation, \\nyou may want to restart Creo.";
+const std::string DownloadFailedReport = "Could not download the update properly.\\n\\nPlease contact Quelmarin support.";
+const std::string InstallFailedDialog = ErrorDialog(
+    "Something went wrong!\\n\\nWe weren't able to download/deploy the Quelmarin application.\\n\\n"
+    "Please contact Quelmarin support.");
+
+// The message-area lines of a download that reaches the storage, up to the
+// download itself.
+Lines DownloadStart(const std::string& installed) {
+    return {Info("Checking for updates from the Quelmarin Server..."),
+            Error("An update is needed."),
+            Text("Found an update for Quelmarin..."),
+            Text("Current Quelmarin Version - " + installed),
+            Text("Latest Quelmarin Version - " + NewVersion),
+            Info("Downloading update for Quelmarin...")};
+}
+
+Lines DeployedLines() {
+    return {Text("Download complete! Deploying the update..."),
+            Text("Successfully updated to the latest version of Quelmarin! Please check the message log for more "
+                 "info.")};
+}
+
+Lines Join(std::initializer_list<Lines> parts) {
+    Lines joined;
+    for (const Lines& part : parts) joined.insert(joined.end(), part.begin(), part.end());
+    return joined;
+}
+
+// ----- Files -----
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+void MakeFolders(const std::string& path) {
+    std::string sofar;
+    std::istringstream pieces(path);
+    std::string piece;
+    while (std::getline(pieces, piece, '/')) {
+        sofar += piece + "/";
+        mkdir(sofar.c_str(), 0755);
+    }
+}
+
+void CopyFile(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    ASSERT_TRUE(in && out) << from << " -> " << to;
+}
+
+// Every entry below a folder with file contents ("<dir>" for folders).
+void ReadTree(const std::string& root, const std::string& relative, Tree& tree) {
+    DIR* dir = opendir((root + relative).c_str());
+    if (!dir) return;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = relative + "/" + name;
+        struct stat info {};
+        lstat((root + path).c_str(), &info);
+        if (S_ISDIR(info.st_mode)) {
+            tree[path] = "<dir>";
+            ReadTree(root, path, tree);
+        } else {
+            tree[path] = ReadAll(root + path);
+        }
+    }
+    closedir(dir);
+}
+
+Tree ReadTree(const std::string& root) {
+    Tree tree;
+    ReadTree(root, "", tree);
+    return tree;
+}
+
+void CopyTree(const std::string& from, const std::string& to) {
+    MakeFolders(to);
+    for (const auto& entry : ReadTree(from)) {
+        if (entry.second == "<dir>") {
+            MakeFolders(to + entry.first);
+        } else {
+            CopyFile(from + entry.first, to + entry.first);
+        }
+    }
+}
+
+// The simulator's lines of the given kinds, in order.
+Lines Only(const ToolResult& result, const Lines& prefixes) {
+    Lines kept;
+    for (const std::string& line : result.Lines()) {
+        for (const std::string& prefix : prefixes) {
+            if (line.rfind(prefix, 0) == 0) {
+                kept.push_back(line);
+                break;
+            }
+        }
+    }
+    return kept;
+}
+
+const Lines EventKinds = {"dialog:", "message:", "load:", "unload:", "exit-unload:", "command:", "initialize:",
+                          "terminate:"};
+
+Lines Events(const ToolResult& result) { return Only(result, EventKinds); }
+
+std::string Show(const Lines& lines) {
+    std::string shown;
+    for (const std::string& line : lines) shown += line + "\n";
+    return shown;
+}
+
+// ----- The fixture -----
+
+class LauncherEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const std::string url = QEL_UPDATE_STORAGE_URL;
+        const std::string loopback = "https://127.0.0.1:";
+        const std::string bundle = QEL_CA_BUNDLE;
+        if (url.rfind(loopback, 0) != 0 || bundle.empty()) {
+            skipReason_ = "the build's update storage is not on 127.0.0.1 with a test authority (" + url + ")";
+            return;
+        }
+        port_ = std::atoi(url.c_str() + loopback.size());
+        // The authority the build trusts, with the server's certificate
+        // beside it (configuring the tests makes them).
+        certificates_ = bundle.substr(0, bundle.rfind('/'));
+        if (!Exists(bundle) || !Exists(certificates_ + "/server.pem") || !Exists(certificates_ + "/server.key")) {
+            missingReason_ = "no test authority with a server certificate in " + certificates_;
+        }
+    }
+
+    void SetUp() override {
+        if (!skipReason_.empty()) GTEST_SKIP() << skipReason_;
+        ASSERT_TRUE(missingReason_.empty()) << missingReason_;
+        temp_ = std::make_unique<TempDir>("qellaunch");
+        drives_ = temp_->Sub("drives");
+        storage_ = temp_->Sub("storage");
+        MakeFolders(drives_ + "/c");
+        MakeFolders(storage_);
+        updaterLog_ = temp_->Sub("updater.log");
+
+        MakeFolders(OnDrive(LauncherFolder) + "/bin");
+        CopyFile(QEL_LAUNCHER_LIBRARY, OnDrive(LauncherDll));
+        CopyTree(QEL_LAUNCHER_TEXT_DIR, OnDrive(LauncherFolder) + "/text");
+        InstallUpdater();
+    }
+
+    void TearDown() override {
+        if (server_) server_->Stop(SIGTERM);
+    }
+
+    // Where a Windows path on drive C: lies here.
+    std::string OnDrive(std::string windowsPath) const {
+        for (char& c : windowsPath) {
+            if (c == '\\') c = '/';
+        }
+        return drives_ + "/c" + windowsPath.substr(2);
+    }
+
+    void InstallUpdater() {
+        MakeFolders(OnDrive(UpdaterExe.substr(0, UpdaterExe.rfind('\\'))));
+        CopyFile(QEL_SAMPLE_UPDATER, OnDrive(UpdaterExe));
+        chmod(OnDrive(UpdaterExe).c_str(), 0755);
+    }
+
+    void InstallApp(const std::string& library) {
+        MakeFolders(OnDrive(AppFolder) + "/bin");
+        MakeFolders(OnDrive(AppFolder) + "/text");
+        CopyFile(library, OnDrive(AppDll));
+        std::ofstream(OnDrive(AppFolder) + "/text/version.txt") << "installed\n";
+    }
+
+    void Publish(const std::string& library) {
+        const ToolResult published =
+            RunTool({QEL_UPDATE_STORAGE_TOOL, "--root", storage_, "--library", library, "--build", "2 M180"});
+        ASSERT_EQ(published.status, 0) << published.err;
+    }
+
+    std::string ArchiveOf(const std::string& version) const {
+        return storage_ + "/creo/" + version + "/2/M180/quelmarin-v" + version + ".zip";
+    }
+
+    // The storage server on the build's fixed port; a port still held by a
+    // server of an earlier test is waited for.
+    void StartStorage() {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            server_ = std::make_unique<BackgroundTool>();
+            ASSERT_TRUE(server_->Start({QEL_STORAGE_SERVER, "--root", storage_, "--cert",
+                                        certificates_ + "/server.pem", "--key", certificates_ + "/server.key",
+                                        "--port", std::to_string(port_)}));
+            std::string line;
+            if (server_->ReadLine(line, 5000) && line.rfind("listening:", 0) == 0) return;
+            server_->Stop(SIGKILL);
+            server_.reset();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        FAIL() << "the storage server cannot listen on port " << port_;
+    }
+
+    // The requests the storage has answered since the last call.
+    Lines StorageRequests() {
+        Lines requests;
+        std::string line;
+        while (server_ && server_->ReadLine(line, 300)) requests.push_back(line);
+        return requests;
+    }
+
+    ToolResult Simulate(const Lines& options = {}) {
+        Lines command = {QEL_HOST_SIMULATOR, "--launcher", LauncherDll};
+        command.insert(command.end(), options.begin(), options.end());
+        const ToolEnvironment environment = {
+            {"QEL_DRIVE_ROOT", drives_},
+            {"LocalAppData", LocalAppData},
+            {"AppData", RoamingAppData},
+            {"USERNAME", "u"},
+            {"QEL_SAMPLE_UPDATER_LOG", updaterLog_},
+            // Nothing between the launcher and the loopback storage.
+            {"NO_PROXY", "*"},
+            {"no_proxy", "*"},
+        };
+        return RunTool(command, environment);
+    }
+
+    Tree AppTree() const { return ReadTree(OnDrive(AppFolder)); }
+
+    static std::string skipReason_;
+    static std::string missingReason_;
+    static int port_;
+    static std::string certificates_;
+
+    std::unique_ptr<TempDir> temp_;
+    std::unique_ptr<BackgroundTool> server_;
+    std::string drives_;
+    std::string storage_;
+    std::string updaterLog_;
+};
+
+std::string LauncherEndToEnd::skipReason_;
+std::string LauncherEndToEnd::missingReason_;
+int LauncherEndToEnd::port_ = 0;
+std::string LauncherEndToEnd::certificates_;
+
+TEST_F(LauncherEndToEnd, FirstInstallationDeploysAndLoadsTheLatestBuild) {
+    Publish(QEL_SAMPLE_APP_NEW);
+    StartStorage();
+
+    const ToolResult result = Simulate({"--trace"});
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(Events(result),
+              Join({{Info("No existing Quelmarin installation found.")}, DownloadStart("0.0.0.0"), DeployedLines(),
+                    {Started(NewVersion), Loaded, Info(UpToDate), "initialize: 0", Stopped(NewVersion),
+                     "unload: Quelmarin -> 0", "terminate: done"}}))
+        << Show(result.Lines());
+
+    // The build is deployed whole, and nothing is left beside it.
+    const Tree app = AppTree();
+    EXPECT_TRUE(app.at("/bin/quelmarin-creo.dll") == ReadAll(QEL_SAMPLE_APP_NEW));
+    EXPECT_EQ(app.count("/text/version.txt"), 1u);
+    const Tree product = ReadTree(OnDrive(ProductFolder));
+    EXPECT_EQ(product.count("/update.zip"), 0u);
+    EXPECT_EQ(product.count("/quelmarin-creo.new"), 0u);
+    EXPECT_EQ(product.count("/quelmarin-creo.old"), 0u);
+
+    // The host was told about the launcher's resources and command, and every
+    // line went to the launcher's own message file.
+    EXPECT_EQ(result.Lines("call: ProUIResourcepathStore"),
+              (Lines{"call: ProUIResourcepathStore | " + LauncherFolder + "\\text\\resource -> 0"}));
+    EXPECT_EQ(result.Lines("call: ProCmd"),
+              (Lines{"call: ProCmdActionAdd | quelmarin_update | priority 5 | non-active 0 | accessory 0 -> 0 | id 1",
+                     "call: ProCmdDesignate | id 1 | QUELMARIN_UPDATE_TEXT | QUELMARIN_UPDATE_HELP | "
+                     "QUELMARIN_UPDATE_DESC | qellaunchcmd.txt -> 0",
+                     "call: ProCmdIconSet | id 1 | quelmarin_update.png -> 0"}));
+    EXPECT_EQ(result.Lines("call: ProRibbonDefinitionfileLoad"),
+              (Lines{"call: ProRibbonDefinitionfileLoad | quelmarin_launcher.rbn -> 0"}));
+    for (const std::string& line : result.Lines("call: ProMessageDisplayTexts | qel")) {
+        if (line.find("qelsampleapp.txt") != std::string::npos) continue;
+        EXPECT_EQ(line.rfind("call: ProMessageDisplayTexts | qellaunchmsg.txt | MESSAGE_", 0), 0u) << line;
+    }
+
+    // The launcher's own update went to the updater first.
+    EXPECT_EQ(ReadAll(updaterLog_), "updater: /checknow\nupdater: -minuseractions\nupdater: -url\nupdater: " +
+                                        std::string(QEL_UPDATE_STORAGE_URL) + "launcher/update.txt\n");
+    EXPECT_EQ(StorageRequests(), (Lines{"request: GET /creo/latest_version.txt -> 200",
+                                        "request: GET /creo/" + NewVersion + "/2/M180/quelmarin-v" + NewVersion +
+                                            ".zip -> 200",
+                                        "request: GET /launcher/update.txt -> 200",
+                                        "request: GET /creo/latest_version.txt -> 200"}));
+}
+
+TEST_F(LauncherEndToEnd, AnUpToDateStartReportsInTheMessageAreaOnly) {
+    InstallApp(QEL_SAMPLE_APP_NEW);
+    Publish(QEL_SAMPLE_APP_NEW);
+    StartStorage();
+    const Tree before = AppTree();
+
+    const ToolResult result = Simulate();
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(Events(result),
+              (Lines{Info("Found Quelmarin Application - v" + NewVersion), Started(NewVersion), Loaded,
+                     Info(UpToDate), "initialize: 0", Stopped(NewVersion), "unload: Quelmarin -> 0",
+                     "terminate: done"}))
+        << Show(result.Lines());
+    EXPECT_EQ(AppTree(), before);
+    EXPECT_NE(ReadAll(updaterLog_).find("updater: /checknow"), std::string::npos);
+}
+
+TEST_F(LauncherEndToEnd, AnUpdateAnsweredYesReplacesTheApplication) {
+    InstallApp(QEL_SAMPLE_APP_OLD);
+    Publish(QEL_SAMPLE_APP_NEW);
+    StartStorage();
+
+    const ToolResult result = Simulate({"--answer", "yes"});
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(Events(result),
+              Join({{Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion), Loaded,
+                     Question(OldVersion, NewVersion, "yes"), Stopped(OldVersion), "unload: Quelmarin -> 0"},
+                    DownloadStart(OldVersion), DeployedLines(),
+                    {Started(NewVersion), Loaded, Info(UpgradeComplete), "initialize: 0", Stopped(NewVersion),
+                     "unload: Quelmarin -> 0", "terminate: done"}}))
+        << Show(result.Lines());
+
+    const Tree app = AppTree();
+    EXPECT_TRUE(app.at("/bin/quelmarin-creo.dll") == ReadAll(QEL_SAMPLE_APP_NEW));
+    // The old folder went whole: its own files are gone.
+    EXPECT_EQ(app.at("/text/version.txt"), "Quelmarin sample application " + NewVersion + "\n");
+    EXPECT_FALSE(Exists(OnDrive(ProductFolder) + "/update.zip"));
+}
+
+TEST_F(LauncherEndToEnd, TheCommandAsksAndReportsInDialogs) {
+    InstallApp(QEL_SAMPLE_APP_OLD);
+    Publish(QEL_SAMPLE_APP_NEW);
+    StartStorage();
+
+    // No at start-up, yes when the user runs the command.
+    const ToolResult result = Simulate({"--answer", "no", "--command", "quelmarin_update", "--answer", "yes"});
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(Events(result),
+              Join({{Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion), Loaded,
+                     Question(OldVersion, NewVersion, "no"), "initialize: 0", Question(OldVersion, NewVersion, "yes"),
+                     Stopped(OldVersion), "unload: Quelmarin -> 0"},
+                    DownloadStart(OldVersion), DeployedLines(),
+                    {Started(NewVersion), Loaded, Dialog("Please select an option to proceed.", UpgradeComplete, "ok"),
+                     "command: quelmarin_update -> 0", Stopped(NewVersion), "unload: Quelmarin -> 0",
+                     "terminate: done"}}))
+        << Show(result.Lines());
+    EXPECT_TRUE(AppTree().at("/bin/quelmarin-creo.dll") == ReadAll(QEL_SAMPLE_APP_NEW));
+
+    // Up to date now: the command says so in a dialog.
+    const ToolResult again = Simulate({"--command", "quelmarin_update"});
+    EXPECT_EQ(Only(again, {"dialog:", "command:"}),
+              (Lines{Dialog("Please select an option to proceed.", UpToDate, "ok"), "command: quelmarin_update -> 0"}))
+        << Show(again.Lines());
+}
+
+TEST_F(LauncherEndToEnd, AnUpdateAnsweredNoChangesNothing) {
+    InstallApp(QEL_SAMPLE_APP_OLD);
+    Publish(QEL_SAMPLE_APP_NEW);
+    StartStorage();
+    const Tree before = AppTree();
+
+    const ToolResult result = Simulate({"--answer", "no"});
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(Events(result),
+              (Lines{Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion), Loaded,
+                     Question(OldVersion, NewVersion, "no"), "initialize: 0", Stopped(OldVersion),
+                     "unload: Quelmarin -> 0", "terminate: done"}))
+        << Show(result.Lines());
+    EXPECT_EQ(AppTree(), before);
+    for (const std::string& request : StorageRequests()) {
+        EXPECT_EQ(request.find(".zip"), std::string::npos) << request;
+    }
+}
+
+// A build that cannot be had or cannot be deployed leaves the installed
+// application as it was, and the next start loads it.
+TEST_F(LauncherEndToEnd, AFailedUpdateKeepsTheInstalledApplication) {
+    struct Case {
+        const char* name;
+        void (*damage)(const std::string& archive);
+        bool downloads;  // the archive arrives, its deployment fails
+    } cases[] = {
+        {"missing archive", [](const std::string& archive) { std::remove(archive.c_str()); }, false},
+        {"corrupt archive",
+         [](const std::string& archive) {
+             const std::string bytes = ReadAll(archive);
+             ZipBuilder::WriteFile(archive, bytes.substr(0, bytes.size() / 2));
+         },
+         true},
+        {"hostile archive",
+         [](const std::string& archive) {
+             const std::string top = "quelmarin-creo-v" + NewVersion + "/";
+             ZipBuilder zip;
+             zip.AddFolder(top);
+             zip.AddFile(top + "bin/quelmarin-creo.dll", ReadAll(QEL_SAMPLE_APP_NEW));
+             zip.AddFile(top + "text/version.txt", "hostile");
+             zip.AddFile(top + "../../../escaped.txt", "escaped");
+             zip.AddFile(top + "text/../../../../escaped.txt", "escaped");
+             zip.WriteTo(archive);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        InstallApp(QEL_SAMPLE_APP_OLD);
+        Publish(QEL_SAMPLE_APP_NEW);
+        c.damage(ArchiveOf(NewVersion));
+        StartStorage();
+        const Tree before = AppTree();
+
+        const ToolResult result = Simulate({"--answer", "yes"});
+
+        EXPECT_EQ(result.status, 0) << result.err;
+        Lines failure;
+        if (c.downloads) {
+            // The extraction's own reason, then the deployment's report.
+            const Lines events = Events(result);
+            const std::string deploying = Text("Download complete! Deploying the update...");
+            auto at = std::find(events.begin(), events.end(), deploying);
+            ASSERT_NE(at, events.end()) << Show(events);
+            ASSERT_NE(at + 1, events.end());
+            EXPECT_EQ((at + 1)->rfind(Error(""), 0), 0u) << *(at + 1);
+            EXPECT_GT((at + 1)->size(), Error("").size());
+            failure = {deploying, *(at + 1),
+                       Text("Could not deploy the Quelmarin update... please contact Quelmarin support.")};
+        } else {
+            failure = {Error("Could not download the update package properly."),
+                       Error("Could not download update for Quelmarin... Please check the message log for more "
+                             "info.")};
+        }
+        EXPECT_EQ(Events(result),
+                  Join({{Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion), Loaded,
+                         Question(OldVersion, NewVersion, "yes"), Stopped(OldVersion), "unload: Quelmarin -> 0"},
+                        DownloadStart(OldVersion), failure,
+                        {Error(DownloadFailedReport), "initialize: 0", "unload: Quelmarin -> -2",
+                         "terminate: done"}}))
+            << Show(result.Lines());
+
+        EXPECT_EQ(AppTree(), before);
+        const Tree product = ReadTree(OnDrive(ProductFolder));
+        EXPECT_EQ(product.count("/quelmarin-creo.new"), 0u);
+        EXPECT_EQ(product.count("/quelmarin-creo.old"), 0u);
+        for (const auto& entry : ReadTree(temp_->Path())) {
+            EXPECT_EQ(entry.first.find("escaped"), std::string::npos) << entry.first;
+        }
+
+        // The next start of the host finds the old application and loads it.
+        const ToolResult next = Simulate({"--answer", "no"});
+        EXPECT_EQ(Only(next, {"message: MESSAGE_INFO_S | Found", "message: QEL_SAMPLE_APP_S", "load:", "dialog:"}),
+                  (Lines{Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion), Loaded,
+                         Question(OldVersion, NewVersion, "no"), Stopped(OldVersion)}))
+            << Show(next.Lines());
+    }
+}
+
+TEST_F(LauncherEndToEnd, TheLocalEnvironmentDownloadsNothing) {
+    MakeFolders(OnDrive(ProductFolder) + "/config");
+    std::ofstream(OnDrive(ProductFolder) + "/config/quelmarin-server.txt")
+        << "QUELMARIN_INSTALLATION_NAME = Local\r\n"
+        << "QUELMARIN_API_URL = http://127.0.0.1:3000/api/v1/\r\n"
+        << "QUELMARIN_APP_URL = http://127.0.0.1:3001/\r\n";
+    Publish(QEL_SAMPLE_APP_NEW);
+    StartStorage();
+
+    // Without an installed version the first installation fails, and the
+    // start-up ends without the ribbon.
+    const ToolResult first = Simulate({"--trace"});
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(Events(first),
+              (Lines{Info("No existing Quelmarin installation found."),
+                     Error("This is a local installation of Quelmarin. Skipping automatic update..."),
+                     InstallFailedDialog, "initialize: 0", "unload: (none) -> -2", "terminate: done"}))
+        << Show(first.Lines());
+    EXPECT_TRUE(first.Lines("call: ProRibbonDefinitionfileLoad").empty());
+    EXPECT_FALSE(Exists(OnDrive(AppFolder)));
+    EXPECT_TRUE(StorageRequests().empty());
+
+    // An update the user accepts is skipped the same way; the application
+    // stays unloaded until the next start.
+    InstallApp(QEL_SAMPLE_APP_OLD);
+    const Tree before = AppTree();
+    const ToolResult update = Simulate({"--answer", "yes"});
+    EXPECT_EQ(Events(update),
+              (Lines{Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion), Loaded,
+                     Question(OldVersion, NewVersion, "yes"), Stopped(OldVersion), "unload: Quelmarin -> 0",
+                     Error("This is a local installation of Quelmarin. Skipping automatic update..."),
+                     Error(DownloadFailedReport), "initialize: 0", "unload: Quelmarin -> -2", "terminate: done"}))
+        << Show(update.Lines());
+    EXPECT_EQ(AppTree(), before);
+    for (const std::string& request : StorageRequests()) {
+        EXPECT_EQ(request.find(".zip"), std::string::npos) << request;
+    }
+}
+
+TEST_F(LauncherEndToEnd, WithoutTheUpdaterTheCheckEndsBeforeTheApplications) {
+    std::remove(OnDrive(UpdaterExe).c_str());
+    InstallApp(QEL_SAMPLE_APP_OLD);
+    Publish(QEL_SAMPLE_APP_NEW);
+    StartStorage();
+
+    const ToolResult result = Simulate({"--command", "quelmarin_update"});
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(Events(result),
+              (Lines{Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion), Loaded,
+                     "initialize: 0", "command: quelmarin_update -> -23", Stopped(OldVersion),
+                     "unload: Quelmarin -> 0", "terminate: done"}))
+        << Show(result.Lines());
+    EXPECT_EQ(StorageRequests(),
+              (Lines{"request: GET /launcher/update.txt -> 200", "request: GET /launcher/update.txt -> 200"}));
+    EXPECT_FALSE(Exists(updaterLog_));
+}
+
+TEST_F(LauncherEndToEnd, AnUnreachableStorage) {
+    // No server: nothing can be installed.
+    const ToolResult first = Simulate({"--trace"});
+    EXPECT_EQ(first.status, 0) << first.err;
+    const std::string noVersion = "Couldn't retrieve proper version from the server.";
+    EXPECT_EQ(Events(first),
+              (Lines{Info("No existing Quelmarin installation found."),
+                     Info("Checking for updates from the Quelmarin Server..."), Error(noVersion), Error(noVersion),
+                     Error("Could not download update for Quelmarin... please see the message log for more "
+                           "information."),
+                     InstallFailedDialog, "initialize: 0", "unload: (none) -> -2", "terminate: done"}))
+        << Show(first.Lines());
+    EXPECT_TRUE(first.Lines("call: ProRibbonDefinitionfileLoad").empty());
+    EXPECT_FALSE(Exists(OnDrive(AppFolder)));
+    EXPECT_FALSE(Exists(OnDrive(ProductFolder) + "/update.zip"));
+
+    // An installed application still starts; the check ends at the
+    // launcher's update text.
+    InstallApp(QEL_SAMPLE_APP_OLD);
+    const ToolResult installed = Simulate({"--command", "quelmarin_update"});
+    EXPECT_EQ(Events(installed),
+              (Lines{Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion), Loaded,
+                     "initialize: 0", "command: quelmarin_update -> -4", Stopped(OldVersion),
+                     "unload: Quelmarin -> 0", "terminate: done"}))
+        << Show(installed.Lines());
+}
+
+TEST_F(LauncherEndToEnd, StartUpRoadsOfABrokenInstallation) {
+    Publish(QEL_SAMPLE_APP_OLD);  // the installed version is the latest
+    StartStorage();
+    struct Case {
+        const char* name;
+        bool textFolder;
+        Lines options;
+        Lines expected;
+        bool ribbon;
+    } cases[] = {
+        {"no text folder",
+         false,
+         {},
+         {Info("Found Quelmarin Application - v" + OldVersion),
+          ErrorDialog("Something went wrong with the Quelmarin installation.\\n\\nNo \"text\" subdirectory "
+                      "found.\\n\\nPlease contact Quelmarin support."),
+          "initialize: 0", "unload: (none) -> -2", "terminate: done"},
+         true},
+        {"built for a newer host",
+         true,
+         {"--load-error", "1:-98"},
+         {Info("Found Quelmarin Application - v" + OldVersion), "load: " + AppDll + " -> -98",
+          ErrorDialog("Oops! Looks like the deployed DLL \"Quelmarin\" is for a newer build/version of "
+                      "Creo.\\n\\nPlease contact Quelmarin support."),
+          "initialize: 0", "unload: (none) -> -2", "terminate: done"},
+         true},
+        {"refused for another reason",
+         true,
+         {"--load-error", "1:-33"},
+         {Info("Found Quelmarin Application - v" + OldVersion), "load: " + AppDll + " -> -33", Info(UpToDate),
+          "initialize: 0", "unload: (none) -> -2", "terminate: done"},
+         true},
+    };
+    for (const auto& c : cases) {
+        InstallApp(QEL_SAMPLE_APP_OLD);
+        if (!c.textFolder) TempDir::RemoveTree(OnDrive(AppFolder) + "/text");
+        Lines options = c.options;
+        options.push_back("--trace");
+        const ToolResult result = Simulate(options);
+        EXPECT_EQ(result.status, 0) << c.name << "\n" << result.err;
+        EXPECT_EQ(Events(result), c.expected) << c.name << "\n" << Show(result.Lines());
+        EXPECT_EQ(result.Lines("call: ProRibbonDefinitionfileLoad").size(), c.ribbon ? 1u : 0u) << c.name;
+    }
+}
+
+}  // namespace
