@@ -311,6 +311,19 @@ TEST_F(UpdateStorageTest, ServerRefusesAnUnusableSetUp) {
         EXPECT_EQ(result.status, 1) << options[3] << "\n" << result.err;
         EXPECT_FALSE(result.err.empty());
     }
+
+    // A port another server holds is not shared with it.
+    BackgroundTool first;
+    ASSERT_TRUE(first.Start({QEL_STORAGE_SERVER, "--root", root_, "--cert", cert, "--key", key}));
+    std::string line;
+    ASSERT_TRUE(first.ReadLine(line));
+    const std::string prefix = "listening: https://127.0.0.1:";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+    const std::string port = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+    const ToolResult second =
+        RunTool({QEL_STORAGE_SERVER, "--root", root_, "--cert", cert, "--key", key, "--port", port}, {}, 10);
+    EXPECT_EQ(second.status, 2) << second.out << second.err;
+    EXPECT_EQ(first.Stop(SIGTERM), 0);
 }
 
 }  // namespace

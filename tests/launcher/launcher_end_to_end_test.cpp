@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "QelBuildConfig.h"
@@ -259,9 +260,10 @@ protected:
         std::ofstream(OnDrive(AppFolder) + "/text/version.txt") << "installed\n";
     }
 
-    void Publish(const std::string& library) {
-        const ToolResult published =
-            RunTool({QEL_UPDATE_STORAGE_TOOL, "--root", storage_, "--library", library, "--build", "2 M180"});
+    void Publish(const std::string& library, const Lines& options = {"--build", "2 M180"}) {
+        Lines command = {QEL_UPDATE_STORAGE_TOOL, "--root", storage_, "--library", library};
+        command.insert(command.end(), options.begin(), options.end());
+        const ToolResult published = RunTool(command);
         ASSERT_EQ(published.status, 0) << published.err;
     }
 
@@ -270,9 +272,11 @@ protected:
     }
 
     // The storage server on the build's fixed port; a port still held by a
-    // server of an earlier test is waited for.
+    // server of an earlier test, or of a test run in another build tree
+    // (they share the port), is waited for.
     void StartStorage() {
-        for (int attempt = 0; attempt < 50; ++attempt) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
             server_ = std::make_unique<BackgroundTool>();
             ASSERT_TRUE(server_->Start({QEL_STORAGE_SERVER, "--root", storage_, "--cert",
                                         certificates_ + "/server.pem", "--key", certificates_ + "/server.key",
@@ -377,13 +381,64 @@ TEST_F(LauncherEndToEnd, FirstInstallationDeploysAndLoadsTheLatestBuild) {
                                         "request: GET /creo/latest_version.txt -> 200"}));
 }
 
+// The archive fetched is the build for the running host, else the newest one
+// below it; without one the installation fails.
+TEST_F(LauncherEndToEnd, TheBuildFollowsTheHostRelease) {
+    Publish(QEL_SAMPLE_APP_NEW, {"--build", "2 M170", "--build", "2 M190", "--build", "5.0.2.0"});
+    StartStorage();
+    const std::string latest = "/creo/" + NewVersion + "/";
+    const std::string archive = "/quelmarin-v" + NewVersion + ".zip -> 200";
+    struct Case {
+        const char* name;
+        Lines host;
+        std::string fetched;  // the archive request, empty when none fits
+    } cases[] = {
+        {"an older build of the same release", {"--release", "31", "--datecode", "M180"},
+         "request: GET " + latest + "2/M170" + archive},
+        {"the exact build of a dotted release", {"--release", "35", "--datecode", "5.0.2.0"},
+         "request: GET " + latest + "5/5.0.2.0" + archive},
+        {"no build for this host", {"--release", "31", "--datecode", "M160"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir::RemoveTree(OnDrive(AppFolder));
+
+        const ToolResult result = Simulate(c.host);
+
+        EXPECT_EQ(result.status, 0) << result.err;
+        Lines archives;
+        for (const std::string& request : StorageRequests()) {
+            if (request.find(".zip") != std::string::npos) archives.push_back(request);
+        }
+        if (!c.fetched.empty()) {
+            EXPECT_EQ(archives, Lines{c.fetched});
+            EXPECT_EQ(Events(result), Join({{Info("No existing Quelmarin installation found.")},
+                                            DownloadStart("0.0.0.0"), DeployedLines(),
+                                            {Started(NewVersion), Loaded, Info(UpToDate), "initialize: 0",
+                                             Stopped(NewVersion), "unload: Quelmarin -> 0", "terminate: done"}}))
+                << Show(result.Lines());
+            EXPECT_TRUE(AppTree().at("/bin/quelmarin-creo.dll") == ReadAll(QEL_SAMPLE_APP_NEW));
+        } else {
+            EXPECT_TRUE(archives.empty()) << Show(archives);
+            EXPECT_EQ(Events(result),
+                      Join({{Info("No existing Quelmarin installation found.")}, DownloadStart("0.0.0.0"),
+                            {Error("Couldn't find a build that matches the desired configuration"),
+                             Error("Could not download update for Quelmarin... Please check the message log for "
+                                   "more info."),
+                             InstallFailedDialog, "initialize: 0", "unload: (none) -> -2", "terminate: done"}}))
+                << Show(result.Lines());
+            EXPECT_FALSE(Exists(OnDrive(AppFolder)));
+        }
+    }
+}
+
 TEST_F(LauncherEndToEnd, AnUpToDateStartReportsInTheMessageAreaOnly) {
     InstallApp(QEL_SAMPLE_APP_NEW);
     Publish(QEL_SAMPLE_APP_NEW);
     StartStorage();
     const Tree before = AppTree();
 
-    const ToolResult result = Simulate();
+    const ToolResult result = Simulate({"--trace"});
 
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(Events(result),
@@ -393,6 +448,30 @@ TEST_F(LauncherEndToEnd, AnUpToDateStartReportsInTheMessageAreaOnly) {
         << Show(result.Lines());
     EXPECT_EQ(AppTree(), before);
     EXPECT_NE(ReadAll(updaterLog_).find("updater: /checknow"), std::string::npos);
+
+    // The start-up steps in their order: the UI resource folder, the
+    // application information (the host's release), the command, the
+    // application's load, the ribbon, and last the quiet check.
+    const std::pair<const char*, std::string> steps[] = {
+        {"resources", "call: ProUIResourcepathStore"},
+        {"host release", "call: ProToolkitHostReleaseGet"},
+        {"command", "call: ProCmdActionAdd"},
+        {"found", Info("Found Quelmarin Application")},
+        {"load", "load: "},
+        {"ribbon", "call: ProRibbonDefinitionfileLoad"},
+        {"quiet check", Info(UpToDate)},
+        {"end", "initialize: "},
+    };
+    Lines order;
+    for (const std::string& line : result.Lines()) {
+        for (const auto& step : steps) {
+            if (line.rfind(step.second, 0) == 0 && std::find(order.begin(), order.end(), step.first) == order.end()) {
+                order.push_back(step.first);
+            }
+        }
+    }
+    EXPECT_EQ(order, (Lines{"resources", "host release", "command", "found", "load", "ribbon", "quiet check", "end"}))
+        << Show(result.Lines());
 }
 
 TEST_F(LauncherEndToEnd, AnUpdateAnsweredYesReplacesTheApplication) {
@@ -604,6 +683,28 @@ TEST_F(LauncherEndToEnd, WithoutTheUpdaterTheCheckEndsBeforeTheApplications) {
     EXPECT_EQ(StorageRequests(),
               (Lines{"request: GET /launcher/update.txt -> 200", "request: GET /launcher/update.txt -> 200"}));
     EXPECT_FALSE(Exists(updaterLog_));
+}
+
+// The launcher's update text must name the product, in exactly that case;
+// without it the check ends before the applications, as without the updater.
+TEST_F(LauncherEndToEnd, AnUpdateTextWithoutTheProductWordEndsTheCheck) {
+    InstallApp(QEL_SAMPLE_APP_OLD);
+    Publish(QEL_SAMPLE_APP_NEW, {"--build", "2 M180", "--launcher-text", "quelmarin launcher update\n"});
+    StartStorage();
+    const Tree before = AppTree();
+
+    const ToolResult result = Simulate({"--command", "quelmarin_update"});
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(Events(result),
+              (Lines{Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion), Loaded,
+                     "initialize: 0", "command: quelmarin_update -> -4", Stopped(OldVersion),
+                     "unload: Quelmarin -> 0", "terminate: done"}))
+        << Show(result.Lines());
+    EXPECT_EQ(StorageRequests(),
+              (Lines{"request: GET /launcher/update.txt -> 200", "request: GET /launcher/update.txt -> 200"}));
+    EXPECT_FALSE(Exists(updaterLog_));
+    EXPECT_EQ(AppTree(), before);
 }
 
 TEST_F(LauncherEndToEnd, AnUnreachableStorage) {

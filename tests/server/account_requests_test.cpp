@@ -217,7 +217,7 @@ protected:
     void SetUp() override {
         ServerFixture::SetUp();
         QelGlobal::Instance().GetUser() = QelUser(
-            Parse(LR"({"email": "a+b@acme.test", "intercom_id": 42, "intercom_hmac": "h/1="})"));
+            Parse(LR"({"email": "a+b@acme.test", "intercom_id": "42 x/y", "intercom_hmac": "h/1="})"));
     }
 
     static QelString ProductionSupport() {
@@ -254,7 +254,7 @@ TEST_F(SupportLink, LocalAndCustomGiveTheSupportAddressItself) {
 TEST_F(SupportLink, HostedEnvironmentsGoThroughTheRedirectPage) {
     const QelServerEnvironment production(QelServerEnvironment::PRODUCTION);
     const QelString app = QelServerEnvironment::BuiltInAppUrl(QelServerEnvironment::PRODUCTION);
-    const QelString identity = L"&email=a%2Bb%40acme.test&intercomId=42&intercomHmac=h%2F1%3D";
+    const QelString identity = L"&email=a%2Bb%40acme.test&intercomId=42%20x%2Fy&intercomHmac=h%2F1%3D";
     EXPECT_EQ(app + L"support-redirect?redirectUrl=" + ProductionSupport().UrlEncode() + identity,
               production.BuildSupportUrl(L"", false));
     EXPECT_EQ(app + L"support-redirect?redirectUrl=" +

@@ -391,7 +391,9 @@ protected:
 
 TEST_F(HttpDebugLogTest, ErrorAnswerIsLoggedWithoutCredentials) {
     service_.Answer("POST", "/sessions", 401, "{\"error\":\"Invalid email or password\"}");
-    service_.Answer("POST", "/things", 422, "{\"errors\":{\"name\":[\"blank\"]}}");
+    // This answer echoes the token it was sent.
+    service_.Answer("POST", "/things", 422,
+                    "{\"errors\":{\"name\":[\"blank\"]},\"seen\":\"Authorization: JWT secret-token\"}");
 
     QelServerHttpMessage login(QelServerHttpMethod::POST, QelString(service_.Url("sessions")),
                                L"{\"email\":\"a@b.c\",\"password\":\"hunter2\"}", QelServerHttpContentType::JSON);

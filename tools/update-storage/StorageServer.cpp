@@ -2,6 +2,7 @@
 // 127.0.0.1, so the launcher can be run against it. See Usage below.
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -95,6 +96,12 @@ int main(int argc, char** argv) {
     httplib::SSLServer server(cert.c_str(), key.c_str());
     if (!server.is_valid()) return Fail("cannot use the certificate " + cert + " and key " + key);
     if (!server.set_mount_point("/", root)) return Fail("cannot serve " + root);
+    // The port is ours alone: the library's default would share it with any
+    // other server on it (SO_REUSEPORT), which then answers some requests.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
         std::printf("request: %s %s -> %d\n", request.method.c_str(), request.path.c_str(),
                     response.status);

@@ -13,6 +13,7 @@
 #include "common/files/QelValueJson.h"
 #include "common/foundation/QelSharedConstants.h"
 #include "common/foundation/QelStringUtil.h"
+#include "common/server/QelAnswerRedaction.h"
 #include "common/server/QelGlobal.h"
 #include "common/server/QelProxySettings.h"
 #include "platform/windows/WinFileSystem.h"
@@ -108,6 +109,17 @@ bool SendsBody(const QelServerHttpMethod& method) {
 void ReleaseHandle(CURL* handle, curl_slist* headers) {
     curl_easy_cleanup(handle);
     curl_slist_free_all(headers);
+}
+
+// The credential an authorization line carries ("Authorization: JWT <token>"
+// gives the token); empty when it carries none.
+QelString CredentialOf(const QelString& authorization) {
+    const QelString jwt(QelSharedConstants::AUTHORIZATION_JWT);
+    if (authorization.size() >= jwt.size() && authorization.compare(0, jwt.size(), jwt) == 0) {
+        return authorization.Substr(jwt.size()).Trim();
+    }
+    const size_t colon = authorization.find(L':');
+    return colon == QelString::npos ? QelString() : authorization.Substr(colon + 1).Trim();
 }
 
 }  // namespace
@@ -304,9 +316,12 @@ QelError QelServerHttpMessage::Send(const bool& verbose, std::ostream& out) {
     m_response = QelString(answer);
     if (QelValueJson::ResponseHasError(m_response, verbose)) {
         if (debugMode) {
-            // A login's body carries the password: it is left out.
-            if (!confidential) QelDebugLog::WriteLine(QelString(body));
-            QelDebugLog::WriteLine(m_response);
+            // A login's body carries the password: it is left out. Whatever
+            // else is written loses the token sent and any credential the
+            // service echoes back.
+            const std::vector<QelString> secrets{CredentialOf(m_authorization)};
+            if (!confidential) QelDebugLog::WriteLine(RedactAnswer(QelString(body), secrets));
+            QelDebugLog::WriteLine(RedactAnswer(m_response, secrets));
         }
         return QelError(QelErrorCode::GENERAL_ERROR);
     }

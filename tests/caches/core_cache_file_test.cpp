@@ -1,0 +1,300 @@
+// The cache file of one resource: where it lives (derived from the API base
+// URL, never outside the cache folder), what it holds, when a file is
+// accepted, and Load's choice between the file and the web service. Real
+// files on a drive C: of the test's own, the list from the loopback service.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "common/caches/QelAppServerCache.h"
+#include "common/records/QelPipingSchedule.h"
+#include "common/server/QelOrganization.h"
+#include "common/server/QelUser.h"
+#include "records/core_fixture.h"
+
+namespace quelmarin {
+namespace {
+
+using testing::ParseJson;
+using testing::TempDir;
+using testing::Utf8;
+
+class ScheduleFileCache : public QelAppServerCache<QelPipingSchedule> {
+public:
+    explicit ScheduleFileCache(const wchar_t* endpoint = L"schedules")
+        : QelAppServerCache<QelPipingSchedule>(QelString(endpoint)) {}
+    explicit ScheduleFileCache(const QelAppServerResource& resource)
+        : QelAppServerCache<QelPipingSchedule>(resource) {}
+};
+
+QelPipingSchedule Schedule(int id, const wchar_t* value) {
+    QelPipingSchedule schedule(value, L"");
+    schedule.SetId(id);
+    return schedule;
+}
+
+std::vector<int> Ids(const std::vector<std::shared_ptr<QelPipingSchedule>>& list) {
+    std::vector<int> ids;
+    for (const auto& record : list) ids.push_back(record->Id());
+    return ids;
+}
+
+TEST(CoreCacheFolder, FolderFromApiUrl) {
+    const struct {
+        const wchar_t* url;
+        const wchar_t* folder;
+    } cases[] = {
+        {L"https://Api.Example.com/api/v1/", L"api.example.com\\api\\v1\\"},
+        {L"http://127.0.0.1:8080/api/v1/", L"127.0.0.1_8080\\api\\v1\\"},
+        {L"HTTPS://Host/api/", L"https_\\host\\api\\"},
+        {L"https://", L""},
+        // Nothing climbs out of the cache folder, and every name is one that
+        // Windows keeps as written.
+        {L"http://host/../../../evil/", L"host\\__\\__\\__\\evil\\"},
+        {L"http://host/a/./b", L"host\\a\\_\\b\\"},
+        {L"http://host\\..\\x/", L"host\\__\\x\\"},
+        {L"http://h/a. /", L"h\\a__\\"},
+        {L"http://h/x?q=<1>|*\"", L"h\\x_q=_1____\\"},
+        {L"http://h/con/aux.txt/lpt1x/", L"h\\_con\\_aux.txt\\lpt1x\\"},
+        {L"http://h//a///b", L"h\\a\\b\\"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QelCacheFiles::FolderFromApiUrl(c.url), c.folder) << Utf8(c.url);
+    }
+}
+
+class CoreCacheFile : public testing::CatalogServiceFixture {
+protected:
+    void SetUp() override {
+        CatalogServiceFixture::SetUp();
+        apiUrl_ = Utf8(QelGlobal::Instance().GetServerEnvironment().GetApiUrl());
+        cacheFolder_ = std::string(kProductFolder) + "/cache/127.0.0.1_" + std::to_string(service_.Port()) + "/api/v1/";
+        schedulesFile_ = cacheFolder_ + "schedules_cache.json";
+    }
+
+    void AnswerList(const std::string& body) { service_.Answer("GET", ApiPath("schedules"), 200, body); }
+
+    // A cache file's text for the current server, with its list member.
+    std::string FileText(const std::string& list, bool withStamp = true) const {
+        return "{\"application\": \"" + apiUrl_ + "\", \"user_id\": 99, \"organization_id\": 98" +
+               (withStamp ? ", \"updated_at\": \"2024-01-02T03:04:05Z\"" : "") + ", \"schedules\": " + list + "}";
+    }
+
+    static void SetCurrentAccount(int userId, int organizationId) {
+        QelJsonDocument user;
+        ParseJson(user, "{\"id\": " + std::to_string(userId) + "}");
+        QelGlobal::Instance().GetUser() = QelUser(user);
+        QelJsonDocument organization;
+        ParseJson(organization, "{\"id\": " + std::to_string(organizationId) + "}");
+        QelGlobal::Instance().GetOrganization() = QelOrganization(organization);
+    }
+
+    std::string apiUrl_;
+    std::string cacheFolder_;
+    std::string schedulesFile_;
+};
+
+TEST_F(CoreCacheFile, PathFollowsTheApiBaseUrl) {
+    const std::wstring expected = L"C:\\Users\\tester\\AppData\\Local\\Quelmarin\\cache\\127.0.0.1_" +
+                                  std::to_wstring(service_.Port()) + L"\\api\\v1\\units_cache.json";
+    EXPECT_EQ(ScheduleFileCache(L"units").CacheFilePath().GetFullPath(), expected);
+    // Built from a descriptor, the cache takes its plural key.
+    EXPECT_EQ(ScheduleFileCache(QelAppServerResource::Material).GetEndpoint(), L"materials");
+    EXPECT_EQ(ScheduleFileCache(QelAppServerResource::Material).CacheFilePath().GetFileName(),
+              L"materials_cache.json");
+}
+
+TEST_F(CoreCacheFile, AnUrlWithDotDotSegmentsStaysInTheCacheFolder) {
+    ASSERT_FALSE(QelGlobal::Instance()
+                     .GetServerEnvironment()
+                     .SetCustom(L"Odd", QelString(service_.Url("../../../../../outside/")), QelString(service_.BaseUrl()),
+                                QelString())
+                     .IsError());
+    const ScheduleFileCache cache;
+    const QelString path = cache.CacheFilePath().GetFullPath();
+    EXPECT_EQ(path.find(L"..") , std::wstring::npos) << Utf8(path);
+    EXPECT_EQ(path.rfind(L"C:\\Users\\tester\\AppData\\Local\\Quelmarin\\cache\\", 0), 0u) << Utf8(path);
+
+    ASSERT_EQ(cache.WriteCache(cache.CacheFilePath(), {Schedule(1, L"10")}).GetCode(), 0);
+    EXPECT_TRUE(IsOnDisk(std::string(kProductFolder) + "/cache/127.0.0.1_" + std::to_string(service_.Port()) +
+                         "/__/__/__/__/__/outside/schedules_cache.json"));
+    EXPECT_FALSE(IsOnDisk("outside"));
+}
+
+TEST_F(CoreCacheFile, WriteCacheWritesTheHeaderAndTheListIndented) {
+    SetCurrentAccount(7, 3);
+    // A zone away from UTC, so a local time written as UTC would show.
+    std::string savedTz;
+    const char* tz = std::getenv("TZ");
+    const bool hadTz = tz != nullptr;
+    if (hadTz) savedTz = tz;
+    ::setenv("TZ", "EST5", 1);
+    ::tzset();
+
+    const ScheduleFileCache cache;
+    const std::time_t before = std::time(nullptr);
+    EXPECT_EQ(cache.WriteCache(cache.CacheFilePath(), {Schedule(1, L"10"), Schedule(-1, L"20")}).GetCode(), 0);
+    const std::time_t after = std::time(nullptr);
+    if (hadTz) ::setenv("TZ", savedTz.c_str(), 1); else ::unsetenv("TZ");
+    ::tzset();
+
+    const std::string text = ReadBytes(schedulesFile_);
+    EXPECT_EQ(text.rfind("{\r\n  \"application\": ", 0), 0u) << text;
+    QelJsonDocument document;
+    ParseJson(document, text);
+    ASSERT_TRUE(document.IsObject());
+    std::vector<std::string> names;
+    for (const auto& member : document.GetObject()) names.push_back(Utf8(member.name.GetString()));
+    EXPECT_EQ(names, (std::vector<std::string>{"application", "user_id", "organization_id", "updated_at", "schedules"}));
+    EXPECT_EQ(Utf8(document[L"application"].GetString()), apiUrl_);
+    EXPECT_EQ(document[L"user_id"].GetInt(), 7);
+    EXPECT_EQ(document[L"organization_id"].GetInt(), 3);
+    EXPECT_EQ(QelJsonWriteUtf8(document[L"schedules"]), R"([{"id":1,"value":"10"},{"value":"20"}])");
+
+    const std::string stamp = Utf8(document[L"updated_at"].GetString());
+    ASSERT_TRUE(std::regex_match(stamp, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)"))) << stamp;
+    std::tm fields{};
+    ASSERT_NE(::strptime(stamp.c_str(), "%Y-%m-%dT%H:%M:%SZ", &fields), nullptr);
+    const std::time_t written = ::timegm(&fields);
+    EXPECT_GE(written, before);
+    EXPECT_LE(written, after);
+}
+
+TEST_F(CoreCacheFile, WriteCacheRefusesNothingToWriteAndKeepsTheOldFile) {
+    MakeFile(schedulesFile_, "old");
+    const ScheduleFileCache cache;
+    EXPECT_EQ(cache.WriteCache(cache.CacheFilePath(), {}).GetCode(), 3);
+    EXPECT_EQ(cache.WriteCache(QelFile(), {Schedule(1, L"10")}).GetCode(), 3);
+    EXPECT_EQ(ReadBytes(schedulesFile_), "old");
+}
+
+TEST_F(CoreCacheFile, WriteCacheFailsCleanlyWhenItsFolderCannotBeMade) {
+    MakeFile(std::string(kProductFolder) + "/cache", "a file where the folder belongs");
+    const ScheduleFileCache cache;
+    EXPECT_TRUE(cache.WriteCache(cache.CacheFilePath(), {Schedule(1, L"10")}).IsError());
+    EXPECT_EQ(ReadBytes(std::string(kProductFolder) + "/cache"), "a file where the folder belongs");
+}
+
+TEST_F(CoreCacheFile, ReadCacheCases) {
+    const struct {
+        const char* name;
+        bool present;
+        std::string text;
+        int code;
+        bool messageIsText;
+        std::vector<int> ids;  // records afterwards (they start as [55])
+    } cases[] = {
+        {"missing", false, "", 3, false, {55}},
+        {"empty", true, "", 5, false, {55}},
+        {"not JSON", true, "{not json", 1, true, {55}},
+        {"array", true, "[1, 2]", 1, true, {55}},
+        {"other server", true,
+         "{\"application\": \"https://elsewhere.example/api/v1/\", \"updated_at\": \"2024-01-02T03:04:05Z\", "
+         "\"schedules\": [{\"id\": 1}]}",
+         9, false, {55}},
+        {"no application", true, "{\"updated_at\": \"2024-01-02T03:04:05Z\", \"schedules\": [{\"id\": 1}]}", 9,
+         false, {55}},
+        {"empty list", true, FileText("[]"), 6, false, {}},
+        {"no objects", true, FileText("[null, 4]"), 6, false, {}},
+        {"list no array", true, FileText("{\"id\": 1}"), 6, false, {}},
+        {"no stamp", true, FileText("[{\"id\": 1}]", false), 3, false, {1}},
+        {"good", true, FileText("[{\"id\": 1}, null, {\"id\": 2, \"value\": \"20\"}]"), 0, false, {1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir::RemoveTree(OnDisk(kProductFolder));
+        if (c.present) MakeFile(schedulesFile_, c.text);
+        ScheduleFileCache cache;
+        std::vector<QelPipingSchedule> records{Schedule(55, L"sentinel")};
+        const QelError result = cache.ReadCache(cache.CacheFilePath(), records);
+        EXPECT_EQ(result.GetCode(), c.code);
+        EXPECT_EQ(Utf8(result.GetMessage()), c.messageIsText ? c.text : std::string());
+        std::vector<int> ids;
+        for (const auto& record : records) ids.push_back(record.Id());
+        EXPECT_EQ(ids, c.ids);
+    }
+}
+
+TEST_F(CoreCacheFile, ReadCacheKeepsTheHeaderOfAFileOfAnotherAccount) {
+    SetCurrentAccount(7, 3);
+    MakeFile(schedulesFile_, FileText("[{\"id\": 1}]"));
+    ScheduleFileCache cache;
+    std::vector<QelPipingSchedule> records;
+    EXPECT_EQ(cache.ReadCache(cache.CacheFilePath(), records).GetCode(), 0);
+    EXPECT_EQ(Utf8(cache.GetApplication()), apiUrl_);
+    EXPECT_EQ(cache.GetUserId(), 99);
+    EXPECT_EQ(cache.GetOrganizationId(), 98);
+    // The stamp is UTC; it is kept as local time.
+    EXPECT_EQ(cache.GetUpdatedAt().FormatIso(), L"2024-01-02T03:04:05Z");
+}
+
+TEST_F(CoreCacheFile, LoadFetchesAndWritesWhenThereIsNoFileThenReadsTheFile) {
+    AnswerList(R"({"schedules": [{"id": 1, "value": "10"}, {"id": 2, "value": "20"}]})");
+    ScheduleFileCache cache;
+    std::vector<std::shared_ptr<QelPipingSchedule>> out;
+    EXPECT_EQ(cache.Load(out).GetCode(), 0);
+    EXPECT_EQ(Ids(out), (std::vector<int>{1, 2}));
+    EXPECT_EQ(service_.RequestCount(), 1u);
+    ASSERT_TRUE(IsOnDisk(schedulesFile_));
+
+    AnswerList(R"({"schedules": [{"id": 3, "value": "30"}]})");
+    ScheduleFileCache again;
+    std::vector<std::shared_ptr<QelPipingSchedule>> fromFile{std::make_shared<QelPipingSchedule>()};
+    EXPECT_EQ(again.Load(fromFile).GetCode(), 0);
+    EXPECT_EQ(Ids(fromFile), (std::vector<int>{1, 2}));
+    EXPECT_EQ(fromFile[1]->Value(), L"20");
+    EXPECT_EQ(service_.RequestCount(), 1u);
+}
+
+TEST_F(CoreCacheFile, LoadReplacesAnUnusableFile) {
+    const std::string otherServer = "{\"application\": \"https://elsewhere.example/api/v1/\", "
+                                    "\"updated_at\": \"2024-01-02T03:04:05Z\", \"schedules\": [{\"id\": 1}]}";
+    for (const std::string& text : {otherServer, FileText("[]"), FileText("[{\"id\": 1}]", false)}) {
+        SCOPED_TRACE(text);
+        MakeFile(schedulesFile_, text);
+        AnswerList(R"({"schedules": [{"id": 4, "value": "40"}]})");
+        service_.ClearRequests();
+        ScheduleFileCache cache;
+        std::vector<std::shared_ptr<QelPipingSchedule>> out;
+        EXPECT_EQ(cache.Load(out).GetCode(), 0);
+        EXPECT_EQ(Ids(out), (std::vector<int>{4}));
+        EXPECT_EQ(service_.RequestCount(), 1u);
+
+        QelJsonDocument written;
+        ParseJson(written, ReadBytes(schedulesFile_));
+        EXPECT_EQ(Utf8(written[L"application"].GetString()), apiUrl_);
+        EXPECT_EQ(QelJsonWriteUtf8(written[L"schedules"]), R"([{"id":4,"value":"40"}])");
+    }
+}
+
+TEST_F(CoreCacheFile, LoadWithNothingFromFileOrServiceGivesThreeAndWritesNothing) {
+    // No route: the service answers 404 with an error answer.
+    ScheduleFileCache cache;
+    std::vector<std::shared_ptr<QelPipingSchedule>> out{std::make_shared<QelPipingSchedule>()};
+    EXPECT_EQ(cache.Load(out).GetCode(), 3);
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(IsOnDisk(schedulesFile_));
+
+    // An unusable file stays as it was.
+    MakeFile(schedulesFile_, FileText("[]"));
+    EXPECT_EQ(cache.Load(out).GetCode(), 3);
+    EXPECT_EQ(ReadBytes(schedulesFile_), FileText("[]"));
+}
+
+TEST_F(CoreCacheFile, ToSharedListMakesNewSharedCopies) {
+    const std::vector<QelPipingSchedule> records{Schedule(1, L"10"), Schedule(2, L"20")};
+    const auto shared = ScheduleFileCache::ToSharedList(records);
+    ASSERT_EQ(shared.size(), 2u);
+    EXPECT_NE(shared[0], shared[1]);
+    EXPECT_EQ(shared[1]->Value(), L"20");
+    shared[0]->SetValue(L"changed");
+    EXPECT_EQ(records[0].Value(), L"10");
+}
+
+}  // namespace
+}  // namespace quelmarin
