@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "LocalTime.h"
 #include "TempDir.h"
 #include "common/files/QelFile.h"
 #include "common/files/QelFile_log.h"
@@ -25,19 +26,8 @@
 namespace quelmarin {
 namespace {
 
+using testing::LocalTime;
 using testing::TempDir;
-
-int64_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    return static_cast<int64_t>(std::mktime(&tm));
-}
 
 // Restores an environment variable as it was when the guard was made.
 class EnvGuard {

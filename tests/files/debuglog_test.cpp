@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "LocalTime.h"
 #include "TempDir.h"
 #include "common/files/QelDebugLog.h"
 #include "common/files/QelFile.h"
@@ -31,14 +31,7 @@ protected:
         hadLocalAppData_ = platform::GetEnv(L"LocalAppData", localAppData_);
         platform::SetDriveRoot(L'T', tmp.Path());
         platform::SetEnv(L"LocalAppData", L"T:\\AppData");
-        std::tm tm{};
-        tm.tm_year = 124;
-        tm.tm_mon = 0;
-        tm.tm_mday = 31;
-        tm.tm_hour = 14;
-        tm.tm_min = 30;
-        tm.tm_isdst = -1;
-        platform::SetCrtClock(static_cast<int64_t>(std::mktime(&tm)));
+        platform::SetCrtClock(testing::LocalTime(2024, 1, 31, 14, 30, 0));
         QelDebugLog::ResetForTesting(QelFile(QelString(L"T:\\work\\quelmarin-debug.log")));
     }
     void TearDown() override {

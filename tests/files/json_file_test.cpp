@@ -1,7 +1,6 @@
 // QelFile_json: reading a JSON file into its text and writing the text back,
 // indented or as it is, on a drive of the test's own.
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -35,19 +34,6 @@ protected:
             if (c == '/') c = '\\';
         }
         return QelFile_json(QelFile(QelString(path)));
-    }
-
-    // The names in a folder below C:\, "." and ".." left out.
-    std::vector<std::string> Names(const std::string& folder) const {
-        std::vector<std::string> names;
-        if (DIR* dir = ::opendir(OnDisk(folder).c_str())) {
-            while (dirent* entry = ::readdir(dir)) {
-                const std::string name = entry->d_name;
-                if (name != "." && name != "..") names.push_back(name);
-            }
-            ::closedir(dir);
-        }
-        return names;
     }
 };
 

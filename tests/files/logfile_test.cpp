@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "LocalTime.h"
 #include "TempDir.h"
 #include "common/files/QelFile.h"
 #include "common/files/QelFile_log.h"
@@ -17,23 +17,12 @@
 namespace quelmarin {
 namespace {
 
+using testing::LocalTime;
 using testing::TempDir;
 
 const std::string kRule(31, '-');
 const std::string kHeader0905 =
     "----- Quelmarin Debug Log ----- \r\n" + kRule + "\r\nLog Created    - 20240131_0905\r\n" + kRule + "\r\n";
-
-int64_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    return static_cast<int64_t>(std::mktime(&tm));
-}
 
 class LogFileTest : public ::testing::Test {
 protected:

@@ -2,7 +2,6 @@
 // printing a built document, and the node readers, on a drive of the test's
 // own.
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -25,19 +24,6 @@ protected:
             if (c == '/') c = '\\';
         }
         return QelFile_xml(QelFile(QelString(path)), QelString(extension));
-    }
-
-    // The names in a folder below C:\, "." and ".." left out.
-    std::vector<std::string> Names(const std::string& folder) const {
-        std::vector<std::string> names;
-        if (DIR* dir = ::opendir(OnDisk(folder).c_str())) {
-            while (dirent* entry = ::readdir(dir)) {
-                const std::string name = entry->d_name;
-                if (name != "." && name != "..") names.push_back(name);
-            }
-            ::closedir(dir);
-        }
-        return names;
     }
 
     // A parsed copy of a text; the document points into the buffer.

@@ -8,15 +8,17 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "TestFiles.h"
 #include "ToolProcess.h"
 #include "support/TempDir.h"
 
 namespace {
 
+using quelmarin::testing::CopyFile;
+using quelmarin::testing::MakeFolders;
 using quelmarin::testing::RunTool;
 using quelmarin::testing::TempDir;
 using quelmarin::testing::ToolEnvironment;
@@ -41,37 +43,6 @@ std::string Stopped(const char* version) {
 
 std::string Said(const std::string& text) {
     return "message: MESSAGE_INFO_S | " + text;
-}
-
-void MakeFolders(const std::string& path) {
-    std::string sofar;
-    std::istringstream pieces(path);
-    std::string piece;
-    while (std::getline(pieces, piece, '/')) {
-        sofar += piece + "/";
-        mkdir(sofar.c_str(), 0755);
-    }
-}
-
-void CopyFile(const std::string& from, const std::string& to) {
-    std::ifstream in(from, std::ios::binary);
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    out << in.rdbuf();
-    ASSERT_TRUE(in && out) << from << " -> " << to;
-}
-
-// The output lines of the given kinds, in order.
-Lines Only(const ToolResult& result, const std::vector<std::string>& prefixes) {
-    Lines kept;
-    for (const std::string& line : result.Lines()) {
-        for (const std::string& prefix : prefixes) {
-            if (line.rfind(prefix, 0) == 0) {
-                kept.push_back(line);
-                break;
-            }
-        }
-    }
-    return kept;
 }
 
 const std::vector<std::string> Events = {"dialog:", "message:", "load:", "unload:",
@@ -204,7 +175,7 @@ TEST_F(HostSimulatorTest, DialogsTakeTheScriptedAnswersInOrder) {
         }
         const ToolResult result = Simulate(c.steps, options);
         EXPECT_EQ(result.status, c.status) << c.steps[0] << "\n" << result.err;
-        EXPECT_EQ(Only(result, Events), c.expected) << c.steps[0];
+        EXPECT_EQ(result.LinesOf(Events), c.expected) << c.steps[0];
     }
 }
 
@@ -228,7 +199,7 @@ TEST_F(HostSimulatorTest, MessageAreaLinesAndTheirFailures) {
     for (const Case& c : cases) {
         const ToolResult result = Simulate(c.steps, c.options);
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(Only(result, Events), c.expected) << c.steps.back();
+        EXPECT_EQ(result.LinesOf(Events), c.expected) << c.steps.back();
     }
 }
 
@@ -238,7 +209,7 @@ TEST_F(HostSimulatorTest, LoadsStartsStopsAndUnloadsASuiteApplication) {
     const ToolResult result = Simulate({"load:" + AppDll, "unload"}, {"--trace"});
 
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(Only(result, Events),
+    EXPECT_EQ(result.LinesOf(Events),
               (Lines{Started(QEL_SAMPLE_APP_OLD_VERSION), "load: " + AppDll + " -> 0",
                      Said("load 0 status 0 text "), Stopped(QEL_SAMPLE_APP_OLD_VERSION),
                      "unload: Quelmarin -> 0", Said("unload 0")}));
@@ -293,7 +264,7 @@ TEST_F(HostSimulatorTest, LoadFailuresAreReportedWithTheirToolkitErrors) {
     for (const Case& c : cases) {
         const ToolResult result = Simulate(c.steps, c.options, c.environment);
         EXPECT_EQ(result.status, 0) << c.name << "\n" << result.err;
-        EXPECT_EQ(Only(result, Events), c.expected) << c.name;
+        EXPECT_EQ(result.LinesOf(Events), c.expected) << c.name;
     }
 
     // A file that is no library cannot be started; the reason comes back.
@@ -330,7 +301,7 @@ TEST_F(HostSimulatorTest, UnloadResultsAndApplicationsLeftLoaded) {
     for (const Case& c : cases) {
         const ToolResult result = Simulate(c.steps, c.options);
         EXPECT_EQ(result.status, 0) << c.name << "\n" << result.err;
-        EXPECT_EQ(Only(result, Events), c.expected) << c.name;
+        EXPECT_EQ(result.LinesOf(Events), c.expected) << c.name;
     }
 }
 
@@ -340,7 +311,7 @@ TEST_F(HostSimulatorTest, RunsARegisteredCommandAfterStartUp) {
                                        {"--command", "fake_update", "--answer", "yes", "--trace"});
 
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(Only(result, {"dialog:", "load:", "unload:", "command:", "initialize:", "terminate:"}),
+    EXPECT_EQ(result.LinesOf({"dialog:", "load:", "unload:", "command:", "initialize:", "terminate:"}),
               (Lines{"load: " + AppDll + " -> 0", "initialize: 0",
                      "dialog: Fake Update | Update now? | yes", "unload: Quelmarin -> 0",
                      "load: " + AppDll + " -> 0", "command: fake_update -> 0",

@@ -90,6 +90,19 @@ std::vector<std::string> ToolResult::Lines(const std::string& prefix) const {
     return lines;
 }
 
+std::vector<std::string> ToolResult::LinesOf(const std::vector<std::string>& prefixes) const {
+    std::vector<std::string> kept;
+    for (const std::string& line : Lines()) {
+        for (const std::string& prefix : prefixes) {
+            if (line.rfind(prefix, 0) == 0) {
+                kept.push_back(line);
+                break;
+            }
+        }
+    }
+    return kept;
+}
+
 ToolResult RunTool(const std::vector<std::string>& command, const ToolEnvironment& environment,
                    int timeoutSeconds) {
     ToolResult result;

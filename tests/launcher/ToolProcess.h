@@ -22,6 +22,8 @@ struct ToolResult {
 
     // The stdout lines that start with the prefix (all lines for "").
     std::vector<std::string> Lines(const std::string& prefix = "") const;
+    // The stdout lines that start with any of the prefixes, in order.
+    std::vector<std::string> LinesOf(const std::vector<std::string>& prefixes) const;
 };
 
 // Runs the program to its end (killed after timeoutSeconds).

@@ -11,16 +11,18 @@
 
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "TestFiles.h"
 #include "ToolProcess.h"
 #include "support/TempDir.h"
 
 namespace {
 
 using quelmarin::testing::BackgroundTool;
+using quelmarin::testing::Exists;
+using quelmarin::testing::ReadAll;
 using quelmarin::testing::RunTool;
 using quelmarin::testing::TempDir;
 using quelmarin::testing::ToolResult;
@@ -28,18 +30,6 @@ using Lines = std::vector<std::string>;
 
 const std::string NewVersion = QEL_SAMPLE_APP_NEW_VERSION;
 const std::string OldVersion = QEL_SAMPLE_APP_OLD_VERSION;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-bool Exists(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0;
-}
 
 struct ZipContent {
     Lines names;

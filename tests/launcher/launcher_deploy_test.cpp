@@ -3,14 +3,12 @@
 // was and nothing beside it.
 
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 
+#include "TestFiles.h"
 #include "platform/windows/WinFileSystem.h"
 #include "quelmarin-launcher/QelVersionBuilds.h"
 #include "support/TempDir.h"
@@ -22,40 +20,12 @@ using quelmarin::QelFile;
 using quelmarin::QelString;
 using quelmarin::QelVersion;
 using quelmarin::QelVersionBuilds;
+using quelmarin::testing::ReadTree;
 using quelmarin::testing::TempDir;
 using quelmarin::testing::ZipBuilder;
-using Tree = std::map<std::string, std::string>;  // relative path -> content ("<dir>" for folders)
+using Tree = quelmarin::testing::FileTree;
 
 const std::string Top = "quelmarin-creo-v1.4.0.12/";
-
-// Every entry below a folder, with file contents.
-void ReadTree(const std::string& root, const std::string& relative, Tree& tree) {
-    DIR* dir = opendir((root + relative).c_str());
-    if (!dir) return;
-    while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        const std::string path = relative + "/" + name;
-        struct stat info {};
-        lstat((root + path).c_str(), &info);
-        if (S_ISDIR(info.st_mode)) {
-            tree[path] = "<dir>";
-            ReadTree(root, path, tree);
-        } else {
-            std::ifstream in(root + path, std::ios::binary);
-            std::ostringstream content;
-            content << in.rdbuf();
-            tree[path] = content.str();
-        }
-    }
-    closedir(dir);
-}
-
-Tree ReadTree(const std::string& root) {
-    Tree tree;
-    ReadTree(root, "", tree);
-    return tree;
-}
 
 void WriteFile(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;

@@ -3,7 +3,6 @@
 // authority). Each test checks the simulator's lines and the files on disk.
 
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "QelBuildConfig.h"
+#include "TestFiles.h"
 #include "ToolProcess.h"
 #include "support/TempDir.h"
 #include "support/ZipBuilder.h"
@@ -28,13 +28,18 @@
 namespace {
 
 using quelmarin::testing::BackgroundTool;
+using quelmarin::testing::CopyFile;
+using quelmarin::testing::Exists;
+using quelmarin::testing::MakeFolders;
+using quelmarin::testing::ReadAll;
+using quelmarin::testing::ReadTree;
 using quelmarin::testing::RunTool;
 using quelmarin::testing::TempDir;
 using quelmarin::testing::ToolEnvironment;
 using quelmarin::testing::ToolResult;
 using quelmarin::testing::ZipBuilder;
 using Lines = std::vector<std::string>;
-using Tree = std::map<std::string, std::string>;
+using Tree = quelmarin::testing::FileTree;
 
 const std::string OldVersion = QEL_SAMPLE_APP_OLD_VERSION;
 const std::string NewVersion = QEL_SAMPLE_APP_NEW_VERSION;
@@ -107,61 +112,6 @@ Lines Join(std::initializer_list<Lines> parts) {
 
 // ----- Files -----
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-bool Exists(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0;
-}
-
-void MakeFolders(const std::string& path) {
-    std::string sofar;
-    std::istringstream pieces(path);
-    std::string piece;
-    while (std::getline(pieces, piece, '/')) {
-        sofar += piece + "/";
-        mkdir(sofar.c_str(), 0755);
-    }
-}
-
-void CopyFile(const std::string& from, const std::string& to) {
-    std::ifstream in(from, std::ios::binary);
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    out << in.rdbuf();
-    ASSERT_TRUE(in && out) << from << " -> " << to;
-}
-
-// Every entry below a folder with file contents ("<dir>" for folders).
-void ReadTree(const std::string& root, const std::string& relative, Tree& tree) {
-    DIR* dir = opendir((root + relative).c_str());
-    if (!dir) return;
-    while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        const std::string path = relative + "/" + name;
-        struct stat info {};
-        lstat((root + path).c_str(), &info);
-        if (S_ISDIR(info.st_mode)) {
-            tree[path] = "<dir>";
-            ReadTree(root, path, tree);
-        } else {
-            tree[path] = ReadAll(root + path);
-        }
-    }
-    closedir(dir);
-}
-
-Tree ReadTree(const std::string& root) {
-    Tree tree;
-    ReadTree(root, "", tree);
-    return tree;
-}
-
 void CopyTree(const std::string& from, const std::string& to) {
     MakeFolders(to);
     for (const auto& entry : ReadTree(from)) {
@@ -173,24 +123,10 @@ void CopyTree(const std::string& from, const std::string& to) {
     }
 }
 
-// The simulator's lines of the given kinds, in order.
-Lines Only(const ToolResult& result, const Lines& prefixes) {
-    Lines kept;
-    for (const std::string& line : result.Lines()) {
-        for (const std::string& prefix : prefixes) {
-            if (line.rfind(prefix, 0) == 0) {
-                kept.push_back(line);
-                break;
-            }
-        }
-    }
-    return kept;
-}
-
 const Lines EventKinds = {"dialog:", "message:", "load:", "unload:", "exit-unload:", "command:", "initialize:",
                           "terminate:"};
 
-Lines Events(const ToolResult& result) { return Only(result, EventKinds); }
+Lines Events(const ToolResult& result) { return result.LinesOf(EventKinds); }
 
 std::string Show(const Lines& lines) {
     std::string shown;
@@ -519,7 +455,7 @@ TEST_F(LauncherEndToEnd, TheCommandAsksAndReportsInDialogs) {
 
     // Up to date now: the command says so in a dialog.
     const ToolResult again = Simulate({"--command", "quelmarin_update"});
-    EXPECT_EQ(Only(again, {"dialog:", "command:"}),
+    EXPECT_EQ(again.LinesOf({"dialog:", "command:"}),
               (Lines{Dialog("Please select an option to proceed.", UpToDate, "ok"), "command: quelmarin_update -> 0"}))
         << Show(again.Lines());
 }
@@ -620,7 +556,7 @@ TEST_F(LauncherEndToEnd, AFailedUpdateKeepsTheInstalledApplication) {
 
         // The next start of the host finds the old application and loads it.
         const ToolResult next = Simulate({"--answer", "no"});
-        EXPECT_EQ(Only(next, {"message: MESSAGE_INFO_S | Found", "message: QEL_SAMPLE_APP_S", "load:", "dialog:"}),
+        EXPECT_EQ(next.LinesOf({"message: MESSAGE_INFO_S | Found", "message: QEL_SAMPLE_APP_S", "load:", "dialog:"}),
                   (Lines{Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion), Loaded,
                          Question(OldVersion, NewVersion, "no"), Stopped(OldVersion)}))
             << Show(next.Lines());

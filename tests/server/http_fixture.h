@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "DriveTest.h"
 #include "FakeWebService.h"
 #include "QelBuildConfig.h"
 #include "TempDir.h"
@@ -27,8 +28,10 @@
 namespace quelmarin {
 namespace testing {
 
-class ServerFixture : public ::testing::Test {
+class ServerFixture : public DriveTest {
 protected:
+    ServerFixture() : DriveTest("qelserver") {}
+
     // The product data folder is C:\Users\tester\AppData\Local\Quelmarin\.
     static constexpr const wchar_t* kLocalAppData = L"C:\\Users\\tester\\AppData\\Local";
     static constexpr const char* kProductFolder = "Users/tester/AppData/Local/Quelmarin";
@@ -43,8 +46,7 @@ protected:
             ::unsetenv(name);
         }
         platform::ResetDriveRoots();
-        ::mkdir(drive_.Sub("c").c_str(), 0755);
-        platform::SetDriveRoot(L'C', drive_.Sub("c"));
+        MapDriveC();
         hadLocalAppData_ = platform::GetEnv(L"LocalAppData", savedLocalAppData_);
         platform::SetEnv(L"LocalAppData", kLocalAppData);
         ResetState();
@@ -69,36 +71,6 @@ protected:
         SetPublicIpUrlForTests(QelString());
     }
 
-    // POSIX path of a path below C:\ given with '/'.
-    std::string OnDisk(const std::string& relative) const { return drive_.Sub("c/" + relative); }
-
-    void MakeFolder(const std::string& relative) const {
-        std::string path;
-        std::stringstream parts(relative);
-        std::string part;
-        while (std::getline(parts, part, '/')) {
-            path += (path.empty() ? "" : "/") + part;
-            ::mkdir(OnDisk(path).c_str(), 0755);
-        }
-    }
-
-    void MakeFile(const std::string& relative, const std::string& bytes) const {
-        const size_t slash = relative.rfind('/');
-        if (slash != std::string::npos) MakeFolder(relative.substr(0, slash));
-        std::ofstream out(OnDisk(relative), std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
-
-    std::string ReadBytes(const std::string& relative) const {
-        std::ifstream in(OnDisk(relative), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-    bool IsOnDisk(const std::string& relative) const {
-        struct stat status {};
-        return ::stat(OnDisk(relative).c_str(), &status) == 0;
-    }
-
     // A custom environment whose API base is the service's "api/v1/".
     static void UseService(const LoopbackServer& service) {
         QelGlobal::Instance().GetServerEnvironment().SetCustom(
@@ -114,8 +86,6 @@ protected:
 
     // True when this build trusts the test certificate authority.
     static bool TrustsTestCa() { return std::string(QEL_CA_BUNDLE) == TestCaBundle(); }
-
-    TempDir drive_{"qelserver"};
 
 private:
     std::string originalDirectory_;

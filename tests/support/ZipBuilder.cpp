@@ -3,9 +3,10 @@
 #include <zlib.h>
 
 #include <cstdio>
-#include <ctime>
 #include <stdexcept>
 #include <vector>
+
+#include "LocalTime.h"
 
 namespace quelmarin {
 namespace testing {
@@ -214,15 +215,9 @@ int64_t ZipBuilder::DosDateTimeToLocalEpoch(uint32_t dosDateTime)
 {
     const uint32_t date = dosDateTime >> 16;
     const uint32_t time = dosDateTime & 0xFFFF;
-    std::tm tm{};
-    tm.tm_year = static_cast<int>((date >> 9) & 0x7F) + 80;
-    tm.tm_mon = static_cast<int>((date >> 5) & 0x0F) - 1;
-    tm.tm_mday = static_cast<int>(date & 0x1F);
-    tm.tm_hour = static_cast<int>((time >> 11) & 0x1F);
-    tm.tm_min = static_cast<int>((time >> 5) & 0x3F);
-    tm.tm_sec = static_cast<int>((time & 0x1F) * 2);
-    tm.tm_isdst = -1;
-    return static_cast<int64_t>(std::mktime(&tm));
+    return LocalTime(static_cast<int>((date >> 9) & 0x7F) + 1980, static_cast<int>((date >> 5) & 0x0F),
+                     static_cast<int>(date & 0x1F), static_cast<int>((time >> 11) & 0x1F),
+                     static_cast<int>((time >> 5) & 0x3F), static_cast<int>((time & 0x1F) * 2));
 }
 
 } // namespace testing

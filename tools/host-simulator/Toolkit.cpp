@@ -70,6 +70,19 @@ bool CopyToPath(const std::wstring& text, ProPath path) {
     return true;
 }
 
+// A path of the calling module copied into its buffer, traced under the
+// toolkit call's name.
+ProError GivePath(const char* call, const std::wstring& text, ProPath path) {
+    ProError status = PRO_TK_NO_ERROR;
+    if (!path) {
+        status = PRO_TK_BAD_INPUTS;
+    } else if (!CopyToPath(text, path)) {
+        status = PRO_TK_LINE_TOO_LONG;
+    }
+    Host::Instance().Trace(std::string(call) + " | " + LineText(text) + " -> " + Code(status));
+    return status;
+}
+
 Command* FindCommand(uiCmdCmdId id) {
     auto& commands = Host::Instance().commands;
     if (id < 1 || id > static_cast<int>(commands.size())) return nullptr;
@@ -451,30 +464,14 @@ ProError ProStringFree(char* text) {
 }
 
 ProError ProToolkitDllPathGet(ProPath path) {
-    Host& host = Host::Instance();
-    const Module& module = host.ModuleAt(__builtin_return_address(0));
-    ProError status = PRO_TK_NO_ERROR;
-    if (!path) {
-        status = PRO_TK_BAD_INPUTS;
-    } else if (!CopyToPath(module.windowsPath, path)) {
-        status = PRO_TK_LINE_TOO_LONG;
-    }
-    host.Trace("ProToolkitDllPathGet | " + LineText(module.windowsPath) + " -> " + Code(status));
-    return status;
+    // The caller is found here, in the function its call returns to.
+    const Module& module = Host::Instance().ModuleAt(__builtin_return_address(0));
+    return GivePath("ProToolkitDllPathGet", module.windowsPath, path);
 }
 
 ProError ProToolkitApplicationDirGet(ProPath path) {
-    Host& host = Host::Instance();
-    const Module& module = host.ModuleAt(__builtin_return_address(0));
-    ProError status = PRO_TK_NO_ERROR;
-    if (!path) {
-        status = PRO_TK_BAD_INPUTS;
-    } else if (!CopyToPath(module.applicationDir, path)) {
-        status = PRO_TK_LINE_TOO_LONG;
-    }
-    host.Trace("ProToolkitApplicationDirGet | " + LineText(module.applicationDir) + " -> " +
-               Code(status));
-    return status;
+    const Module& module = Host::Instance().ModuleAt(__builtin_return_address(0));
+    return GivePath("ProToolkitApplicationDirGet", module.applicationDir, path);
 }
 
 ProError ProToolkitHostReleaseGet(int* release) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../common/OptionReader.h"
 #include "Host.h"
 
 namespace {
@@ -99,23 +100,9 @@ int main(int argc, char** argv) {
     using quelmarin::hostsim::Answer;
     quelmarin::hostsim::HostOptions options;
 
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i];
-        std::string value;
-        bool hasValue = false;
-        const size_t equals = name.find('=');
-        if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
-            value = name.substr(equals + 1);
-            name = name.substr(0, equals);
-            hasValue = true;
-        }
-        auto take = [&]() -> bool {
-            if (hasValue) return true;
-            if (i + 1 >= argc) return false;
-            value = argv[++i];
-            return true;
-        };
-
+    quelmarin::tools::OptionReader arguments(argc, argv);
+    while (arguments.Next()) {
+        const std::string& name = arguments.Name();
         if (name == "--help" || name == "-h") {
             std::fputs(Usage, stdout);
             return 0;
@@ -128,7 +115,8 @@ int main(int argc, char** argv) {
                    name == "--datecode" || name == "--datecode-error" || name == "--app-dir" ||
                    name == "--answer" || name == "--load-error" || name == "--unload-error" ||
                    name == "--command") {
-            if (!take()) return Fail(name + " needs a value");
+            if (!arguments.TakeValue()) return Fail(name + " needs a value");
+            const std::string& value = arguments.Value();
             if (name == "--launcher") {
                 options.launcherPath = value;
             } else if (name == "--arg") {
@@ -169,7 +157,7 @@ int main(int argc, char** argv) {
                 options.commands.push_back(value);
             }
         } else {
-            return Fail("unknown option: " + std::string(argv[i]));
+            return Fail("unknown option: " + arguments.Argument());
         }
     }
     if (options.launcherPath.empty()) return Fail("--launcher is required");

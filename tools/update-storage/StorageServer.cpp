@@ -12,6 +12,8 @@
 
 #include <httplib.h>
 
+#include "../common/OptionReader.h"
+
 namespace {
 
 const char* const Usage = R"(Usage: qel-storage-server --root DIR --cert FILE --key FILE [--port N]
@@ -44,27 +46,18 @@ int main(int argc, char** argv) {
     std::string cert;
     std::string key;
     int port = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i];
-        std::string value;
-        bool hasValue = false;
-        const size_t equals = name.find('=');
-        if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
-            value = name.substr(equals + 1);
-            name = name.substr(0, equals);
-            hasValue = true;
-        }
+    quelmarin::tools::OptionReader arguments(argc, argv);
+    while (arguments.Next()) {
+        const std::string& name = arguments.Name();
         if (name == "--help" || name == "-h") {
             std::fputs(Usage, stdout);
             return 0;
         }
         if (name != "--root" && name != "--cert" && name != "--key" && name != "--port") {
-            return Fail("unknown option: " + std::string(argv[i]) + " (try --help)");
+            return Fail("unknown option: " + arguments.Argument() + " (try --help)");
         }
-        if (!hasValue) {
-            if (i + 1 >= argc) return Fail(name + " needs a value");
-            value = argv[++i];
-        }
+        if (!arguments.TakeValue()) return Fail(name + " needs a value");
+        const std::string& value = arguments.Value();
         if (name == "--root") root = value;
         if (name == "--cert") cert = value;
         if (name == "--key") key = value;

@@ -19,6 +19,7 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include "../common/OptionReader.h"
 #include "platform/windows/WinText.h"
 #include "platform/windows/WinVersionResource.h"
 
@@ -264,22 +265,9 @@ int main(int argc, char** argv) {
     bool versionedTop = false;
     std::vector<Build> builds;
 
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i];
-        std::string value;
-        bool hasValue = false;
-        const size_t equals = name.find('=');
-        if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
-            value = name.substr(equals + 1);
-            name = name.substr(0, equals);
-            hasValue = true;
-        }
-        auto take = [&]() -> bool {
-            if (hasValue) return true;
-            if (i + 1 >= argc) return false;
-            value = argv[++i];
-            return true;
-        };
+    quelmarin::tools::OptionReader arguments(argc, argv);
+    while (arguments.Next()) {
+        const std::string& name = arguments.Name();
         if (name == "--help" || name == "-h") {
             std::fputs(Usage, stdout);
             return 0;
@@ -290,7 +278,8 @@ int main(int argc, char** argv) {
         } else if (name == "--root" || name == "--library" || name == "--latest" ||
                    name == "--build" || name == "--product" || name == "--app" ||
                    name == "--application" || name == "--launcher-text") {
-            if (!take()) return Fail(name + " needs a value");
+            if (!arguments.TakeValue()) return Fail(name + " needs a value");
+            const std::string& value = arguments.Value();
             if (name == "--root") root = value;
             if (name == "--library") libraryPath = value;
             if (name == "--latest") latestText = value;
@@ -308,7 +297,7 @@ int main(int argc, char** argv) {
                 builds.push_back(build);
             }
         } else {
-            return Fail("unknown option: " + std::string(argv[i]) + " (try --help)");
+            return Fail("unknown option: " + arguments.Argument() + " (try --help)");
         }
     }
     if (root.empty() || libraryPath.empty()) return Fail("--root and --library are required");

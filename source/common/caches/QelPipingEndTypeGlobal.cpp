@@ -6,7 +6,8 @@ namespace {
 const bool kLoadNow = true;
 }
 
-QelPipingEndTypeGlobal::QelPipingEndTypeGlobal() : QelAppServerCacheGlobal<QelPipingEndType>(QelPipingEndType::PluralKey(), kLoadNow) {}
+QelPipingEndTypeGlobal::QelPipingEndTypeGlobal()
+    : QelAppServerCacheGlobal<QelPipingEndType>(QelPipingEndType::PluralKey(), kLoadNow) {}
 
 std::shared_ptr<QelPipingEndType> QelPipingEndTypeGlobal::FindByCode(const QelString& code) {
     return FindByKey(code, [](const QelPipingEndType& record) { return record.Code(); });

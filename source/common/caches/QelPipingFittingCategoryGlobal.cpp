@@ -6,7 +6,8 @@ namespace {
 const bool kLoadNow = true;
 }
 
-QelPipingFittingCategoryGlobal::QelPipingFittingCategoryGlobal() : QelAppServerCacheGlobal<QelPipingFittingCategory>(QelPipingFittingCategory::PluralKey(), kLoadNow) {}
+QelPipingFittingCategoryGlobal::QelPipingFittingCategoryGlobal()
+    : QelAppServerCacheGlobal<QelPipingFittingCategory>(QelPipingFittingCategory::PluralKey(), kLoadNow) {}
 
 std::shared_ptr<QelPipingFittingCategory> QelPipingFittingCategoryGlobal::FindByName(const QelString& name) {
     return FindByKey(name, [](const QelPipingFittingCategory& record) { return record.CategoryName(); });

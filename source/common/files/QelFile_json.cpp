@@ -1,11 +1,9 @@
 #include "common/files/QelFile_json.h"
 
-#include <atomic>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <string>
 
+#include "common/files/QelFileReplace.h"
 #include "common/files/QelValueJson.h"
 #include "common/foundation/QelSharedConstants.h"
 #include "common/foundation/QelStringUtil.h"
@@ -56,63 +54,13 @@ bool ReadJoinedLines(const QelString& path, std::string& text) {
     return true;
 }
 
-// Each line feed goes to the disk as CR LF, as a Windows text-mode write does.
-std::string WithCrLf(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (char c : text) {
-        if (c == '\n') {
-            out += '\r';
-        }
-        out += c;
-    }
-    return out;
-}
-
-// A name beside the target that no other writer uses at the same time.
-QelString TemporaryPath(const QelString& target) {
-    static std::atomic<unsigned long> counter{0};
-    const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-    QelString path = target;
-    path += L".";
-    path += std::to_wstring(ticks % 1000000007);
-    path += L"-";
-    path += std::to_wstring(++counter);
-    path += L".tmp";
-    return path;
-}
-
-// Writes the bytes to a temporary file beside the target and renames it over
-// the target, so the target is either the old file or the whole new one.
-QelError ReplaceFile(const QelString& target, const std::string& bytes, int cannotCreateCode) {
+// Writes the text as UTF-8, each line feed as CR LF, and puts the file in
+// place only once it is whole.
+QelError ReplaceWithText(const QelString& target, const std::wstring& text, int cannotCreateCode) {
     if (target.empty()) {
         return QelError(cannotCreateCode, L"The JSON file has no path.");
     }
-    QelString temporary;
-    std::FILE* file = nullptr;
-    for (int attempt = 0; attempt < 8 && file == nullptr; ++attempt) {
-        temporary = TemporaryPath(target);
-        file = platform::OpenNarrow(temporary, "wbx");  // never an existing file
-        if (file == nullptr && errno != EEXIST) {
-            break;
-        }
-    }
-    if (file == nullptr) {
-        return QelError(cannotCreateCode, L"Cannot create the file " + target + L".");
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
-                         std::fflush(file) == 0;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        platform::DeleteFile(temporary);
-        return QelError(QelErrorCode::OPERATION_INCOMPLETE,
-                        L"Cannot write the whole file " + target + L"; it was left as it was.");
-    }
-    if (!platform::MoveFileEx(temporary, target, platform::MOVEFILE_REPLACE_EXISTING)) {
-        platform::DeleteFile(temporary);
-        return QelError(QelErrorCode::CANT_MODIFY, L"Cannot replace the file " + target + L".");
-    }
-    return QelError();
+    return QelReplaceFile(target, QelWithCrLf(QelStringUtil::WideToUtf8(text)), cannotCreateCode);
 }
 
 }  // namespace
@@ -149,13 +97,11 @@ QelError QelFile_json::WritePretty(const char& indentChar, const int& indentCoun
         !QelJsonWritePretty(document, indentChar, static_cast<unsigned>(indentCount), text)) {
         return QelError(QelErrorCode::BAD_INPUTS, L"The indent must be blanks, tabs or line ends.");
     }
-    return ReplaceFile(GetFullPath(), WithCrLf(QelStringUtil::WideToUtf8(text)),
-                       QelErrorCode::CANT_OPEN);
+    return ReplaceWithText(GetFullPath(), text, QelErrorCode::CANT_OPEN);
 }
 
 QelError QelFile_json::Write() {
-    return ReplaceFile(GetFullPath(), WithCrLf(QelStringUtil::WideToUtf8(m_content)),
-                       QelErrorCode::NO_CHANGE);
+    return ReplaceWithText(GetFullPath(), m_content, QelErrorCode::NO_CHANGE);
 }
 
 QelFileType QelFile_json::GetFileType() {

@@ -1,9 +1,5 @@
 #include "common/files/QelFile_xml.h"
 
-#include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <exception>
 #include <iterator>
 #include <string>
@@ -11,6 +7,7 @@
 
 #include <rapidxml/rapidxml_print.hpp>
 
+#include "common/files/QelFileReplace.h"
 #include "common/foundation/QelSharedConstants.h"
 #include "platform/windows/WinFileSystem.h"
 
@@ -19,19 +16,6 @@ namespace quelmarin {
 namespace K = QelSharedConstants;
 
 namespace {
-
-// A name beside the target that no other writer uses at the same time.
-QelString TemporaryPath(const QelString& target) {
-    static std::atomic<unsigned long> counter{0};
-    const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-    QelString path = target;
-    path += L".";
-    path += std::to_wstring(ticks % 1000000007);
-    path += L"-";
-    path += std::to_wstring(++counter);
-    path += L".tmp";
-    return path;
-}
 
 // The file's bytes for a text: one byte per character, each line feed as
 // CR LF (as a Windows text-mode stream writes). False when a character does
@@ -49,34 +33,6 @@ bool ToTextModeBytes(const QelString& text, std::string& bytes, size_t& position
         bytes += static_cast<char>(static_cast<unsigned char>(c));
     }
     return true;
-}
-
-// Writes the bytes to a temporary file beside the target and renames it over
-// the target, so the target is either the old file or the whole new one.
-QelError ReplaceFile(const QelString& target, const std::string& bytes) {
-    QelString temporary;
-    std::FILE* file = nullptr;
-    for (int attempt = 0; attempt < 8 && file == nullptr; ++attempt) {
-        temporary = TemporaryPath(target);
-        file = platform::OpenNarrow(temporary, "wbx");  // never an existing file
-        if (file == nullptr && errno != EEXIST) break;
-    }
-    if (file == nullptr) {
-        return QelError(QelErrorCode::CANT_OPEN, L"Cannot create the file " + target + L".");
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
-                         std::fflush(file) == 0;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        platform::DeleteFile(temporary);
-        return QelError(QelErrorCode::OPERATION_INCOMPLETE,
-                        L"Cannot write the whole file " + target + L"; it was left as it was.");
-    }
-    if (!platform::MoveFileEx(temporary, target, platform::MOVEFILE_REPLACE_EXISTING)) {
-        platform::DeleteFile(temporary);
-        return QelError(QelErrorCode::CANT_MODIFY, L"Cannot replace the file " + target + L".");
-    }
-    return QelError();
 }
 
 // A text of the document's own memory, terminated, so the node keeps a
@@ -140,7 +96,7 @@ QelError QelFile_xml::Write() {
                             L"(position " + std::to_wstring(position) + L"); " + target +
                                 L" was left as it was.");
         }
-        return ReplaceFile(target, bytes);
+        return QelReplaceFile(target, bytes, QelErrorCode::CANT_OPEN);
     } catch (const std::exception&) {
         return QelError(QelErrorCode::GENERAL_ERROR);
     }

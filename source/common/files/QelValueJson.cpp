@@ -13,17 +13,6 @@ namespace {
 const wchar_t* const INTERNAL_SERVER_ERROR_TITLE = L"Internal Server Error";
 const int INTERNAL_SERVER_ERROR_STATUS = 500;
 
-// The member of that name (the first one when the name is repeated), or null
-// when there is none or the value is no object.
-const QelJsonValue* FindMember(const QelJsonValue& object, const QelString& name) {
-    if (!object.IsObject()) {
-        return nullptr;
-    }
-    const QelJsonValue key(rapidjson::StringRef(name.data(), name.size()));
-    const auto member = object.FindMember(key);
-    return member == object.MemberEnd() ? nullptr : &member->value;
-}
-
 // A string member's text up to its first NUL; the empty text for anything else.
 QelString TextOf(const QelJsonValue* value) {
     return value != nullptr && value->IsString() ? QelString(value->GetString()) : QelString();
@@ -52,7 +41,7 @@ void Record(const char* function, int line, const QelString& name, const char* r
 // null, with the debug record of the failure otherwise.
 const QelJsonValue* FindForGetter(const QelJsonValue& value, const QelString& name,
                                   const char* function) {
-    const QelJsonValue* member = FindMember(value, name);
+    const QelJsonValue* member = QelValueJson::FindMember(value, name);
     if (member == nullptr) {
         Record(function, __LINE__, name, " not found");
         return nullptr;
@@ -65,6 +54,17 @@ const QelJsonValue* FindForGetter(const QelJsonValue& value, const QelString& na
 }
 
 }  // namespace
+
+// ----- Members -------------------------------------------------------------
+
+const QelJsonValue* QelValueJson::FindMember(const QelJsonValue& value, const QelString& name) {
+    if (!value.IsObject()) {
+        return nullptr;
+    }
+    const QelJsonValue key(rapidjson::StringRef(name.data(), name.size()));
+    const auto member = value.FindMember(key);
+    return member == value.MemberEnd() ? nullptr : &member->value;
+}
 
 // ----- Getters -------------------------------------------------------------
 

@@ -24,6 +24,20 @@ public:
     // the request and its first message.
     using RecordError = std::pair<int, QelString>;
 
+    // ----- Members -----
+    // The member of that name (the first one when the name is repeated), or
+    // null when there is none or the value is no object.
+    static const QelJsonValue* FindMember(const QelJsonValue& value, const QelString& name);
+    // An item read from an object member: 5 when value is no object, 6 when
+    // the member is missing, 3 when it is null or no object (item untouched
+    // each time); otherwise item = Item(member) and the result is 0.
+    template <typename Item>
+    static QelError ReadObjectMember(const QelJsonValue& value, const QelString& name, Item& item);
+    // An Item built from each object of an array member, in order (other
+    // elements skipped); empty when the member is missing or no array.
+    template <typename Item>
+    static std::vector<Item> ReadObjectArray(const QelJsonValue& value, const QelString& name);
+
     // ----- Getters -----
     // 0 and the member's value in out when the member exists and has the type;
     // otherwise 3, out untouched, and a debug record of the reason. An int is
@@ -98,5 +112,36 @@ public:
     // when the text is no JSON or lacks errors.detailed.new.
     static QelError GetNewRecordErrors(const QelString& text, std::vector<RecordError>& errors);
 };
+
+template <typename Item>
+QelError QelValueJson::ReadObjectMember(const QelJsonValue& value, const QelString& name, Item& item) {
+    if (!value.IsObject()) {
+        return QelErrorCode::ITEM_EMPTY;
+    }
+    const QelJsonValue* member = FindMember(value, name);
+    if (member == nullptr) {
+        return QelErrorCode::ITEM_NOT_FOUND;
+    }
+    if (!member->IsObject()) {
+        return QelErrorCode::BAD_INPUTS;
+    }
+    item = Item(*member);
+    return QelErrorCode::NO_ERROR;
+}
+
+template <typename Item>
+std::vector<Item> QelValueJson::ReadObjectArray(const QelJsonValue& value, const QelString& name) {
+    std::vector<Item> items;
+    const QelJsonValue* array = FindMember(value, name);
+    if (array == nullptr || !array->IsArray()) {
+        return items;
+    }
+    for (const QelJsonValue& element : array->GetArray()) {
+        if (element.IsObject()) {
+            items.emplace_back(element);
+        }
+    }
+    return items;
+}
 
 }  // namespace quelmarin

@@ -32,21 +32,13 @@ locale_t ClassicLocale() {
     return locale;
 }
 
-// Repeats a search from one past each find, n times.
+// Repeats a search from one past each find, n times. Serves the wide and the
+// UTF-8 searches alike: both report "not found" as the same npos.
+static_assert(std::string::npos == std::wstring::npos, "one npos for both searches");
 template <typename Finder>
-std::wstring::size_type FindNthWith(Finder find, std::wstring::size_type n, std::wstring::size_type start) {
-    std::wstring::size_type pos = find(start);
+std::size_t FindNthWith(Finder find, std::size_t n, std::size_t start) {
+    std::size_t pos = find(start);
     while (n > 0 && pos != std::wstring::npos) {
-        pos = find(pos + 1);
-        --n;
-    }
-    return pos;
-}
-
-template <typename Finder>
-std::string::size_type FindNthNarrowWith(Finder find, std::string::size_type n, std::string::size_type start) {
-    std::string::size_type pos = find(start);
-    while (n > 0 && pos != std::string::npos) {
         pos = find(pos + 1);
         --n;
     }
@@ -232,23 +224,23 @@ QelString::size_type QelString::FindNth(wchar_t c, size_type n, size_type start)
 
 QelString::size_type QelString::FindNthUtf8(const std::string& search, size_type n, size_type start) const {
     const std::string utf8 = GetUtf8();
-    return FindNthNarrowWith([&](size_type from) { return utf8.find(search, from); }, n, start);
+    return FindNthWith([&](size_type from) { return utf8.find(search, from); }, n, start);
 }
 
 QelString::size_type QelString::FindNthUtf8(const char* search, size_type n, size_type start) const {
     const std::string utf8 = GetUtf8();
-    return FindNthNarrowWith([&](size_type from) { return utf8.find(search, from); }, n, start);
+    return FindNthWith([&](size_type from) { return utf8.find(search, from); }, n, start);
 }
 
 QelString::size_type QelString::FindNthUtf8(const char* search, size_type count, size_type n,
                                             size_type start) const {
     const std::string utf8 = GetUtf8();
-    return FindNthNarrowWith([&](size_type from) { return utf8.find(search, from, count); }, n, start);
+    return FindNthWith([&](size_type from) { return utf8.find(search, from, count); }, n, start);
 }
 
 QelString::size_type QelString::FindNthUtf8(char c, size_type n, size_type start) const {
     const std::string utf8 = GetUtf8();
-    return FindNthNarrowWith([&](size_type from) { return utf8.find(c, from); }, n, start);
+    return FindNthWith([&](size_type from) { return utf8.find(c, from); }, n, start);
 }
 
 bool QelString::MatchesWildcard(const char* utf8Pattern) const {

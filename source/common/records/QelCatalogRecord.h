@@ -19,7 +19,9 @@
 // - bool IsValidRecord() const: what IsValid tests; default a key text.
 // - operator==, operator<: defaults compare ids when both are above 0, else
 //   the key texts exactly (operator< also when the ids are equal).
-// - static QelString GetQuery(): appended to the GET paths ("?a=b").
+// - static QelString GetQuery(): appended to the GET paths ("?a=b"); a
+//   value that comes from outside goes in percent-encoded
+//   (QelAppServerHttpMessage::EncodePathSegment).
 // - static const QelString& CreateAnswerKey(): the member from which Create
 //   reads a single answer object when there is no list member; default
 //   the singular key.

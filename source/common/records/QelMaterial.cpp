@@ -66,7 +66,8 @@ QelError QelMaterial::FromJson(const QelJsonValue& value) {
         if (density->value.IsDouble()) {
             m_density = density->value.GetDouble();
         } else if (density->value.IsString()) {
-            m_density = QelString(std::wstring(density->value.GetString(), density->value.GetStringLength())).ToDouble();
+            m_density =
+                QelString(std::wstring(density->value.GetString(), density->value.GetStringLength())).ToDouble();
         }
     }
     return QelError(0);

@@ -8,18 +8,6 @@ namespace quelmarin {
 
 namespace K = QelSharedConstants;
 
-namespace {
-
-const QelJsonValue* FindMember(const QelJsonValue& object, const wchar_t* name) {
-    if (!object.IsObject()) {
-        return nullptr;
-    }
-    const auto member = object.FindMember(name);
-    return member == object.MemberEnd() ? nullptr : &member->value;
-}
-
-}  // namespace
-
 QelOrganization::QelOrganization(const QelJsonValue& json) {
     FromJson(json);
 }
@@ -57,18 +45,7 @@ QelError QelOrganization::ToJson(QelJsonDocument& document) const {
 
 QelError QelOrganization::FromJsonMember(const QelJsonValue& json, const QelString& name,
                                          QelOrganization& organization) {
-    if (!json.IsObject()) {
-        return QelErrorCode::ITEM_EMPTY;
-    }
-    const QelJsonValue* member = FindMember(json, name.c_str());
-    if (member == nullptr) {
-        return QelErrorCode::ITEM_NOT_FOUND;
-    }
-    if (!member->IsObject()) {
-        return QelErrorCode::BAD_INPUTS;
-    }
-    organization = QelOrganization(*member);
-    return QelErrorCode::NO_ERROR;
+    return QelValueJson::ReadObjectMember(json, name, organization);
 }
 
 std::vector<QelOrganization> QelOrganization::ParseList(const QelString& answer, const QelString& key) {
@@ -78,17 +55,7 @@ std::vector<QelOrganization> QelOrganization::ParseList(const QelString& answer,
 }
 
 std::vector<QelOrganization> QelOrganization::ReadList(const QelJsonValue& json, const QelString& key) {
-    std::vector<QelOrganization> organizations;
-    const QelJsonValue* array = FindMember(json, key.c_str());
-    if (array == nullptr || !array->IsArray()) {
-        return organizations;
-    }
-    for (const QelJsonValue& element : array->GetArray()) {
-        if (element.IsObject()) {
-            organizations.emplace_back(element);
-        }
-    }
-    return organizations;
+    return QelValueJson::ReadObjectArray<QelOrganization>(json, key);
 }
 
 void QelOrganization::Reset() {

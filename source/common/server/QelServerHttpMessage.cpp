@@ -230,6 +230,16 @@ void QelServerHttpMessage::SetCommonOptions(void* handle, const bool& verbose, c
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (QEL_CA_BUNDLE[0] != '\0') curl_easy_setopt(curl, CURLOPT_CAINFO, QEL_CA_BUNDLE);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    // A stalled transfer is given up.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, g_lowSpeedLimit);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, g_lowSpeedTime);
+    ApplyProxy(curl);
+    if (m_progress != nullptr) {
+        m_progress->SetTransfer(curl);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, m_progress->GetCallback());
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, m_progress);
+    }
 }
 
 QelError QelServerHttpMessage::Send(const bool& verbose, std::ostream& out) {
@@ -254,15 +264,6 @@ QelError QelServerHttpMessage::Send(const bool& verbose, std::ostream& out) {
         // libcurl counts whole seconds and takes 0 as no limit.
         const long seconds = m_timeout < 1.0 ? 1L : static_cast<long>(m_timeout);
         curl_easy_setopt(curl, CURLOPT_TIMEOUT, seconds);
-    }
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, g_lowSpeedLimit);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, g_lowSpeedTime);
-    ApplyProxy(curl);
-    if (m_progress != nullptr) {
-        m_progress->SetTransfer(curl);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, m_progress->GetCallback());
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, m_progress);
     }
 
     const std::string body = BodyBytes(m_body, m_contentType);
@@ -344,20 +345,11 @@ QelError QelServerHttpMessage::Download(const QelFile& target, const bool& verbo
     CURL* curl = curl_easy_init();
     if (curl == nullptr) return QelError(QelErrorCode::APPLICATION_DOES_NOT_EXIST);
 
+    // No overall limit here (builds are large), but a stalled download is
+    // given up like any other request.
     SetCommonOptions(curl, verbose, errorBuffer);
-    // A download has no overall limit (builds are large), but a stalled one
-    // is given up like any other request.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, g_lowSpeedLimit);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, g_lowSpeedTime);
     // An error page of the server is a failure, not the file.
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    ApplyProxy(curl);
-    if (m_progress != nullptr) {
-        m_progress->SetTransfer(curl);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, m_progress->GetCallback());
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, m_progress);
-    }
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &QelServerHttpMessage::WriteFile);
 

@@ -185,6 +185,8 @@ protected:
 
 private:
     QelString DescriptionLine() const;
+    // The options of every transfer: tracing, peer checks, the error buffer,
+    // the stall limit, the proxy and the progress callback.
     void SetCommonOptions(void* handle, const bool& verbose, char* errorBuffer) const;
 
     QelString m_url;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/analytics/QelAnalytics.h"
+#include "common/caches/QelAppServerCacheManager.h"
 #include "common/files/QelDebugLog.h"
 #include "common/files/QelJson.h"
 #include "common/files/QelValueJson.h"
@@ -24,7 +25,7 @@ namespace {
 
 const wchar_t* const SESSIONS_PATH = L"sessions";
 const wchar_t* const KEY_PASSWORD = L"password";
-// The whole login gives up after this; the service answers at once or not at all.
+// A login that hangs holds the host no longer than this.
 const double LOGIN_TIMEOUT_SECONDS = 30.0;
 
 const wchar_t* const UNSUPPORTED_PROTOCOL_DEVELOPMENT = L"\n\nDEVELOPMENT: Make sure you have recompiled LibCURL.";
@@ -154,6 +155,13 @@ QelError ResetSessionGlobals() {
     QelGlobal& global = QelGlobal::Instance();
     global.GetUser().Reset();
     global.GetOrganization().Reset();
+
+    // The next user must not see the former organization's cached records.
+    FreeCacheManagerSingleton();
+    FreeSessionCacheSingleton1();
+    FreeSessionCacheSingleton2();
+    FreeSessionCacheSingleton3();
+    FreeSessionCacheSingleton4();
     return QelError();
 }
 

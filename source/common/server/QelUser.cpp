@@ -21,14 +21,6 @@ const QelString STAFF_EMAIL_DOMAIN(QEL_STAFF_EMAIL_DOMAIN);
 const wchar_t* const KEY_ORGANIZATION_ID = L"organization_id";
 const wchar_t* const KEY_ORGANIZATION = L"organization";
 
-const QelJsonValue* FindMember(const QelJsonValue& object, const wchar_t* name) {
-    if (!object.IsObject()) {
-        return nullptr;
-    }
-    const auto member = object.FindMember(name);
-    return member == object.MemberEnd() ? nullptr : &member->value;
-}
-
 }  // namespace
 
 // ----- QelUserRole -----------------------------------------------------------
@@ -84,7 +76,7 @@ QelError QelUser::FromJson(const QelJsonValue& json) {
     QelValueJson::GetValueString(json, K::KEY_LAST_NAME, m_lastName);
 
     // The service has sent phone numbers both as text and as a number.
-    if (const QelJsonValue* phone = FindMember(json, K::KEY_PHONE_NUMBER)) {
+    if (const QelJsonValue* phone = QelValueJson::FindMember(json, K::KEY_PHONE_NUMBER)) {
         if (phone->IsString()) {
             m_phoneNumber = QelString(phone->GetString());
         } else if (phone->IsInt()) {
@@ -113,18 +105,7 @@ QelError QelUser::FromJson(const QelJsonValue& json) {
 }
 
 QelError QelUser::FromJsonMember(const QelJsonValue& json, const QelString& name, QelUser& user) {
-    if (!json.IsObject()) {
-        return QelErrorCode::ITEM_EMPTY;
-    }
-    const QelJsonValue* member = FindMember(json, name.c_str());
-    if (member == nullptr) {
-        return QelErrorCode::ITEM_NOT_FOUND;
-    }
-    if (!member->IsObject()) {
-        return QelErrorCode::BAD_INPUTS;
-    }
-    user = QelUser(*member);
-    return QelErrorCode::NO_ERROR;
+    return QelValueJson::ReadObjectMember(json, name, user);
 }
 
 QelUser QelUser::GetFromJsonMember(const QelJsonValue& json, const QelString& name) {
@@ -137,11 +118,11 @@ QelUser QelUser::GetFromJsonMember(const QelJsonValue& json, const QelString& na
 
 int QelUser::ReadOrganizationId(const QelJsonValue& json) {
     int organizationId = 0;
-    if (FindMember(json, KEY_ORGANIZATION_ID) != nullptr) {
+    if (QelValueJson::FindMember(json, KEY_ORGANIZATION_ID) != nullptr) {
         QelValueJson::GetValueInt(json, KEY_ORGANIZATION_ID, organizationId);
         return organizationId;
     }
-    const QelJsonValue* organization = FindMember(json, KEY_ORGANIZATION);
+    const QelJsonValue* organization = QelValueJson::FindMember(json, KEY_ORGANIZATION);
     if (organization != nullptr && organization->IsObject()) {
         return QelOrganization(*organization).GetId();
     }
@@ -155,17 +136,7 @@ std::vector<QelUser> QelUser::ParseList(const QelString& answer, const QelString
 }
 
 std::vector<QelUser> QelUser::ReadList(const QelJsonValue& json, const QelString& key) {
-    std::vector<QelUser> users;
-    const QelJsonValue* array = FindMember(json, key.c_str());
-    if (array == nullptr || !array->IsArray()) {
-        return users;
-    }
-    for (const QelJsonValue& element : array->GetArray()) {
-        if (element.IsObject()) {
-            users.emplace_back(element);
-        }
-    }
-    return users;
+    return QelValueJson::ReadObjectArray<QelUser>(json, key);
 }
 
 // ----- QelUser: accessors ----------------------------------------------------

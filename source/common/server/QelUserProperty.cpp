@@ -16,14 +16,6 @@ namespace {
 
 const wchar_t* const RESOURCE = L"user_properties";
 
-const QelJsonValue* FindMember(const QelJsonValue& object, const QelString& name) {
-    if (!object.IsObject()) {
-        return nullptr;
-    }
-    const auto member = object.FindMember(name.c_str());
-    return member == object.MemberEnd() ? nullptr : &member->value;
-}
-
 // Builds and performs one request; sent receives the transfer's result.
 QelAppServerHttpMessage Perform(const QelServerHttpMethod& method, const QelString& path,
                                 const QelString& body, QelError& sent) {
@@ -90,31 +82,16 @@ QelError QelUserProperty::ToJson(QelJsonDocument& document) const {
 QelUserProperty QelUserProperty::FromAnswerMember(const QelString& answer, const QelString& name) {
     QelJsonDocument document;
     QelJsonParse(document, answer);
-    if (!document.IsObject()) {
-        return QelUserProperty();
-    }
-    const QelJsonValue* member = FindMember(document, name);
-    if (member == nullptr || !member->IsObject()) {
-        return QelUserProperty();
-    }
-    return QelUserProperty(*member);
+    QelUserProperty property;
+    QelValueJson::ReadObjectMember(document, name, property);  // a failure leaves it empty
+    return property;
 }
 
 std::vector<QelUserProperty> QelUserProperty::FromAnswerList(const QelString& answer,
                                                              const QelString& name) {
-    std::vector<QelUserProperty> properties;
     QelJsonDocument document;
     QelJsonParse(document, answer);
-    const QelJsonValue* array = FindMember(document, name);
-    if (array == nullptr || !array->IsArray()) {
-        return properties;
-    }
-    for (const QelJsonValue& element : array->GetArray()) {
-        if (element.IsObject()) {
-            properties.emplace_back(element);
-        }
-    }
-    return properties;
+    return QelValueJson::ReadObjectArray<QelUserProperty>(document, name);
 }
 
 QelError QelUserProperty::ToJsonList(QelJsonDocument& document, const QelString& name,
@@ -188,7 +165,7 @@ QelError QelUserProperty::CreateList(std::vector<QelUserProperty>& properties) {
         // that is no object is an error answer above.
         return QelError(QelErrorCode::GENERAL_ERROR, answer);
     }
-    const QelJsonValue* created = FindMember(document, RESOURCE);
+    const QelJsonValue* created = QelValueJson::FindMember(document, RESOURCE);
     if (created != nullptr && created->IsArray()) {
         properties = FromAnswerList(answer, RESOURCE);
     }

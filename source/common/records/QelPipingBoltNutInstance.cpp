@@ -1,0 +1,214 @@
+#include "common/records/QelPipingBoltNutInstance.h"
+
+#include <functional>
+#include <string>
+
+#include "common/caches/QelAppServerCache.h"
+#include "common/caches/QelPipingScheduleGlobal.h"
+#include "common/caches/QelPipingSizeGlobal.h"
+#include "common/files/QelValueJson.h"
+#include "common/records/QelCatalogRecord.h"
+#include "common/records/QelPipingBoltNutCode.h"
+
+namespace quelmarin {
+
+namespace {
+
+const QelString kMaterialDescriptionKey = L"MATL_DESCRIPTION";
+
+// A fixed order of shared records by their identity.
+template <class R>
+bool LessByIdentity(const std::shared_ptr<R>& a, const std::shared_ptr<R>& b) {
+    return std::less<const R*>()(a.get(), b.get());
+}
+
+void AddText(QelJsonValue& value, QelJsonAllocator& allocator, const wchar_t* name, const QelString& text) {
+    if (text.empty()) return;
+    QelJsonValue key = QelValueJson::MakeString(name, allocator);
+    value.AddMember(key, QelValueJson::MakeString(text, allocator), allocator);
+}
+
+}  // namespace
+
+QelPipingBoltNutInstance::QelPipingBoltNutInstance(const SizePtr& size, const SchedulePtr& schedule,
+                                                   const std::uint64_t& quantity, const QelString& mccsCode,
+                                                   const QelString& bulkItemName, const QelString& boltType,
+                                                   const QelString& materialDescription,
+                                                   const QelString& mcatFile)
+    : m_quantity(quantity),
+      m_size(size),
+      m_schedule(schedule),
+      m_mccsCode(mccsCode),
+      m_boltType(boltType),
+      m_materialDescription(materialDescription),
+      m_bulkItemName(bulkItemName),
+      m_mcatFile(mcatFile) {}
+
+QelPipingBoltNutInstance::QelPipingBoltNutInstance(const QelRowMap& row, QelString& boltNutCode) {
+    FromTable(row, boltNutCode);
+}
+
+QelPipingBoltNutInstance::QelPipingBoltNutInstance(const QelJsonValue& value) { FromJson(value); }
+
+bool QelPipingBoltNutInstance::operator==(const QelPipingBoltNutInstance& other) const {
+    if (m_bulkItemName != other.m_bulkItemName) return false;
+    if (QelPipingSize::IsValid(m_size) && QelPipingSize::IsValid(other.m_size) && m_size != other.m_size) {
+        return false;
+    }
+    if (QelPipingSchedule::IsValid(m_schedule) && QelPipingSchedule::IsValid(other.m_schedule) &&
+        m_schedule != other.m_schedule) {
+        return false;
+    }
+    return true;
+}
+
+bool QelPipingBoltNutInstance::operator<(const QelPipingBoltNutInstance& other) const {
+    if (m_id > 0 && other.m_id > 0 && m_id != other.m_id) return m_id < other.m_id;
+    if (QelPipingSize::IsValid(m_size) && QelPipingSize::IsValid(other.m_size) && m_size != other.m_size) {
+        return LessByIdentity(m_size, other.m_size);
+    }
+    if (QelPipingSchedule::IsValid(m_schedule) && QelPipingSchedule::IsValid(other.m_schedule) &&
+        m_schedule != other.m_schedule) {
+        return LessByIdentity(m_schedule, other.m_schedule);
+    }
+    if (m_boltType != other.m_boltType) return m_boltType < other.m_boltType;
+    if (m_quantity != other.m_quantity) return m_quantity < other.m_quantity;
+    return m_bulkItemName < other.m_bulkItemName;
+}
+
+bool QelPipingBoltNutInstance::IsValid() const { return m_id > 0 || QelPipingSize::IsValid(m_size); }
+
+QelError QelPipingBoltNutInstance::CopyDescriptionFrom(const QelPipingBoltNutInstance& other) {
+    m_boltType = other.m_boltType;
+    m_materialDescription = other.m_materialDescription;
+    m_bulkItemName = other.m_bulkItemName;
+    return QelError(0);
+}
+
+QelError QelPipingBoltNutInstance::FromTable(const QelRowMap& row, QelString& boltNutCode) {
+    if (row.empty()) return QelError(3);
+    for (const auto& cell : row) {
+        if (cell.first.empty() || !cell.second.HasValue()) continue;
+        const QelString name = cell.first.MakeUpper();
+        const QelString text = cell.second.ToString();
+        if (name == L"BOLT_NUT_CODE") {
+            boltNutCode = text;
+        } else if (name == L"SIZE") {
+            m_size = QelPipingSizeGlobal::Instance()->FindOrAdd(QelPipingSize(text, QelString(), QelString()));
+        } else if (name == L"SCH_RATE") {
+            m_schedule = QelPipingScheduleGlobal::Instance()->FindOrAdd(QelPipingSchedule(text, QelString()));
+        } else if (name == L"MCCS_CODE") {
+            m_mccsCode = text;
+        } else if (name == L"BOLT_TYPE") {
+            m_boltType = text;
+        } else if (name == L"MATL_DESC") {
+            m_materialDescription = text;
+        } else if (name == L"BULK_ITEM_NAME") {
+            m_bulkItemName = text;
+        } else if (name == L"MCAT_FILE") {
+            m_mcatFile = text;
+        } else if (name == L"QUANTITY") {
+            // A negative count is no quantity; widened it would read as an
+            // enormous one.
+            const int quantity = cell.second.GetInt();
+            if (quantity >= 0) m_quantity = static_cast<std::uint64_t>(quantity);
+        }
+    }
+    return QelError(0);
+}
+
+QelError QelPipingBoltNutInstance::FromJson(const QelJsonValue& value) {
+    if (!value.IsObject()) return QelError(3);
+    QelValueJson::GetValueInt(value, L"id", m_id);
+    m_size = QelPipingSizeGlobal::Instance()->FindById(QelPipingSize::ReadIdFromJson(value));
+    m_schedule = QelPipingScheduleGlobal::Instance()->FindById(QelPipingSchedule::ReadIdFromJson(value));
+
+    std::int64_t quantity = 0;
+    QelValueJson::GetValueId(value, L"quantity", quantity);
+    if (quantity > 0) m_quantity = static_cast<std::uint64_t>(quantity);
+
+    QelValueJson::GetValueString(value, L"mccs_code", m_mccsCode);
+    QelValueJson::GetValueString(value, L"bolt_type", m_boltType);
+    QelValueJson::GetValueString(value, L"bulk_item_name", m_bulkItemName);
+    QelValueJson::GetValueString(value, kMaterialDescriptionKey, m_materialDescription);
+
+    const int familyId = QelPipingBoltNutCode::ReadIdFromJson(value);
+    if (familyId > 0) m_familyId = familyId;
+    return QelError(0);
+}
+
+QelError QelPipingBoltNutInstance::ToJson(QelJsonValue& value, QelJsonAllocator& allocator) const {
+    if (!value.IsObject()) value.SetObject();
+    if (m_id > 0) value.AddMember(L"id", m_id, allocator);
+    if (m_size) {
+        QelJsonValue key = QelValueJson::MakeString(QelPipingSize::IdKey(), allocator);
+        value.AddMember(key, m_size->Id(), allocator);
+    }
+    if (m_schedule) {
+        QelJsonValue key = QelValueJson::MakeString(QelPipingSchedule::IdKey(), allocator);
+        value.AddMember(key, m_schedule->Id(), allocator);
+    }
+    value.AddMember(L"quantity", QelJsonValue(static_cast<std::uint64_t>(m_quantity)), allocator);
+    AddText(value, allocator, L"mccs_code", m_mccsCode);
+    AddText(value, allocator, L"bulk_item_name", m_bulkItemName);
+    AddText(value, allocator, L"bolt_type", m_boltType);
+    AddText(value, allocator, kMaterialDescriptionKey.c_str(), m_materialDescription);
+    return QelError(0);
+}
+
+bool QelPipingBoltNutInstance::IsCompleteJson(const QelJsonValue& value) {
+    if (!value.IsObject()) return false;
+    const auto has = [&value](const QelString& name) { return QelValueJson::HasMember(value, name); };
+    return (has(QelPipingSize::SingularKey()) || has(QelPipingSize::IdKey())) &&
+           (has(QelPipingSchedule::SingularKey()) || has(QelPipingSchedule::IdKey())) && has(L"quantity") &&
+           has(L"mccs_code") && has(L"bulk_item_name");
+}
+
+QelAppServerHttpMessage QelPipingBoltNutInstance::MakePostRequest() const {
+    if (m_familyId <= 0) return QelAppServerHttpMessage();
+    QelJsonDocument document;
+    QelAppServerCache<QelPipingBoltNutInstance>::WriteRecordArray(document, PluralKey(), *this);
+    return QelCatalogRequests::Send(QelServerHttpMethod::POST,
+                                    QelCatalogRequests::ResourcePath(QelPipingBoltNutCode::PluralKey(), m_familyId),
+                                    QelCatalogRequests::BodyText(document));
+}
+
+QelError QelPipingBoltNutInstance::Create() {
+    const QelAppServerHttpMessage message = MakePostRequest();
+    const QelString answer = message.GetResponse();
+    if (message.HasError()) return QelError(1, answer);
+    QelJsonDocument document;
+    QelJsonParse(document, answer);
+    if (!document.IsObject()) return QelError(1, answer);
+
+    const auto list = document.FindMember(PluralKey().c_str());
+    if (list != document.MemberEnd()) {
+        if (list->value.IsArray()) {
+            if (list->value.Empty()) return QelError(5);
+            FromJson(*list->value.Begin());
+        }
+        return QelError(0);
+    }
+    const auto single = document.FindMember(SingularKey().c_str());
+    if (single != document.MemberEnd() && single->value.IsObject()) FromJson(single->value);
+    return QelError(0);
+}
+
+QelAppServerHttpMessage QelPipingBoltNutInstance::MakeDeleteRequest(const int& id) {
+    if (id <= 0) return QelAppServerHttpMessage();
+    return QelCatalogRequests::Send(QelServerHttpMethod::DELETE, QelCatalogRequests::ResourcePath(PluralKey(), id),
+                                    QelString());
+}
+
+QelError QelPipingBoltNutInstance::Delete() {
+    if (m_id <= 0) return QelError(9);
+    const QelAppServerHttpMessage message = MakeDeleteRequest(m_id);
+    const QelString answer = message.GetResponse();
+    QelJsonDocument document;
+    QelJsonParse(document, answer);
+    if (!document.IsObject() || QelValueJson::HasServerError(document, false)) return QelError(1, answer);
+    m_id = -1;
+    return QelError(0);
+}
+
+}  // namespace quelmarin

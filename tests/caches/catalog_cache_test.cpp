@@ -1,0 +1,200 @@
+// The six catalogue cache singletons (sizes, schedules, end types, fitting
+// codes, fitting categories, materials): created on first use with one fetch,
+// freed and made again, and their find-by-key members, which compare the
+// record's own key field exactly and answer a new default record on a miss.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/caches/QelMaterialGlobal.h"
+#include "common/caches/QelPipingEndTypeGlobal.h"
+#include "common/caches/QelPipingFittingCategoryGlobal.h"
+#include "common/caches/QelPipingFittingCodeGlobal.h"
+#include "common/caches/QelPipingScheduleGlobal.h"
+#include "common/caches/QelPipingSizeGlobal.h"
+#include "common/files/QelFile_json.h"
+#include "records/units_fixture.h"
+
+namespace quelmarin {
+namespace {
+
+using testing::ParseJson;
+using testing::RecordedRequest;
+
+class CatalogCache : public testing::UnitsFixture {
+protected:
+    void SetUp() override {
+        UnitsFixture::SetUp();
+        FreeCatalogCaches();
+        AnswerUnits();
+        AnswerUnitSystems();
+    }
+
+    void TearDown() override {
+        FreeCatalogCaches();
+        UnitsFixture::TearDown();
+    }
+
+    static void FreeCatalogCaches() {
+        QelPipingSizeGlobal::FreeInstance();
+        QelPipingScheduleGlobal::FreeInstance();
+        QelPipingEndTypeGlobal::FreeInstance();
+        QelPipingFittingCodeGlobal::FreeInstance();
+        QelPipingFittingCategoryGlobal::FreeInstance();
+        QelMaterialGlobal::FreeInstance();
+    }
+
+    // What every catalogue cache does, on one of them. The answer lists ids
+    // 1, 2 and 3 with the keys "A", "B" and "A" again; "other" is the text of
+    // another field of record 2, which the finder must not take for its key.
+    template <class Global, class Find>
+    void ExpectSingletonAndFinder(const std::string& resource, const std::string& answer, const wchar_t* other,
+                                  Find find) {
+        SCOPED_TRACE(resource);
+        const std::string path = ApiPath(resource);
+        service_.Answer("GET", path, 200, answer);
+        EXPECT_FALSE(Global::HasInstance());
+
+        Global* cache = Global::Instance();
+        EXPECT_EQ(Global::Instance(), cache);
+        EXPECT_EQ(Count("GET", path), 1u);
+        EXPECT_EQ(cache->GetEndpoint(), QelString(resource));
+        ASSERT_EQ(cache->Items().size(), 3u);
+
+        // The first of two equal keys, as the cached object itself.
+        const auto hit = find(*cache, L"A");
+        EXPECT_EQ(hit->Id(), 1);
+        EXPECT_EQ(hit, cache->Items()[0]);
+        hit->SetId(41);
+        EXPECT_EQ(find(*cache, L"A")->Id(), 41);
+        EXPECT_EQ(find(*cache, L"B")->Id(), 2);
+
+        for (const wchar_t* miss : {L"a", L"A ", L"C", other}) {
+            const auto missed = find(*cache, miss);
+            ASSERT_TRUE(missed != nullptr);
+            EXPECT_EQ(missed->Id(), -1);
+            EXPECT_NE(missed, find(*cache, miss));  // a new record each time
+        }
+        EXPECT_EQ(cache->Items().size(), 3u);
+        EXPECT_EQ(Count("GET", path), 1u);
+
+        // An empty key answers at once, without the fetch that is due.
+        cache->Reset();
+        EXPECT_EQ(find(*cache, L"")->Id(), -1);
+        EXPECT_TRUE(cache->IsPending());
+        EXPECT_EQ(Count("GET", path), 1u);
+        EXPECT_EQ(find(*cache, L"B")->Id(), 2);
+        EXPECT_EQ(Count("GET", path), 2u);
+
+        Global::FreeInstance();
+        EXPECT_FALSE(Global::HasInstance());
+        Global::FreeInstance();
+        EXPECT_EQ(find(*Global::Instance(), L"A")->Id(), 1);
+        EXPECT_EQ(Count("GET", path), 3u);
+    }
+};
+
+TEST_F(CatalogCache, Sizes) {
+    ExpectSingletonAndFinder<QelPipingSizeGlobal>(
+        "sizes",
+        R"({"sizes": [{"id": 1, "name": "A"}, {"id": 2, "name": "B", "code": "other"}, {"id": 3, "name": "A"}]})",
+        L"other", [](QelPipingSizeGlobal& cache, const wchar_t* key) { return cache.FindByName(key); });
+}
+
+TEST_F(CatalogCache, Schedules) {
+    ExpectSingletonAndFinder<QelPipingScheduleGlobal>(
+        "schedules",
+        R"({"schedules": [{"id": 1, "value": "A"}, {"id": 2, "value": "B", "description": "other"},
+                          {"id": 3, "value": "A"}]})",
+        L"other", [](QelPipingScheduleGlobal& cache, const wchar_t* key) { return cache.FindByValue(key); });
+}
+
+TEST_F(CatalogCache, EndTypes) {
+    ExpectSingletonAndFinder<QelPipingEndTypeGlobal>(
+        "end_types",
+        R"({"end_types": [{"id": 1, "code": "A"}, {"id": 2, "code": "B", "name": "other"}, {"id": 3, "code": "A"}]})",
+        L"other", [](QelPipingEndTypeGlobal& cache, const wchar_t* key) { return cache.FindByCode(key); });
+}
+
+TEST_F(CatalogCache, FittingCodes) {
+    ExpectSingletonAndFinder<QelPipingFittingCodeGlobal>(
+        "fitting_codes",
+        R"({"fitting_codes": [{"id": 1, "name": "A"}, {"id": 2, "name": "B", "description": "other"},
+                              {"id": 3, "name": "A"}]})",
+        L"other", [](QelPipingFittingCodeGlobal& cache, const wchar_t* key) { return cache.FindByName(key); });
+}
+
+TEST_F(CatalogCache, FittingCategories) {
+    ExpectSingletonAndFinder<QelPipingFittingCategoryGlobal>(
+        "fitting_categories",
+        R"({"fitting_categories": [{"id": 1, "category_name": "A"},
+                                   {"id": 2, "category_name": "B", "symbol_file": "other"},
+                                   {"id": 3, "category_name": "A"}]})",
+        L"other", [](QelPipingFittingCategoryGlobal& cache, const wchar_t* key) { return cache.FindByName(key); });
+}
+
+TEST_F(CatalogCache, Materials) {
+    ExpectSingletonAndFinder<QelMaterialGlobal>(
+        "materials",
+        R"({"materials": [{"id": 1, "code": "A"}, {"id": 2, "code": "B", "description": "other"},
+                          {"id": 3, "code": "A"}]})",
+        L"other", [](QelMaterialGlobal& cache, const wchar_t* key) { return cache.FindByCode(key); });
+}
+
+TEST_F(CatalogCache, MaterialCacheFileIsNamedAfterTheResource) {
+    service_.Answer("GET", ApiPath("materials"), 200,
+                    R"({"materials": [{"id": 1, "code": "A1", "density": 7.85}, {"id": 2, "code": "B2"}]})");
+    QelMaterialGlobal* cache = QelMaterialGlobal::Instance();
+    const QelFile file = cache->CacheFilePath();
+    EXPECT_EQ(file.GetFileName(), L"materials_cache.json");
+
+    // No file yet: the list is fetched and written.
+    const std::vector<std::shared_ptr<QelMaterial>> all = cache->GetAll();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(Count("GET", ApiPath("materials")), 2u);
+    QelFile_json json(file);
+    ASSERT_EQ(json.Read().GetCode(), 0);
+    QelJsonDocument document;
+    ASSERT_TRUE(QelJsonParse(document, json.GetContent()));
+    ASSERT_TRUE(document.HasMember(L"materials"));
+    ASSERT_TRUE(document[L"materials"].IsArray());
+    EXPECT_EQ(document[L"materials"].Size(), 2u);
+
+    // The file now serves the list, without a request.
+    EXPECT_EQ(cache->GetAll().size(), 2u);
+    EXPECT_EQ(cache->FindByCode(L"A1")->Density(), 7.85);
+    EXPECT_EQ(Count("GET", ApiPath("materials")), 2u);
+}
+
+TEST_F(CatalogCache, SizeCacheFileKeepsTheLengthsAndTheirUnit) {
+    SetOrganization(1);
+    AnswerMasterCatalog(1, R"({"unit_system": {"id": 4, "name": "Metric", "unit_length_id": 2}})");
+    service_.Answer("GET", ApiPath("sizes"), 200,
+                    R"({"sizes": [{"id": 1, "name": "2in", "diameter": [{"id": 3, "value": 2.0}],
+                                   "cross_section_shape": "circular", "unit_id": 3}]})");
+    QelPipingSizeGlobal* cache = QelPipingSizeGlobal::Instance();
+    EXPECT_EQ(cache->CacheFilePath().GetFileName(), L"sizes_cache.json");
+    ASSERT_EQ(cache->GetAll().size(), 1u);  // fetched and written
+
+    // Read back from the file: still 2 inches, not 2 of the default system's unit.
+    const std::vector<std::shared_ptr<QelPipingSize>> fromFile = cache->GetAll();
+    ASSERT_EQ(fromFile.size(), 1u);
+    EXPECT_EQ(Count("GET", ApiPath("sizes")), 2u);
+    const QelModelUnit inch = *QelModelUnitGlobal::Instance()->FindById(3);
+    EXPECT_DOUBLE_EQ(QelPipingSize::GetDiameterIn(fromFile[0].get(), inch), 2.0);
+    EXPECT_EQ(fromFile[0]->GetUnit().GetId(), 3);
+}
+
+TEST_F(CatalogCache, AFailedFirstFetchLeavesAnEmptyCacheThatAnswersDefaults) {
+    QelPipingScheduleGlobal* cache = QelPipingScheduleGlobal::Instance();  // no route: an error answer
+    EXPECT_TRUE(cache->IsEmpty());
+    EXPECT_EQ(cache->FindByValue(L"40")->Id(), -1);
+    EXPECT_EQ(QelPipingScheduleGlobal::Instance(), cache);
+    EXPECT_EQ(Count("GET", ApiPath("schedules")), 1u);
+}
+
+}  // namespace
+}  // namespace quelmarin

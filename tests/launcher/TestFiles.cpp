@@ -1,0 +1,72 @@
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace quelmarin {
+namespace testing {
+
+namespace {
+
+void ReadTree(const std::string& root, const std::string& relative, FileTree& tree) {
+    DIR* dir = opendir((root + relative).c_str());
+    if (!dir) return;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = relative + "/" + name;
+        struct stat info {};
+        lstat((root + path).c_str(), &info);
+        if (S_ISDIR(info.st_mode)) {
+            tree[path] = "<dir>";
+            ReadTree(root, path, tree);
+        } else {
+            tree[path] = ReadAll(root + path);
+        }
+    }
+    closedir(dir);
+}
+
+}  // namespace
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+void MakeFolders(const std::string& path) {
+    std::string sofar;
+    std::istringstream pieces(path);
+    std::string piece;
+    while (std::getline(pieces, piece, '/')) {
+        sofar += piece + "/";
+        mkdir(sofar.c_str(), 0755);
+    }
+}
+
+void CopyFile(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    ASSERT_TRUE(in && out) << from << " -> " << to;
+}
+
+FileTree ReadTree(const std::string& root) {
+    FileTree tree;
+    ReadTree(root, "", tree);
+    return tree;
+}
+
+}  // namespace testing
+}  // namespace quelmarin

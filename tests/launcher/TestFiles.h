@@ -1,0 +1,25 @@
+#pragma once
+// Files and folders of the launcher tests, made and read through POSIX
+// beside the programs under test.
+
+#include <map>
+#include <string>
+
+namespace quelmarin {
+namespace testing {
+
+// Every entry below a folder by its path relative to the folder ("/a/b"):
+// a file's content, "<dir>" for a folder.
+using FileTree = std::map<std::string, std::string>;
+
+// The file's bytes; empty when it cannot be read.
+std::string ReadAll(const std::string& path);
+bool Exists(const std::string& path);
+// Each folder of the path that is missing (mode 0755).
+void MakeFolders(const std::string& path);
+// Fails the current test when the copy cannot be made.
+void CopyFile(const std::string& from, const std::string& to);
+FileTree ReadTree(const std::string& root);
+
+}  // namespace testing
+}  // namespace quelmarin
