@@ -274,7 +274,9 @@ TEST_F(AnalyticsService, EndpointAddresses) {
     EXPECT_EQ("https://analytics.example/v1/identify", AnalyticsEndpointUrl("identify"));
     EXPECT_EQ("https://analytics.example/v1/track", AnalyticsTrackUrl());
     SetAnalyticsServiceBaseForTests(std::string());
-    EXPECT_EQ(std::string(QEL_ANALYTICS_URL) + "v1/track", AnalyticsTrackUrl());
+    // The built-in base is the build setting.
+    EXPECT_STREQ(QEL_ANALYTICS_URL, AnalyticsServiceBase);
+    EXPECT_EQ(std::string(AnalyticsServiceBase) + "v1/track", AnalyticsTrackUrl());
 }
 
 class AnalyticsDebugLog : public AnalyticsService {

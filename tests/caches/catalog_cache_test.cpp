@@ -21,9 +21,6 @@
 namespace quelmarin {
 namespace {
 
-using testing::ParseJson;
-using testing::RecordedRequest;
-
 class CatalogCache : public testing::UnitsFixture {
 protected:
     void SetUp() override {

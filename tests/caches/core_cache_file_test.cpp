@@ -49,19 +49,19 @@ TEST(CoreCacheFolder, FolderFromApiUrl) {
         const wchar_t* url;
         const wchar_t* folder;
     } cases[] = {
-        {L"https://Api.Example.com/api/v1/", L"api.example.com\\api\\v1\\"},
+        {L"https://Api.quelmarin.example/api/v1/", L"api.quelmarin.example\\api\\v1\\"},
         {L"http://127.0.0.1:8080/api/v1/", L"127.0.0.1_8080\\api\\v1\\"},
-        {L"HTTPS://Host/api/", L"https_\\host\\api\\"},
+        {L"HTTPS://Host.example/api/", L"https_\\host.example\\api\\"},
         {L"https://", L""},
         // Nothing climbs out of the cache folder, and every name is one that
         // Windows keeps as written.
-        {L"http://host/../../../evil/", L"host\\__\\__\\__\\evil\\"},
-        {L"http://host/a/./b", L"host\\a\\_\\b\\"},
-        {L"http://host\\..\\x/", L"host\\__\\x\\"},
-        {L"http://h/a. /", L"h\\a__\\"},
-        {L"http://h/x?q=<1>|*\"", L"h\\x_q=_1____\\"},
-        {L"http://h/con/aux.txt/lpt1x/", L"h\\_con\\_aux.txt\\lpt1x\\"},
-        {L"http://h//a///b", L"h\\a\\b\\"},
+        {L"http://host.example/../../../evil/", L"host.example\\__\\__\\__\\evil\\"},
+        {L"http://host.example/a/./b", L"host.example\\a\\_\\b\\"},
+        {L"http://host.example/a\\..\\x/", L"host.example\\a\\__\\x\\"},
+        {L"http://h.example/a. /", L"h.example\\a__\\"},
+        {L"http://h.example/x?q=<1>|*\"", L"h.example\\x_q=_1____\\"},
+        {L"http://h.example/con/aux.txt/lpt1x/", L"h.example\\_con\\_aux.txt\\lpt1x\\"},
+        {L"http://h.example//a///b", L"h.example\\a\\b\\"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(QelCacheFiles::FolderFromApiUrl(c.url), c.folder) << Utf8(c.url);

@@ -270,7 +270,7 @@ TEST_F(SystemTest, UserDirectory) {
 TEST_F(SystemTest, StartProcessBuildsTheCommandLine) {
     platform::SetStartProcessRecordOnly(true);
     const std::vector<QelString> updater{QelString("\"C:\\Quelmarin\\updater.exe\""), QelString("/checknow"),
-                                         QelString("-url https://updates.test/launcher/update.txt")};
+                                         QelString("-url https://127.0.0.1:47613/launcher/update.txt")};
     EXPECT_EQ(QelSystem::StartProcess(QelString(), true, updater).GetCode(), 0);
     EXPECT_EQ(QelSystem::StartProcess(QelString("C:\\tools\\tool.exe"), false,
                                       {QelString("tool"), QelString("a b")})
@@ -283,7 +283,7 @@ TEST_F(SystemTest, StartProcessBuildsTheCommandLine) {
     ASSERT_EQ(started.size(), 3u);
     EXPECT_EQ(started[0].applicationName, L"");
     EXPECT_EQ(started[0].commandLine,
-              L"\"C:\\Quelmarin\\updater.exe\" /checknow -url https://updates.test/launcher/update.txt");
+              L"\"C:\\Quelmarin\\updater.exe\" /checknow -url https://127.0.0.1:47613/launcher/update.txt");
     EXPECT_TRUE(started[0].showWindow);
     EXPECT_FALSE(started[0].wait);  // nothing waits for the new process
     EXPECT_EQ(started[1].applicationName, L"C:\\tools\\tool.exe");

@@ -153,8 +153,8 @@ TEST_F(Environment, SplitsCommandLinesByTheWindowsRules) {
         std::vector<std::wstring> args;
     } cases[] = {
         {L"prog a b", {L"prog", L"a", L"b"}},
-        {L"\"C:\\Program Files\\x.exe\" /checknow -url http://h/",
-         {L"C:\\Program Files\\x.exe", L"/checknow", L"-url", L"http://h/"}},
+        {L"\"C:\\Program Files\\x.exe\" /checknow -url http://127.0.0.1/",
+         {L"C:\\Program Files\\x.exe", L"/checknow", L"-url", L"http://127.0.0.1/"}},
         {L"\"C:\\dir\\\" a", {L"C:\\dir\\", L"a"}},  // the program knows no escapes
         {L"C:\\dir\\p.exe a\\\\b", {L"C:\\dir\\p.exe", L"a\\\\b"}},
         {L"p \"a b\" c", {L"p", L"a b", L"c"}},
@@ -175,7 +175,7 @@ TEST_F(Environment, SplitsCommandLinesByTheWindowsRules) {
 TEST_F(Environment, ArgumentsJoinIntoALineThatSplitsBackUnchanged) {
     const std::vector<std::vector<std::wstring>> lists = {
         {L"prog"},
-        {L"C:\\Program Files\\app.exe", L"/checknow", L"-url http://h/"},
+        {L"C:\\Program Files\\app.exe", L"/checknow", L"-url http://127.0.0.1/"},
         {L"p", L""},
         {L"p", L"a\"b", L"back\\slash\\", L"tail\\\\", L"\\\"", L"tab\there"},
         {L"p", L"plain\\path\\", L"\u00E9t\u00E9"},

@@ -16,16 +16,9 @@ namespace quelmarin {
 namespace {
 
 using testing::Compact;
+using testing::JsonOf;
 using testing::ParseJson;
-using testing::RecordedRequest;
 using testing::Utf8;
-
-template <class T>
-std::string JsonOf(const T& record) {
-    QelJsonDocument document;
-    EXPECT_EQ(record.ToJson(document, document.GetAllocator()).GetCode(), 0);
-    return QelJsonWriteUtf8(document);
-}
 
 QelPipingFittingCode Code(int id, const wchar_t* name) {
     QelPipingFittingCode code{QelString(name)};

@@ -14,15 +14,10 @@
 namespace quelmarin {
 namespace {
 
+using testing::JsonOf;
 using testing::ParseJson;
 using testing::RecordedRequest;
 using testing::Utf8;
-
-std::string JsonOf(const QelMaterial& material) {
-    QelJsonDocument document;
-    EXPECT_EQ(material.ToJson(document, document.GetAllocator()).GetCode(), 0);
-    return QelJsonWriteUtf8(document);
-}
 
 QelMaterial Material(int id, const wchar_t* code) {
     QelMaterial material(code, L"", L"", -1.0, L"");

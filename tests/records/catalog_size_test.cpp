@@ -18,8 +18,9 @@ namespace quelmarin {
 namespace {
 
 using testing::Compact;
+using testing::FromJsonText;
+using testing::JsonOf;
 using testing::ParseJson;
-using testing::RecordedRequest;
 using testing::Utf8;
 
 // The organization's master catalogue uses the metric system: lengths in mm (2).
@@ -38,27 +39,6 @@ protected:
 
     static QelModelUnit Unit(int id) { return *QelModelUnitGlobal::Instance()->FindById(id); }
     static QelModelUnitValue Length(int unitId, double value) { return QelModelUnitValue(Unit(unitId), value); }
-
-    static std::string JsonOf(const QelPipingSize& size) {
-        QelJsonDocument document;
-        EXPECT_EQ(size.ToJson(document, document.GetAllocator()).GetCode(), 0);
-        return QelJsonWriteUtf8(document);
-    }
-
-    static QelPipingSize Read(const std::string& json) {
-        QelJsonDocument document;
-        EXPECT_TRUE(QelJsonParseUtf8(document, json)) << json;
-        return QelPipingSize(document);
-    }
-
-    // The body of the last request with this method and path.
-    std::string LastBody(const std::string& method, const std::string& path) const {
-        std::string body = "<none>";
-        for (const RecordedRequest& request : service_.Requests()) {
-            if (request.method == method && request.path == path) body = request.body;
-        }
-        return body;
-    }
 
     const std::string sizes_ = ApiPath("sizes");
 };
@@ -140,7 +120,7 @@ TEST_F(CatalogSize, FromJsonReadsLengthsInTheDefaultUnit) {
 }
 
 TEST_F(CatalogSize, FromJsonReadsTextsWidthHeightAndDeleteCounts) {
-    const QelPipingSize size = Read(R"({"id": 8, "name": "R8", "code": "r8", "description": "duct",
+    const QelPipingSize size = FromJsonText<QelPipingSize>(R"({"id": 8, "name": "R8", "code": "r8", "description": "duct",
         "pipe_width": "12.5", "pipe_height": [{"id": 9, "value": 0.02}], "cross_section_shape": "rectangular",
         "restrict_delete_counts": {"pipes": 3}, "warn_delete_counts": {}})");
     EXPECT_EQ(size.Id(), 8);
@@ -164,7 +144,7 @@ TEST_F(CatalogSize, FromJsonReadsTextsWidthHeightAndDeleteCounts) {
         EXPECT_EQ(kept.FromJson(document).GetCode(), 3) << bad;
         EXPECT_EQ(kept.Name(), L"K");
         EXPECT_EQ(kept.SectionType().ToInt(), -1);
-        EXPECT_EQ(Read(bad).Id(), -1);
+        EXPECT_EQ(FromJsonText<QelPipingSize>(bad).Id(), -1);
     }
 }
 
@@ -183,7 +163,7 @@ TEST_F(CatalogSize, FromJsonResolvesTheUnit) {
         {R"({"unit_id": 999})", -1, QelLengthUnit::UNDEFINED},  // not among the units
     };
     for (const auto& c : cases) {
-        const QelModelUnitLength unit = Read(c.json).GetUnit();
+        const QelModelUnitLength unit = FromJsonText<QelPipingSize>(c.json).GetUnit();
         EXPECT_EQ(unit.GetId(), c.unitId) << c.json;
         EXPECT_EQ(unit.GetLengthUnit(), c.lengthUnit) << c.json;
     }
@@ -192,7 +172,7 @@ TEST_F(CatalogSize, FromJsonResolvesTheUnit) {
 TEST_F(CatalogSize, WrittenSizeReadsBackEqual) {
     QelPipingSize size(L"R1", Length(3, 4.0), Length(3, 2.0), L"duct", L"R-1");
     size.SetId(14);
-    const QelPipingSize back = Read(JsonOf(size));
+    const QelPipingSize back = FromJsonText<QelPipingSize>(JsonOf(size));
     EXPECT_TRUE(back == size);
     EXPECT_EQ(back.Name(), L"R1");
     EXPECT_EQ(back.Code(), L"R-1");
@@ -211,7 +191,7 @@ protected:
 };
 
 TEST_F(CatalogSizeWithoutDefaultSystem, PlainNumbersHaveNoUnit) {
-    const QelPipingSize size = Read(R"({"name": "S", "diameter": 3.0, "cross_section_shape": "circular"})");
+    const QelPipingSize size = FromJsonText<QelPipingSize>(R"({"name": "S", "diameter": 3.0, "cross_section_shape": "circular"})");
     EXPECT_TRUE(size.Diameter().HasValues());
     EXPECT_FALSE(QelModelUnit::IsValid(&size.Diameter().GetValues().begin()->first));
     EXPECT_DOUBLE_EQ(size.Diameter().GetFirstValue(), 3.0);
@@ -362,7 +342,7 @@ TEST_F(CatalogSize, CreateAnswers) {
         EXPECT_EQ(Utf8(result.GetMessage()), c.answerAsMessage ? c.answer : "");
         EXPECT_EQ(size.Id(), c.id);
         EXPECT_EQ(size.Description(), c.description);
-        EXPECT_EQ(LastBody("POST", sizes_),
+        EXPECT_EQ(LastBody("POST", "sizes"),
                   R"({"sizes":[{"name":"2in","code":"2in","description":"mine","cross_section_shape":"circular",)"
                   R"("diameter":2.0,"unit_id":3}]})");
     }
@@ -377,7 +357,7 @@ TEST_F(CatalogSize, CreateListRetriesThroughTheSizesOwnCreate) {
     EXPECT_EQ(QelPipingSize::CreateList({valid, unchecked}).GetCode(), 1);
     // The list, then the valid size alone; the one without a diameter is refused unsent.
     ASSERT_EQ(Count("POST", sizes_), 2u);
-    EXPECT_EQ(Compact(LastBody("POST", sizes_)), Compact(R"({"sizes":[{"name":"2in","code":"2in","description":"2in",
+    EXPECT_EQ(Compact(LastBody("POST", "sizes")), Compact(R"({"sizes":[{"name":"2in","code":"2in","description":"2in",
         "cross_section_shape":"circular","diameter":2.0,"unit_id":3}]})"));
 }
 

@@ -6,7 +6,18 @@
 #include <string>
 
 #include "common/records/QelDeleteCounts.h"
+#include "common/records/QelMaterial.h"
+#include "common/records/QelModelUnit.h"
+#include "common/records/QelModelUnitSystem.h"
+#include "common/records/QelPipingBoltNutCode.h"
+#include "common/records/QelPipingEndType.h"
+#include "common/records/QelPipingEndTypeCompatibility.h"
 #include "common/records/QelPipingEnums.h"
+#include "common/records/QelPipingFittingCategory.h"
+#include "common/records/QelPipingFittingCode.h"
+#include "common/records/QelPipingPipeInstanceDimension.h"
+#include "common/records/QelPipingSchedule.h"
+#include "common/records/QelPipingSize.h"
 #include "common/server/QelAppServerResource.h"
 #include "records/core_fixture.h"
 
@@ -125,39 +136,50 @@ TEST(CoreDeleteCounts, AllCountsPrefersRestrictCounts) {
     EXPECT_TRUE(QelDeleteCounts().CanDelete());
 }
 
-TEST(CoreResourceDescriptors, TheCatalogueResources) {
+// The descriptors' texts themselves are the server layer's to test; here each
+// record type must name itself through its own descriptor, whose texts follow
+// the naming rules.
+TEST(CoreResourceDescriptors, EveryRecordTypeNamesItselfThroughItsDescriptor) {
     const struct {
+        const char* type;
+        const QelString& singular;
+        const QelString& plural;
         const QelAppServerResource& resource;
-        const wchar_t* singular;
-        const wchar_t* plural;
-        const wchar_t* id;
     } cases[] = {
-        {QelAppServerResource::EndTypeCompatibility, L"end_type_compatibility", L"end_type_compatibilities",
-         L"end_type_compatibility_id"},
-        {QelAppServerResource::PipeInstanceDimension, L"pipe_instance_dimension", L"pipe_instance_dimensions",
-         L"pipe_instance_dimension_id"},
-        {QelAppServerResource::Unit, L"unit", L"units", L"unit_id"},
-        {QelAppServerResource::UnitSystem, L"unit_system", L"unit_systems", L"unit_system_id"},
-        {QelAppServerResource::Size, L"size", L"sizes", L"size_id"},
-        {QelAppServerResource::Schedule, L"schedule", L"schedules", L"schedule_id"},
-        {QelAppServerResource::EndType, L"end_type", L"end_types", L"end_type_id"},
-        {QelAppServerResource::FittingCode, L"fitting_code", L"fitting_codes", L"fitting_code_id"},
-        {QelAppServerResource::FittingCategory, L"fitting_category", L"fitting_categories", L"fitting_category_id"},
-        {QelAppServerResource::Material, L"material", L"materials", L"material_id"},
-        {QelAppServerResource::BoltNutFamily, L"bolt_nut_family", L"bolt_nut_families", L"bolt_nut_family_id"},
-        {QelAppServerResource::BoltNutInstance, L"bolt_nut_instance", L"bolt_nut_instances",
-         L"bolt_nut_instance_id"},
+        {"compatibility", QelPipingEndTypeCompatibility::SingularKey(), QelPipingEndTypeCompatibility::PluralKey(),
+         QelAppServerResource::EndTypeCompatibility},
+        {"dimension", QelPipingPipeInstanceDimension::SingularKey(), QelPipingPipeInstanceDimension::PluralKey(),
+         QelAppServerResource::PipeInstanceDimension},
+        {"unit", QelModelUnit::SingularKey(), QelModelUnit::PluralKey(), QelAppServerResource::Unit},
+        {"unit system", QelModelUnitSystem::SingularKey(), QelModelUnitSystem::PluralKey(),
+         QelAppServerResource::UnitSystem},
+        {"size", QelPipingSize::SingularKey(), QelPipingSize::PluralKey(), QelAppServerResource::Size},
+        {"schedule", QelPipingSchedule::SingularKey(), QelPipingSchedule::PluralKey(), QelAppServerResource::Schedule},
+        {"end type", QelPipingEndType::SingularKey(), QelPipingEndType::PluralKey(), QelAppServerResource::EndType},
+        {"fitting code", QelPipingFittingCode::SingularKey(), QelPipingFittingCode::PluralKey(),
+         QelAppServerResource::FittingCode},
+        {"fitting category", QelPipingFittingCategory::SingularKey(), QelPipingFittingCategory::PluralKey(),
+         QelAppServerResource::FittingCategory},
+        {"material", QelMaterial::SingularKey(), QelMaterial::PluralKey(), QelAppServerResource::Material},
+        {"bolt-nut family", QelPipingBoltNutCode::SingularKey(), QelPipingBoltNutCode::PluralKey(),
+         QelAppServerResource::BoltNutFamily},
+        {"bolt-nut instance", QelPipingBoltNutInstance::SingularKey(), QelPipingBoltNutInstance::PluralKey(),
+         QelAppServerResource::BoltNutInstance},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
         const QelAppServerResource& r = c.resource;
-        EXPECT_EQ(r.SingularKey(), c.singular);
-        EXPECT_EQ(r.PluralKey(), c.plural);
-        EXPECT_EQ(r.IdKey(), c.id);
-        EXPECT_EQ(r.IdsKey(), QelString(c.id) + L"s");
-        // The stored texts follow the naming rules.
+        EXPECT_EQ(&c.singular, &r.SingularKey());
+        EXPECT_EQ(&c.plural, &r.PluralKey());
+        EXPECT_FALSE(r.SingularKey().empty());
         EXPECT_EQ(r.Pluralize(r.SingularKey()), r.PluralKey());
         EXPECT_EQ(r.IdKeyOf(r.SingularKey()), r.IdKey());
+        EXPECT_EQ(r.IdsKey(), r.IdKey() + L"s");
     }
+    EXPECT_EQ(&QelMaterial::Resource(), &QelAppServerResource::Material);
+    EXPECT_EQ(QelPipingFittingCategory::PluralKey(), L"fitting_categories");
+    EXPECT_EQ(QelPipingBoltNutCode::PluralKey(), L"bolt_nut_families");
+    EXPECT_EQ(QelPipingBoltNutCode::IdKey(), L"bolt_nut_family_id");
 }
 
 }  // namespace

@@ -46,5 +46,22 @@ inline std::string Compact(const std::string& utf8) {
 
 inline std::string Utf8(const std::wstring& text) { return platform::WideToUtf8(text); }
 
+// A record's (or a unit value's) JSON form as compact text; its ToJson must
+// give 0.
+template <class Record>
+std::string JsonOf(const Record& record) {
+    QelJsonDocument document;
+    EXPECT_EQ(record.ToJson(document, document.GetAllocator()).GetCode(), 0);
+    return QelJsonWriteUtf8(document);
+}
+
+// A record made by its JSON constructor from a JSON text.
+template <class Record>
+Record FromJsonText(const std::string& json) {
+    QelJsonDocument document;
+    EXPECT_TRUE(QelJsonParseUtf8(document, json)) << json;
+    return Record(document);
+}
+
 }  // namespace testing
 }  // namespace quelmarin

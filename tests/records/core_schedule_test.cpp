@@ -15,6 +15,7 @@ namespace quelmarin {
 namespace {
 
 using testing::Compact;
+using testing::JsonOf;
 using testing::ParseJson;
 using testing::RecordedRequest;
 using testing::Utf8;
@@ -23,12 +24,6 @@ QelPipingSchedule Schedule(int id, const wchar_t* value, const wchar_t* descript
     QelPipingSchedule schedule(value, description);
     schedule.SetId(id);
     return schedule;
-}
-
-std::string JsonOf(const QelPipingSchedule& schedule) {
-    QelJsonDocument document;
-    EXPECT_EQ(schedule.ToJson(document, document.GetAllocator()).GetCode(), 0);
-    return QelJsonWriteUtf8(document);
 }
 
 // ----- JSON -----

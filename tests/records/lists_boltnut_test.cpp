@@ -17,6 +17,8 @@ namespace quelmarin {
 namespace {
 
 using testing::Compact;
+using testing::FromJsonText;
+using testing::JsonOf;
 using Family = QelPipingBoltNutCode;
 using Instance = QelPipingBoltNutInstance;
 
@@ -111,7 +113,7 @@ TEST_F(ListsBoltNut, FamilyWritesItsInstancesOnlyWhenAsked) {
 TEST_F(ListsBoltNut, FamilyReadsItsInstancesAndUnitSystem) {
     SetOrganization(kOrganization);
     AnswerMasterCatalog(kOrganization, R"({"unit_system": {"id": 4, "name": "Metric"}})");
-    const Family family = Read<Family>(R"({"id": 3, "name": "Studs", "bolt_nut_code": "B3", "description": "d",
+    const Family family = FromJsonText<Family>(R"({"id": 3, "name": "Studs", "bolt_nut_code": "B3", "description": "d",
         "bolt_nut_instances": [{"id": 31, "size_id": 20, "schedule_id": 11, "quantity": 2}, null, "x"]})");
     EXPECT_EQ(family.Id(), 3);
     EXPECT_EQ(family.Code(), L"B3");
@@ -122,13 +124,13 @@ TEST_F(ListsBoltNut, FamilyReadsItsInstancesAndUnitSystem) {
     ASSERT_TRUE(family.GetUnitSystem());
     EXPECT_EQ(family.GetUnitSystem(), QelModelUnitSystemGlobal::Instance()->FindById(4));
 
-    const Family named = Read<Family>(R"({"unit_system_id": 5})");
+    const Family named = FromJsonText<Family>(R"({"unit_system_id": 5})");
     ASSERT_TRUE(named.GetUnitSystem());
     EXPECT_EQ(named.GetUnitSystem()->Name(), L"Imperial");
 }
 
 TEST_F(ListsBoltNut, CreatedInstancesOfADiffAreAddedOnce) {
-    const Family family = Read<Family>(R"({"bolt_nut_code": "B1", "bolt_nut_instances": {
+    const Family family = FromJsonText<Family>(R"({"bolt_nut_code": "B1", "bolt_nut_instances": {
         "created": [{"id": 1, "bulk_item_name": "A"}, {"id": 2, "bulk_item_name": "B"}], "updated": [{"id": 7}]}})");
     ASSERT_EQ(family.GetInstances().size(), 2u);
     EXPECT_EQ(family.GetInstances()[1].GetId(), 2);
@@ -152,7 +154,7 @@ TEST_F(ListsBoltNut, AFamilyReadBackFromItsOwnFormKeepsItsInstances) {
     Family family = Coded(5, L"B1");
     family.AddInstance(Complete(20, 10));
     family.AddInstance(Complete(21, 11, L"BOLT-B"));
-    const Family read = Read<Family>(FamilyJson(family, true));
+    const Family read = FromJsonText<Family>(FamilyJson(family, true));
     ASSERT_EQ(read.GetInstances().size(), 2u);
     EXPECT_EQ(read.GetInstances()[1].GetSize(), Size(21));
     EXPECT_EQ(read.GetInstances()[1].GetBulkItemName(), L"BOLT-B");
@@ -230,10 +232,10 @@ TEST_F(ListsBoltNut, InstanceJsonRoundTrip) {
          R"({"id":4,"size_id":21,"schedule_id":11,"quantity":3,"mccs_code":"M","bulk_item_name":"B",)"
          R"("bolt_type":"T","MATL_DESCRIPTION":"D"})"},
     };
-    for (const auto& c : cases) EXPECT_EQ(JsonOf(Read<Instance>(c.json)), c.written) << c.json;
+    for (const auto& c : cases) EXPECT_EQ(JsonOf(FromJsonText<Instance>(c.json)), c.written) << c.json;
     EXPECT_EQ(JsonOf(Instance()), R"({"quantity":0})");
 
-    const Instance withFamily = Read<Instance>(R"({"bolt_nut_family": {"id": 12}})");
+    const Instance withFamily = FromJsonText<Instance>(R"({"bolt_nut_family": {"id": 12}})");
     EXPECT_EQ(withFamily.GetFamilyId(), 12);
     EXPECT_EQ(withFamily.GetSize()->Id(), -1);  // never null after a read
 

@@ -15,6 +15,8 @@ namespace quelmarin {
 namespace {
 
 using testing::Compact;
+using testing::FromJsonText;
+using testing::JsonOf;
 using Compatibility = QelPipingEndTypeCompatibility;
 using EndTypePtr = Compatibility::EndTypePtr;
 using SchedulePtr = Compatibility::SchedulePtr;
@@ -58,7 +60,7 @@ TEST_F(ListsCompatibility, WritesTheIdFromZeroAndOnlySavedReferences) {
 }
 
 TEST_F(ListsCompatibility, ReadsReferencesThroughTheCaches) {
-    const Compatibility read = Read<Compatibility>(
+    const Compatibility read = FromJsonText<Compatibility>(
         R"({"id": 8, "first_end_type_id": 1, "first_schedule": {"id": 10}, "second_end_type": {"id": 2},
             "second_schedule_id": 11})");
     EXPECT_EQ(read.Id(), 8);
@@ -72,11 +74,11 @@ TEST_F(ListsCompatibility, ReadsReferencesThroughTheCaches) {
 }
 
 TEST_F(ListsCompatibility, EqualIdsShareOneRecordAndMissingOnesGiveDefaults) {
-    const Compatibility same = Read<Compatibility>(R"({"first_end_type_id": 3, "second_end_type_id": 3})");
+    const Compatibility same = FromJsonText<Compatibility>(R"({"first_end_type_id": 3, "second_end_type_id": 3})");
     EXPECT_EQ(same.GetFirstEndType(), same.GetSecondEndType());
     EXPECT_EQ(same.GetFirstEndType(), EndType(3));
 
-    const Compatibility empty = Read<Compatibility>("{}");
+    const Compatibility empty = FromJsonText<Compatibility>("{}");
     ASSERT_TRUE(empty.GetFirstEndType() && empty.GetFirstSchedule());
     EXPECT_EQ(empty.GetFirstEndType()->Id(), -1);
     EXPECT_EQ(empty.GetFirstSchedule()->Id(), -1);
@@ -95,7 +97,7 @@ TEST_F(ListsCompatibility, EqualIdsShareOneRecordAndMissingOnesGiveDefaults) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
-        EXPECT_EQ(Read<Compatibility>(c.json).GetFirstEndType()->Id(), c.firstEndTypeId);
+        EXPECT_EQ(FromJsonText<Compatibility>(c.json).GetFirstEndType()->Id(), c.firstEndTypeId);
     }
 }
 

@@ -16,6 +16,8 @@ namespace quelmarin {
 namespace {
 
 using testing::Compact;
+using testing::FromJsonText;
+using testing::JsonOf;
 using Dimension = QelPipingPipeInstanceDimension;
 
 constexpr double kPi = 3.141592653589793;
@@ -82,19 +84,19 @@ TEST_F(ListsDimension, WritesThicknessOnlyAboveZeroAndTheUnitAlways) {
 TEST_F(ListsDimension, TheDefaultSystemNamesTheUnitOfAnEmptyThickness) {
     UseMetricOrganization();
     EXPECT_EQ(JsonOf(Dimension()), R"({"unit_id":2})");
-    const Dimension read = Read<Dimension>(R"({"size_id": 20})");
+    const Dimension read = FromJsonText<Dimension>(R"({"size_id": 20})");
     ASSERT_TRUE(read.GetUnit());
     EXPECT_EQ(read.GetUnit()->GetAbbreviation(), L"mm");
     EXPECT_EQ(read.GetUnit()->GetId(), 2);
 }
 
 TEST_F(ListsDimension, ReadsTheThicknessOnlyFromUnitEntries) {
-    const Dimension plain = Read<Dimension>(R"({"thickness": 2.5, "unit_id": 3})");
+    const Dimension plain = FromJsonText<Dimension>(R"({"thickness": 2.5, "unit_id": 3})");
     EXPECT_FALSE(plain.GetThickness().HasValues());
     EXPECT_EQ(plain.GetUnit(), QelModelUnitGlobal::Instance()->FindById(3));  // the cached unit itself
 
     const Dimension entries =
-        Read<Dimension>(R"({"id": 5, "size_id": 20, "schedule": {"id": 11}, "thickness": [{"id": 2, "value": 2.5}]})");
+        FromJsonText<Dimension>(R"({"id": 5, "size_id": 20, "schedule": {"id": 11}, "thickness": [{"id": 2, "value": 2.5}]})");
     EXPECT_EQ(entries.Id(), 5);
     EXPECT_EQ(entries.GetThicknessIn(Unit(2)), 2.5);
     EXPECT_EQ(entries.GetSize(), Size(20));
@@ -103,7 +105,7 @@ TEST_F(ListsDimension, ReadsTheThicknessOnlyFromUnitEntries) {
     ASSERT_TRUE(entries.GetUnit());
     EXPECT_EQ(entries.GetUnit()->GetId(), -1);
 
-    const Dimension unknown = Read<Dimension>(R"({"size_id": 99, "schedule_id": 99})");
+    const Dimension unknown = FromJsonText<Dimension>(R"({"size_id": 99, "schedule_id": 99})");
     EXPECT_EQ(unknown.GetSize()->Id(), -1);
     EXPECT_EQ(unknown.GetSchedule()->Id(), -1);
 
@@ -116,7 +118,7 @@ TEST_F(ListsDimension, ReadsTheThicknessOnlyFromUnitEntries) {
 }
 
 TEST_F(ListsDimension, TheJsonConstructorReadsDeleteCounts) {
-    const Dimension read = Read<Dimension>(R"({"id": 3, "restrict_delete_counts": {"fittings": 2}})");
+    const Dimension read = FromJsonText<Dimension>(R"({"id": 3, "restrict_delete_counts": {"fittings": 2}})");
     EXPECT_FALSE(read.GetDeleteCounts().CanDelete());
     EXPECT_EQ(read.GetDeleteCounts().RestrictDeleteCounts().at(L"fittings"), 2);
 }

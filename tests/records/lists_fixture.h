@@ -89,33 +89,11 @@ protected:
 
     // The requests received with this method and path (below the API base).
     size_t Sent(const std::string& method, const std::string& path) const { return Count(method, ApiPath(path)); }
-    // The body of the last such request; "<none>" without one.
-    std::string LastBody(const std::string& method, const std::string& path) const {
-        std::string body = "<none>";
-        for (const RecordedRequest& request : service_.Requests()) {
-            if (request.method == method && request.path == ApiPath(path)) body = request.body;
-        }
-        return body;
-    }
 
     // Points the program at a port where nothing listens.
     static void UseUnreachableService() {
         QelGlobal::Instance().GetServerEnvironment().SetCustom(L"Gone", L"http://127.0.0.1:1/api/v1/",
                                                                L"http://127.0.0.1:1/", QelString());
-    }
-
-    template <class Record>
-    static Record Read(const std::string& json) {
-        QelJsonDocument document;
-        EXPECT_TRUE(QelJsonParseUtf8(document, json)) << json;
-        return Record(document);
-    }
-
-    template <class Record>
-    static std::string JsonOf(const Record& record) {
-        QelJsonDocument document;
-        EXPECT_EQ(record.ToJson(document, document.GetAllocator()).GetCode(), 0);
-        return QelJsonWriteUtf8(document);
     }
 };
 

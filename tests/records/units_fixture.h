@@ -76,6 +76,15 @@ protected:
         }
         return count;
     }
+    // The body of the last request with this method and path (below the API
+    // base); "<none>" without one.
+    std::string LastBody(const std::string& method, const std::string& path) const {
+        std::string body = "<none>";
+        for (const RecordedRequest& request : service_.Requests()) {
+            if (request.method == method && request.path == ApiPath(path)) body = request.body;
+        }
+        return body;
+    }
 };
 
 }  // namespace testing

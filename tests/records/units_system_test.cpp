@@ -16,6 +16,8 @@ namespace quelmarin {
 namespace {
 
 using testing::Compact;
+using testing::FromJsonText;
+using testing::JsonOf;
 using testing::ParseJson;
 using testing::Utf8;
 
@@ -23,18 +25,6 @@ QelModelUnitSystem System(int id, const wchar_t* name) {
     QelModelUnitSystem system{QelString(name)};
     system.SetId(id);
     return system;
-}
-
-std::string Written(const QelModelUnitSystem& system) {
-    QelJsonDocument document;
-    EXPECT_EQ(0, system.ToJson(document, document.GetAllocator()).GetCode());
-    return QelJsonWriteUtf8(document);
-}
-
-QelModelUnitSystem Read(const std::string& json) {
-    QelJsonDocument document;
-    EXPECT_TRUE(QelJsonParseUtf8(document, json)) << json;
-    return QelModelUnitSystem(document);
 }
 
 class UnitsSystem : public testing::UnitsFixture {
@@ -65,7 +55,7 @@ TEST_F(UnitsSystem, FromJsonResolvesUnitsThroughTheCache) {
     EXPECT_TRUE(QelModelUnitGlobal::HasInstance());
     EXPECT_EQ(1u, Count("GET", ApiPath("units")));
 
-    Read(R"({"unit_length_id": 3})");
+    FromJsonText<QelModelUnitSystem>(R"({"unit_length_id": 3})");
     EXPECT_EQ(1u, Count("GET", ApiPath("units")));
 }
 
@@ -90,7 +80,7 @@ TEST_F(UnitsSystem, UnitMembersThatNameNoUsableUnit) {
         {R"({"unit_length_id": 9, "unit_weight_id": 12})", 9, QelLengthUnit::M, 12},
     };
     for (const auto& c : cases) {
-        QelModelUnitSystem system = Read(R"({"name": "Start", "unit_length_id": 2, "unit_weight_id": 11})");
+        QelModelUnitSystem system = FromJsonText<QelModelUnitSystem>(R"({"name": "Start", "unit_length_id": 2, "unit_weight_id": 11})");
         QelJsonDocument document;
         ParseJson(document, c.json);
         EXPECT_EQ(0, system.FromJson(document).GetCode()) << c.json;
@@ -114,15 +104,15 @@ TEST_F(UnitsSystem, FromJsonOfNoObjectChangesNothingAndFetchesNothing) {
 }
 
 TEST_F(UnitsSystem, ToJsonWritesIdsOnlyAboveZero) {
-    EXPECT_EQ("{}", Written(QelModelUnitSystem()));
-    EXPECT_EQ(Compact(R"({"name": "S0"})"), Written(System(0, L"S0")));
-    QelModelUnitSystem full = Read(R"({"id": 4, "name": "Metric", "description": "SI",
+    EXPECT_EQ("{}", JsonOf(QelModelUnitSystem()));
+    EXPECT_EQ(Compact(R"({"name": "S0"})"), JsonOf(System(0, L"S0")));
+    QelModelUnitSystem full = FromJsonText<QelModelUnitSystem>(R"({"id": 4, "name": "Metric", "description": "SI",
                                       "unit_length_id": 2, "unit_weight_id": 11})");
     full.SetAngleUnit(QelModelUnitAngle(*QelModelUnitGlobal::Instance()->FindById(20)));
     // Only name, id and the length and weight units travel.
-    EXPECT_EQ(Compact(R"({"id": 4, "name": "Metric", "unit_length_id": 2, "unit_weight_id": 11})"), Written(full));
+    EXPECT_EQ(Compact(R"({"id": 4, "name": "Metric", "unit_length_id": 2, "unit_weight_id": 11})"), JsonOf(full));
     // Written and read back, the system is the same.
-    const QelModelUnitSystem back = Read(Written(full));
+    const QelModelUnitSystem back = FromJsonText<QelModelUnitSystem>(JsonOf(full));
     EXPECT_EQ(4, back.Id());
     EXPECT_EQ(2, QelModelUnitSystem::GetLengthUnit(&back).GetId());
     EXPECT_EQ(11, QelModelUnitSystem::GetWeightUnit(&back).GetId());

@@ -17,6 +17,7 @@ namespace quelmarin {
 namespace {
 
 using testing::Compact;
+using testing::JsonOf;
 using testing::ParseJson;
 using testing::Utf8;
 
@@ -24,12 +25,6 @@ QelModelUnit Unit(int id, const wchar_t* name, int type, const wchar_t* abbrevia
     QelModelUnit unit(name, QelModelUnitType(type), abbreviation);
     unit.SetId(id);
     return unit;
-}
-
-std::string Written(const QelModelUnit& unit) {
-    QelJsonDocument document;
-    EXPECT_EQ(0, unit.ToJson(document, document.GetAllocator()).GetCode());
-    return QelJsonWriteUtf8(document);
 }
 
 // ----- Kinds of quantity -----
@@ -104,9 +99,9 @@ TEST(UnitsUnitType, IncrementStopsAtTheEnd) {
 // ----- The unit record -----
 
 TEST(UnitsUnitJson, WritesAllFourMembersAlways) {
-    EXPECT_EQ(Compact(R"({"id": -1, "name": "", "abbreviation": "", "unit_type": "_unit"})"), Written(QelModelUnit()));
+    EXPECT_EQ(Compact(R"({"id": -1, "name": "", "abbreviation": "", "unit_type": "_unit"})"), JsonOf(QelModelUnit()));
     EXPECT_EQ(Compact(R"({"id": 2, "name": "Millimetre", "abbreviation": "mm", "unit_type": "length_unit"})"),
-              Written(Unit(2, L"Millimetre", 0, L"mm")));
+              JsonOf(Unit(2, L"Millimetre", 0, L"mm")));
 }
 
 TEST(UnitsUnitJson, FromJsonReadsWhatIsThereAndReportsTheType) {
@@ -143,7 +138,7 @@ TEST(UnitsUnitJson, FromJsonReadsWhatIsThereAndReportsTheType) {
 TEST(UnitsUnitJson, WrittenUnitReadsBackEqual) {
     const QelModelUnit unit = Unit(12, L"Pound", 2, L"lb");
     QelJsonDocument document;
-    ParseJson(document, Written(unit));
+    ParseJson(document, JsonOf(unit));
     const QelModelUnit read(document);
     EXPECT_EQ(12, read.GetId());
     EXPECT_EQ("Pound", Utf8(read.GetName()));

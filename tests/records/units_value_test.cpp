@@ -18,14 +18,9 @@ namespace quelmarin {
 namespace {
 
 using testing::Compact;
+using testing::JsonOf;
 using testing::ParseJson;
 using testing::Utf8;
-
-std::string Written(const QelModelUnitValue& value) {
-    QelJsonDocument document;
-    EXPECT_EQ(0, value.ToJson(document, document.GetAllocator()).GetCode());
-    return QelJsonWriteUtf8(document);
-}
 
 class UnitsValue : public testing::UnitsFixture {
 protected:
@@ -115,12 +110,12 @@ TEST_F(UnitsValue, WholeValuesOfOtherKinds) {
 }
 
 TEST_F(UnitsValue, WritesEntriesInUnitOrder) {
-    EXPECT_EQ("[]", Written(QelModelUnitValue(QelModelUnitType(QelModelUnitType::LENGTH))));
+    EXPECT_EQ("[]", JsonOf(QelModelUnitValue(QelModelUnitType(QelModelUnitType::LENGTH))));
 
     QelJsonDocument document;
     ParseJson(document, R"([{"id": 9, "value": 0.5}, {"id": 2, "value": 500.0}, {"id": 3, "value": 19.685}])");
     const QelModelUnitValue value(QelModelUnitType(QelModelUnitType::LENGTH), document);
-    const std::string written = Written(value);
+    const std::string written = JsonOf(value);
     EXPECT_EQ(Compact(R"([{"id": 2, "value": 500.0}, {"id": 3, "value": 19.685}, {"id": 9, "value": 0.5}])"), written);
 
     // What is written reads back to the same entries.

@@ -37,13 +37,13 @@ TEST_F(GlobalStateTest, ServerFileReplacesProductionOnlyWhenValid) {
         int number;
         QelString api;
     } cases[] = {
-        {"valid", "QUELMARIN_INSTALLATION_NAME = Acme\r\nQUELMARIN_API_URL = https://acme.test/api/v1/\r\n"
-                  "QUELMARIN_APP_URL = https://acme.test/\r\n",
-         4, L"https://acme.test/api/v1/"},
-        {"missing key", "QUELMARIN_INSTALLATION_NAME = Acme\r\nQUELMARIN_API_URL = https://acme.test/api/v1/\r\n", 3,
+        {"valid", "QUELMARIN_INSTALLATION_NAME = Acme\r\nQUELMARIN_API_URL = https://acme.example/api/v1/\r\n"
+                  "QUELMARIN_APP_URL = https://acme.example/\r\n",
+         4, L"https://acme.example/api/v1/"},
+        {"missing key", "QUELMARIN_INSTALLATION_NAME = Acme\r\nQUELMARIN_API_URL = https://acme.example/api/v1/\r\n", 3,
          QelString(QEL_PRODUCTION_API_URL)},
-        {"no trailing slash", "QUELMARIN_INSTALLATION_NAME = Acme\r\nQUELMARIN_API_URL = https://acme.test/api\r\n"
-                              "QUELMARIN_APP_URL = https://acme.test/\r\n",
+        {"no trailing slash", "QUELMARIN_INSTALLATION_NAME = Acme\r\nQUELMARIN_API_URL = https://acme.example/api\r\n"
+                              "QUELMARIN_APP_URL = https://acme.example/\r\n",
          3, QelString(QEL_PRODUCTION_API_URL)},
     };
     for (const auto& c : cases) {
@@ -60,10 +60,10 @@ TEST_F(GlobalStateTest, ServerFileReplacesProductionOnlyWhenValid) {
 }
 
 TEST_F(GlobalStateTest, ProxyFileIsTakenAsItIs) {
-    WriteConfig("quelmarin-proxy-info.txt", "PROXY_URL = http://proxy.test\r\nNOPROXY = a\r\nNOPROXY = b\r\n");
+    WriteConfig("quelmarin-proxy-info.txt", "PROXY_URL = http://proxy.example\r\nNOPROXY = a\r\nNOPROXY = b\r\n");
     QelGlobal::ResetForTests();
     const QelProxySettings& proxy = QelGlobal::Instance().GetProxySettings();
-    EXPECT_EQ(proxy.GetUrl(), L"http://proxy.test");
+    EXPECT_EQ(proxy.GetUrl(), L"http://proxy.example");
     EXPECT_EQ(proxy.GetPort(), -1);
     EXPECT_EQ(proxy.GetNoProxyList().size(), 2u);
 

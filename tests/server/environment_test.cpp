@@ -55,34 +55,34 @@ TEST(ServerEnvironment, BuiltInEnvironments) {
 
 TEST(ServerEnvironment, CustomEnvironmentAndPages) {
     QelServerEnvironment environment(3);
-    EXPECT_EQ(environment.SetCustom(L"Mine", L"ftp://h/api/", L"https://h/", L"").GetCode(), 3);
-    EXPECT_EQ(environment.SetCustom(L"", L"https://h/api/", L"https://h/", L"").GetCode(), 3);
-    EXPECT_EQ(environment.SetCustom(L"Mine", L"https://h/api/", L"", L"").GetCode(), 3);
+    EXPECT_EQ(environment.SetCustom(L"Mine", L"ftp://h/api/", L"https://h.example/", L"").GetCode(), 3);
+    EXPECT_EQ(environment.SetCustom(L"", L"https://h.example/api/", L"https://h.example/", L"").GetCode(), 3);
+    EXPECT_EQ(environment.SetCustom(L"Mine", L"https://h.example/api/", L"", L"").GetCode(), 3);
     EXPECT_TRUE(environment.IsProduction());
 
-    ASSERT_EQ(environment.SetCustom(L"Mine", L"https://h/api/v1/", L"https://h/app", L"").GetCode(), 0);
+    ASSERT_EQ(environment.SetCustom(L"Mine", L"https://h.example/api/v1/", L"https://h.example/app", L"").GetCode(), 0);
     EXPECT_TRUE(environment.IsCustom());
     EXPECT_EQ(environment.GetName(), L"Mine");
     EXPECT_TRUE(environment.GetSupportUrl().empty());
     // No trailing "/" is asked for here, but IsValid wants one.
     EXPECT_FALSE(environment.IsValid());
 
-    ASSERT_EQ(environment.SetCustom(L"Mine", L"https://h/api/v1/", L"https://h/app/", L"").GetCode(), 0);
+    ASSERT_EQ(environment.SetCustom(L"Mine", L"https://h.example/api/v1/", L"https://h.example/app/", L"").GetCode(), 0);
     const struct {
         const wchar_t* page;
         const wchar_t* url;
     } pages[] = {
-        {L"", L"https://h/app/"},
-        {L"projects/7", L"https://h/app/projects/7/"},
-        {L"/projects/7", L"https://h/app/projects/7/"},
-        {L"projects/7/", L"https://h/app/projects/7/"},
-        {L"https://elsewhere/x", L"https://elsewhere/x/"},
+        {L"", L"https://h.example/app/"},
+        {L"projects/7", L"https://h.example/app/projects/7/"},
+        {L"/projects/7", L"https://h.example/app/projects/7/"},
+        {L"projects/7/", L"https://h.example/app/projects/7/"},
+        {L"https://elsewhere.example/x", L"https://elsewhere.example/x/"},
     };
     for (const auto& p : pages) EXPECT_EQ(environment.GetAppUrl(p.page), p.url) << QelString(p.page).GetUtf8();
 
     EXPECT_EQ(QelServerEnvironment::EnvironmentFromApiUrl(L"http://127.0.0.1:3000/api/v1/"), 1);
     EXPECT_EQ(QelServerEnvironment::EnvironmentFromApiUrl(QEL_PRODUCTION_API_URL), 3);
-    EXPECT_EQ(QelServerEnvironment::EnvironmentFromApiUrl(L"https://other/api/v1/"), 4);
+    EXPECT_EQ(QelServerEnvironment::EnvironmentFromApiUrl(L"https://other.example/api/v1/"), 4);
     EXPECT_EQ(QelServerEnvironment::EnvironmentFromApiUrl(L"HTTPS://other/"), 0);
     EXPECT_EQ(QelServerEnvironment::EnvironmentFromApiUrl(L"other"), 0);
 }
@@ -98,30 +98,30 @@ TEST_F(EnvironmentFileTest, ReadsServerFiles) {
         QelString api;
         bool valid;
     } cases[] = {
-        {"custom", ServerFile("Acme", "https://acme.test/api/v1/", "https://acme.test/"), 0, 4, L"Acme",
-         L"https://acme.test/api/v1/", true},
+        {"custom", ServerFile("Acme", "https://acme.example/api/v1/", "https://acme.example/"), 0, 4, L"Acme",
+         L"https://acme.example/api/v1/", true},
         {"Local pair", ServerFile("Desk", "http://127.0.0.1:3000/api/v1/", "http://127.0.0.1:3001/"), 0, 1, L"Desk",
          L"http://127.0.0.1:3000/api/v1/", true},
         {"Production pair", ServerFile("P", QEL_PRODUCTION_API_URL, QEL_PRODUCTION_APP_URL), 0, 3, L"P",
          QelString(QEL_PRODUCTION_API_URL), true},
         {"quotes, blanks and other lines",
          "  # comment\r\n" + Line("QUELMARIN_INSTALLATION_NAME", "\"Acme Test\"") +
-             "  " + Line("QUELMARIN_API_URL", "\"https://acme.test/api/v1/\"") + Line("OTHER", "x") +
-             Line("QUELMARIN_APP_URL", "https://acme.test/"),
-         0, 4, L"Acme Test", L"https://acme.test/api/v1/", true},
+             "  " + Line("QUELMARIN_API_URL", "\"https://acme.example/api/v1/\"") + Line("OTHER", "x") +
+             Line("QUELMARIN_APP_URL", "https://acme.example/"),
+         0, 4, L"Acme Test", L"https://acme.example/api/v1/", true},
         {"later line wins",
-         ServerFile("Acme", "https://old.test/api/v1/", "https://acme.test/") +
-             Line("QUELMARIN_API_URL", "https://acme.test/api/v1/"),
-         0, 4, L"Acme", L"https://acme.test/api/v1/", true},
-        {"quote at one end stays", ServerFile("\"Acme", "https://acme.test/api/v1/", "https://acme.test/"), 0, 4,
-         L"\"Acme", L"https://acme.test/api/v1/", true},
+         ServerFile("Acme", "https://old.example/api/v1/", "https://acme.example/") +
+             Line("QUELMARIN_API_URL", "https://acme.example/api/v1/"),
+         0, 4, L"Acme", L"https://acme.example/api/v1/", true},
+        {"quote at one end stays", ServerFile("\"Acme", "https://acme.example/api/v1/", "https://acme.example/"), 0, 4,
+         L"\"Acme", L"https://acme.example/api/v1/", true},
         {"no blanks around =",
-         "QUELMARIN_INSTALLATION_NAME = Acme\r\nQUELMARIN_API_URL=https://acme.test/api/v1/\r\n" +
-             Line("QUELMARIN_APP_URL", "https://acme.test/"),
+         "QUELMARIN_INSTALLATION_NAME = Acme\r\nQUELMARIN_API_URL=https://acme.example/api/v1/\r\n" +
+             Line("QUELMARIN_APP_URL", "https://acme.example/"),
          3, 4, L"Production", QelString(QEL_PRODUCTION_API_URL), true},
-        {"address without trailing slash", ServerFile("Acme", "https://acme.test/api/v1", "https://acme.test/"), 0,
-         4, L"Acme", L"https://acme.test/api/v1", false},
-        {"address without http", ServerFile("Acme", "acme.test/api/v1/", "https://acme.test/"), 0, 4, L"Acme",
+        {"address without trailing slash", ServerFile("Acme", "https://acme.example/api/v1", "https://acme.example/"), 0,
+         4, L"Acme", L"https://acme.example/api/v1", false},
+        {"address without http", ServerFile("Acme", "acme.test/api/v1/", "https://acme.example/"), 0, 4, L"Acme",
          L"acme.test/api/v1/", false},
         {"empty file", "", 5, 3, L"Production", QelString(QEL_PRODUCTION_API_URL), true},
     };
@@ -140,7 +140,7 @@ TEST_F(EnvironmentFileTest, ReadsServerFiles) {
 
     QelServerEnvironment environment(3);
     EXPECT_EQ(environment.ReadServerFile(QelFile(L"C:\\cfg\\missing.txt")).GetCode(), 17);
-    MakeFile("cfg/server.cfg", ServerFile("Acme", "https://acme.test/api/v1/", "https://acme.test/"));
+    MakeFile("cfg/server.cfg", ServerFile("Acme", "https://acme.example/api/v1/", "https://acme.example/"));
     EXPECT_EQ(environment.ReadServerFile(QelFile(L"C:\\cfg\\server.cfg")).GetCode(), 17);
     EXPECT_TRUE(environment.IsProduction());
 
@@ -157,12 +157,12 @@ TEST_F(EnvironmentFileTest, ReadsAndWritesProxyFiles) {
     EXPECT_TRUE(none.GetNoProxyList().empty());
 
     MakeFile("cfg/quelmarin-proxy-info.txt",
-             Line("PROXY_URL", "http://proxy.corp.test") + Line("PROXY_PORT", "8080") +
+             Line("PROXY_URL", "http://proxy.corp.example") + Line("PROXY_PORT", "8080") +
                  Line("ENABLE_PROXY_TUNNELING", "Yes") + Line("NOPROXY", "\"*.corp.test\"") +
                  Line("NOPROXY", "localhost") + "NOPROXY=ignored\r\n");
     QelProxySettings proxy(QelFile(L"C:\\cfg\\quelmarin-proxy-info.txt"));
     EXPECT_TRUE(proxy.HasProxy());
-    EXPECT_EQ(proxy.GetUrl(), L"http://proxy.corp.test");
+    EXPECT_EQ(proxy.GetUrl(), L"http://proxy.corp.example");
     EXPECT_EQ(proxy.GetPort(), 8080);
     EXPECT_TRUE(proxy.GetTunneling());
     EXPECT_EQ(proxy.GetNoProxyList(), (std::vector<QelString>{L"*.corp.test", L"localhost"}));
@@ -176,7 +176,7 @@ TEST_F(EnvironmentFileTest, ReadsAndWritesProxyFiles) {
     // What is written reads back the same.
     EXPECT_EQ(proxy.WriteProxyFile(QelFile(L"C:\\out\\new\\proxy.txt")).GetCode(), 0);
     EXPECT_EQ(ReadBytes("out/new/proxy.txt"),
-              "PROXY_URL = http://proxy.corp.test\r\nPROXY_PORT = 0\r\nENABLE_PROXY_TUNNELING = true\r\n"
+              "PROXY_URL = http://proxy.corp.example\r\nPROXY_PORT = 0\r\nENABLE_PROXY_TUNNELING = true\r\n"
               "NOPROXY = \"*.corp.test\"\r\nNOPROXY = \"localhost\"\r\nNOPROXY = \"10.0.0.1\"\r\n");
     const QelProxySettings back(QelFile(L"C:\\out\\new\\proxy.txt"));
     EXPECT_EQ(back.GetUrl(), proxy.GetUrl());

@@ -118,7 +118,7 @@ TEST_F(ProgramStateTest, LocalFilesAreLookedUpInProductHostAndCurrentFolders) {
 }
 
 TEST_F(ProgramStateTest, HostFolderIsSearchedOnlyForTheHostExecutable) {
-    MakeFile(std::string(kHostConfig) + "/quelmarin-server.txt", ServerLines("Host", "https://host.test/"));
+    MakeFile(std::string(kHostConfig) + "/quelmarin-server.txt", ServerLines("Host", "https://host.example/"));
 
     const struct {
         const wchar_t* image;

@@ -11,6 +11,7 @@
 
 namespace quelmarin {
 
+const char* const AnalyticsServiceBase = QEL_ANALYTICS_URL;
 const char* const AnalyticsNamespace = "com.quelmarin.analytics";
 const char* const AnalyticsAppName = "quelmarin-c";
 const char* const AnalyticsVersion = "2.0.2.0";
@@ -26,7 +27,7 @@ std::string g_serviceBaseOverride;
 std::string g_writeKeyOverride;
 int g_environmentOverride = -1;
 
-std::string ServiceBase() { return g_serviceBaseOverride.empty() ? QEL_ANALYTICS_URL : g_serviceBaseOverride; }
+std::string ServiceBase() { return g_serviceBaseOverride.empty() ? AnalyticsServiceBase : g_serviceBaseOverride; }
 
 std::string WriteKey() { return g_writeKeyOverride.empty() ? QEL_ANALYTICS_WRITE_KEY : g_writeKeyOverride; }
 

@@ -14,6 +14,8 @@
 
 namespace quelmarin {
 
+// The analytics service's base address (a build setting, ending in "/").
+extern const char* const AnalyticsServiceBase;
 // The key of the user property that records an identification, and the
 // "namespace" of the app in every call.
 extern const char* const AnalyticsNamespace;
@@ -27,6 +29,7 @@ extern const char* const AnalyticsVersion;  // "2.0.2.0"
 class QelAnalyticsContext {
 public:
     QelAnalyticsContext();
+    ~QelAnalyticsContext() = default;
 
     bool HasApp() const { return !m_context.app.name.empty(); }
     segment::Context GetContext() const { return m_context; }

@@ -22,5 +22,23 @@ QelString ResourcePath(const QelString& resource, const int& id) {
 
 QelString BodyText(const QelJsonValue& document) { return QelValueJson::ToString(document); }
 
+QelAppServerHttpMessage SendDelete(const QelString& resource, const int& id) {
+    return Send(QelServerHttpMethod::DELETE, QelAppServerHttpMessage::PathWithKey(resource, QelString(std::to_wstring(id))),
+                QelString());
+}
+
+QelError ParseChangeAnswer(const QelString& answer, QelJsonDocument& document) {
+    QelJsonParse(document, answer);
+    if (!document.IsObject() || QelValueJson::HasServerError(document, false)) return QelError(1, answer);
+    return QelError(0);
+}
+
+QelError ApplyDeleteAnswer(const QelAppServerHttpMessage& message, int& id) {
+    QelJsonDocument document;
+    const QelError result = ParseChangeAnswer(message.GetResponse(), document);
+    if (!result.IsError()) id = -1;
+    return result;
+}
+
 }  // namespace QelCatalogRequests
 }  // namespace quelmarin

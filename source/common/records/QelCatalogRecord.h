@@ -29,6 +29,9 @@
 //   with an error answer; default retry one by one.
 // - static constexpr int kDeleteWithoutIdCode: the code of Delete for a
 //   record without a server id; default 9.
+// - static constexpr bool kDeletesAnyId: MakeDeleteRequest sends whatever
+//   id it is given and Delete refuses only negative ids (record 0 is
+//   deleted like any other); default false: both need an id above 0.
 // - MakeGetRequest, MakePostRequest, MakeDeleteRequest, Create, Delete: the
 //   other operations call these through T, so an own version is used by
 //   Fetch, FetchList, CreateList and the retry.
@@ -68,6 +71,36 @@ QelAppServerHttpMessage Send(const QelServerHttpMethod& method, const QelString&
 QelString ResourcePath(const QelString& resource, const int& id);
 // The compact JSON text of a document.
 QelString BodyText(const QelJsonValue& document);
+// DELETE resource/id, sent at once whatever the id.
+QelAppServerHttpMessage SendDelete(const QelString& resource, const int& id);
+
+// Parses the answer of a request that changes records: 1 with the answer
+// text when it is no JSON object (an empty answer included) or an error
+// answer; otherwise 0, and the document holds the answer.
+QelError ParseChangeAnswer(const QelString& answer, QelJsonDocument& document);
+// The end of every Delete: the answer judged as above; on 0 the id
+// becomes -1.
+QelError ApplyDeleteAnswer(const QelAppServerHttpMessage& message, int& id);
+
+// Reads a create's answer into its record: the first element of the array
+// under listKey (5 for an empty array; a listKey member that is no array
+// reads nothing), else, without that member, the object under singleKey.
+// Otherwise 0; the code of the record's FromJson is dropped.
+template <class R>
+QelError ReadCreatedRecord(const QelJsonValue& answer, const QelString& listKey, const QelString& singleKey,
+                           R& record) {
+    const auto list = answer.FindMember(listKey.c_str());
+    if (list != answer.MemberEnd()) {
+        if (list->value.IsArray()) {
+            if (list->value.Empty()) return QelError(5);
+            record.FromJson(*list->value.Begin());
+        }
+        return QelError(0);
+    }
+    const auto single = answer.FindMember(singleKey.c_str());
+    if (single != answer.MemberEnd() && single->value.IsObject()) record.FromJson(single->value);
+    return QelError(0);
+}
 
 }  // namespace QelCatalogRequests
 
@@ -81,6 +114,7 @@ public:
 
     static constexpr QelCreateListMode kCreateListMode = QelCreateListMode::RetryOneByOne;
     static constexpr int kDeleteWithoutIdCode = 9;
+    static constexpr bool kDeletesAnyId = false;
 
     int Id() const { return m_id; }
     void SetId(const int& id) { m_id = id; }
@@ -153,7 +187,8 @@ public:
 
     // POST PluralKey with {PluralKey: [ToJson of each record]}; sent.
     static QelAppServerHttpMessage MakePostRequest(const SharedList& records);
-    // DELETE PluralKey/id when id > 0; an unsent empty message otherwise.
+    // DELETE PluralKey/id when id > 0 (any id with kDeletesAnyId); an unsent
+    // empty message otherwise.
     static QelAppServerHttpMessage MakeDeleteRequest(const int& id);
 
     // Posts a copy of this record and reads the answer into it: 1 with the
@@ -165,9 +200,10 @@ public:
     // answer (after the retry one by one where the record type does so) or an
     // answer that is no object, else 0.
     static QelError CreateList(const SharedList& records);
-    // DELETE of this record: kDeleteWithoutIdCode without an id (nothing
-    // sent), 1 with the answer text for an error answer or an answer that is
-    // no object; on 0 the id becomes -1.
+    // DELETE of this record: kDeleteWithoutIdCode without an id (id 0 or
+    // below; below 0 with kDeletesAnyId) and nothing sent, 1 with the answer
+    // text for an error answer or an answer that is no object; on 0 the id
+    // becomes -1.
     QelError Delete();
 
 protected:
@@ -221,51 +257,35 @@ QelAppServerHttpMessage QelCatalogRecord<T>::MakePostRequest(const SharedList& r
 
 template <class T>
 QelAppServerHttpMessage QelCatalogRecord<T>::MakeDeleteRequest(const int& id) {
-    if (id <= 0) return QelAppServerHttpMessage();
-    return QelCatalogRequests::Send(QelServerHttpMethod::DELETE, QelCatalogRequests::ResourcePath(T::PluralKey(), id),
-                                    QelString());
+    if (id <= 0 && !T::kDeletesAnyId) return QelAppServerHttpMessage();
+    return QelCatalogRequests::SendDelete(T::PluralKey(), id);
 }
 
 template <class T>
 QelError QelCatalogRecord<T>::Create() {
     T& self = this->Self();
     const QelAppServerHttpMessage message = T::MakePostRequest(SharedList{std::make_shared<T>(self)});
-    const QelString answer = message.GetResponse();
-    if (QelValueJson::ResponseHasError(answer, false)) return QelError(1, answer);
-
     QelJsonDocument document;
-    QelJsonParse(document, answer);
-    if (!document.IsObject()) return QelError(1, answer);
-
-    const auto list = document.FindMember(T::PluralKey().c_str());
-    if (list != document.MemberEnd()) {
-        if (list->value.IsArray()) {
-            if (list->value.Empty()) return QelError(5);
-            self.FromJson(*list->value.Begin());
-        }
-        return QelError(0);
-    }
-    const auto single = document.FindMember(T::CreateAnswerKey().c_str());
-    if (single != document.MemberEnd() && single->value.IsObject()) self.FromJson(single->value);
-    return QelError(0);
+    const QelError parsed = QelCatalogRequests::ParseChangeAnswer(message.GetResponse(), document);
+    if (parsed.IsError()) return parsed;
+    return QelCatalogRequests::ReadCreatedRecord(document, T::PluralKey(), T::CreateAnswerKey(), self);
 }
 
 template <class T>
 QelError QelCatalogRecord<T>::CreateList(const SharedList& records) {
     if (records.empty()) return QelError(3);
     const QelAppServerHttpMessage message = T::MakePostRequest(records);
-    const QelString answer = message.GetResponse();
-
     QelJsonDocument document;
-    QelJsonParse(document, answer);
-    if (!document.IsObject()) return QelError(1, answer);
-    if (QelValueJson::HasServerError(document, false)) {
-        if (T::kCreateListMode == QelCreateListMode::RetryOneByOne) {
+    const QelError parsed = QelCatalogRequests::ParseChangeAnswer(message.GetResponse(), document);
+    if (parsed.IsError()) {
+        // An error answer (not an answer that is no object at all) may be
+        // down to one record: each is offered on its own.
+        if (document.IsObject() && T::kCreateListMode == QelCreateListMode::RetryOneByOne) {
             for (const Ptr& record : records) {
                 if (record) record->Create();
             }
         }
-        return QelError(1, answer);
+        return parsed;
     }
 
     const auto list = document.FindMember(T::PluralKey().c_str());
@@ -286,16 +306,12 @@ QelError QelCatalogRecord<T>::CreateList(const SharedList& records) {
 template <class T>
 QelError QelCatalogRecord<T>::Delete() {
     T& self = this->Self();
-    if (self.Id() <= 0) return QelError(T::kDeleteWithoutIdCode);
-    const QelAppServerHttpMessage message = T::MakeDeleteRequest(self.Id());
-    const QelString answer = message.GetResponse();
-
-    QelJsonDocument document;
-    QelJsonParse(document, answer);
-    if (!document.IsObject()) return QelError(1, answer);
-    if (QelValueJson::HasServerError(document, false)) return QelError(1, answer);
-    self.SetId(-1);
-    return QelError(0);
+    const int lowestId = T::kDeletesAnyId ? 0 : 1;
+    if (self.Id() < lowestId) return QelError(T::kDeleteWithoutIdCode);
+    int id = self.Id();
+    const QelError result = QelCatalogRequests::ApplyDeleteAnswer(T::MakeDeleteRequest(id), id);
+    self.SetId(id);
+    return result;
 }
 
 }  // namespace quelmarin

@@ -186,28 +186,18 @@ QelAppServerHttpMessage QelPipingBoltNutCode::MakePatchRequest() const {
 
 QelAppServerHttpMessage QelPipingBoltNutCode::MakeDeleteRequest(const int& id) {
     if (id <= 0) return QelAppServerHttpMessage();
-    return QelCatalogRequests::Send(QelServerHttpMethod::DELETE, QelCatalogRequests::ResourcePath(PluralKey(), id),
-                                    QelString());
+    return QelCatalogRequests::SendDelete(PluralKey(), id);
 }
 
 QelError QelPipingBoltNutCode::Create() {
     const QelAppServerHttpMessage message = MakePostRequest();
-    const QelString answer = message.GetResponse();
-    if (message.HasError()) return QelError(5, answer);
+    // Refused by the web service: told apart from an answer that never came.
+    if (message.HasError()) return QelError(5, message.GetResponse());
     QelJsonDocument document;
-    QelJsonParse(document, answer);
-    if (!document.IsObject()) return QelError(1, answer);
-
-    const auto list = document.FindMember(PluralKey().c_str());
-    if (list != document.MemberEnd()) {
-        if (list->value.IsArray()) {
-            if (list->value.Empty()) return QelError(5);
-            FromJson(*list->value.Begin());
-        }
-    } else {
-        const auto single = document.FindMember(SingularKey().c_str());
-        if (single != document.MemberEnd() && single->value.IsObject()) FromJson(single->value);
-    }
+    const QelError parsed = QelCatalogRequests::ParseChangeAnswer(message.GetResponse(), document);
+    if (parsed.IsError()) return parsed;
+    const QelError read = QelCatalogRequests::ReadCreatedRecord(document, PluralKey(), SingularKey(), *this);
+    if (read.IsError()) return read;
     if (m_id <= 0) return QelError(3);
     if (!m_instances.empty()) return Update();
     return QelError(0);
@@ -219,15 +209,15 @@ QelError QelPipingBoltNutCode::Update() {
     const QelString answer = message.GetResponse();
     if (answer.empty()) return QelError(5, answer);
     QelJsonDocument document;
-    QelJsonParse(document, answer);
-    if (QelValueJson::HasServerError(document, false)) {
+    const QelError parsed = QelCatalogRequests::ParseChangeAnswer(answer, document);
+    if (parsed.IsError()) {
         // The list was refused: each instance is offered to the family on
         // its own.
         for (QelPipingBoltNutInstance& instance : m_instances) {
             instance.SetFamilyId(m_id);
             instance.Create();
         }
-        return QelError(1, answer);
+        return parsed;
     }
     const auto family = document.FindMember(SingularKey().c_str());
     if (family != document.MemberEnd()) {
@@ -239,13 +229,7 @@ QelError QelPipingBoltNutCode::Update() {
 
 QelError QelPipingBoltNutCode::Delete() {
     if (m_id <= 0) return QelError(9);
-    const QelAppServerHttpMessage message = MakeDeleteRequest(m_id);
-    const QelString answer = message.GetResponse();
-    QelJsonDocument document;
-    QelJsonParse(document, answer);
-    if (!document.IsObject() || QelValueJson::HasServerError(document, false)) return QelError(1, answer);
-    m_id = -1;
-    return QelError(0);
+    return QelCatalogRequests::ApplyDeleteAnswer(MakeDeleteRequest(m_id), m_id);
 }
 
 }  // namespace quelmarin

@@ -175,40 +175,20 @@ QelAppServerHttpMessage QelPipingBoltNutInstance::MakePostRequest() const {
 
 QelError QelPipingBoltNutInstance::Create() {
     const QelAppServerHttpMessage message = MakePostRequest();
-    const QelString answer = message.GetResponse();
-    if (message.HasError()) return QelError(1, answer);
     QelJsonDocument document;
-    QelJsonParse(document, answer);
-    if (!document.IsObject()) return QelError(1, answer);
-
-    const auto list = document.FindMember(PluralKey().c_str());
-    if (list != document.MemberEnd()) {
-        if (list->value.IsArray()) {
-            if (list->value.Empty()) return QelError(5);
-            FromJson(*list->value.Begin());
-        }
-        return QelError(0);
-    }
-    const auto single = document.FindMember(SingularKey().c_str());
-    if (single != document.MemberEnd() && single->value.IsObject()) FromJson(single->value);
-    return QelError(0);
+    const QelError parsed = QelCatalogRequests::ParseChangeAnswer(message.GetResponse(), document);
+    if (parsed.IsError()) return parsed;
+    return QelCatalogRequests::ReadCreatedRecord(document, PluralKey(), SingularKey(), *this);
 }
 
 QelAppServerHttpMessage QelPipingBoltNutInstance::MakeDeleteRequest(const int& id) {
     if (id <= 0) return QelAppServerHttpMessage();
-    return QelCatalogRequests::Send(QelServerHttpMethod::DELETE, QelCatalogRequests::ResourcePath(PluralKey(), id),
-                                    QelString());
+    return QelCatalogRequests::SendDelete(PluralKey(), id);
 }
 
 QelError QelPipingBoltNutInstance::Delete() {
     if (m_id <= 0) return QelError(9);
-    const QelAppServerHttpMessage message = MakeDeleteRequest(m_id);
-    const QelString answer = message.GetResponse();
-    QelJsonDocument document;
-    QelJsonParse(document, answer);
-    if (!document.IsObject() || QelValueJson::HasServerError(document, false)) return QelError(1, answer);
-    m_id = -1;
-    return QelError(0);
+    return QelCatalogRequests::ApplyDeleteAnswer(MakeDeleteRequest(m_id), m_id);
 }
 
 }  // namespace quelmarin

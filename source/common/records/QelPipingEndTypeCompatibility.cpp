@@ -112,24 +112,16 @@ QelError QelPipingEndTypeCompatibility::ToJson(QelJsonValue& value, QelJsonAlloc
     return QelError(0);
 }
 
-QelAppServerHttpMessage QelPipingEndTypeCompatibility::MakeDeleteRequest(const int& id) {
-    return QelCatalogRequests::Send(QelServerHttpMethod::DELETE,
-                                    QelAppServerHttpMessage::PathWithKey(PluralKey(), QelString(std::to_wstring(id))),
-                                    QelString());
-}
-
 QelError QelPipingEndTypeCompatibility::Create() {
     const QelAppServerHttpMessage message =
         MakePostRequest(SharedList{std::make_shared<QelPipingEndTypeCompatibility>(*this)});
-    const QelString answer = message.GetResponse();
     QelJsonDocument document;
-    QelJsonParse(document, answer);
-    if (!document.IsObject()) return QelError(1, answer);
-    if (QelValueJson::HasServerError(document, false)) return QelError(1, answer);
+    const QelError parsed = QelCatalogRequests::ParseChangeAnswer(message.GetResponse(), document);
+    if (parsed.IsError()) return parsed;
 
     const QelJsonValue* created = NewList(document);
     if (created != nullptr) {
-        if (created->Empty()) return QelError(5, answer);
+        if (created->Empty()) return QelError(5, message.GetResponse());
         FromJson(*created->Begin());
     }
     return QelError(0);
@@ -138,15 +130,17 @@ QelError QelPipingEndTypeCompatibility::Create() {
 QelError QelPipingEndTypeCompatibility::CreateList(const SharedList& records) {
     if (records.empty()) return QelError(3);
     const QelAppServerHttpMessage message = MakePostRequest(records);
-    const QelString answer = message.GetResponse();
     QelJsonDocument document;
-    QelJsonParse(document, answer);
-    if (!document.IsObject()) return QelError(1, answer);
-    if (QelValueJson::HasServerError(document, false)) {
-        for (const Ptr& record : records) {
-            if (record) record->Create();
+    const QelError parsed = QelCatalogRequests::ParseChangeAnswer(message.GetResponse(), document);
+    if (parsed.IsError()) {
+        // An error answer is retried record by record; an answer that is no
+        // object is not.
+        if (document.IsObject()) {
+            for (const Ptr& record : records) {
+                if (record) record->Create();
+            }
         }
-        return QelError(1, answer);
+        return parsed;
     }
 
     const QelJsonValue* created = NewList(document);
@@ -162,18 +156,6 @@ QelError QelPipingEndTypeCompatibility::CreateList(const SharedList& records) {
             }
         }
     }
-    return QelError(0);
-}
-
-QelError QelPipingEndTypeCompatibility::Delete() {
-    if (m_id < 0) return QelError(kDeleteWithoutIdCode);
-    const QelAppServerHttpMessage message = MakeDeleteRequest(m_id);
-    const QelString answer = message.GetResponse();
-    QelJsonDocument document;
-    QelJsonParse(document, answer);
-    if (!document.IsObject()) return QelError(1, answer);
-    if (QelValueJson::HasServerError(document, false)) return QelError(1, answer);
-    m_id = -1;
     return QelError(0);
 }
 

@@ -27,6 +27,8 @@ public:
     using EndTypePtr = std::shared_ptr<QelPipingEndType>;
     using SchedulePtr = std::shared_ptr<QelPipingSchedule>;
 
+    // Record 0 is deleted like any other; a negative id is a bad input.
+    static constexpr bool kDeletesAnyId = true;
     static constexpr int kDeleteWithoutIdCode = 3;
 
     QelPipingEndTypeCompatibility() = default;
@@ -72,9 +74,8 @@ public:
     // "id" when 0 or above; each reference id when above 0. Always 0.
     QelError ToJson(QelJsonValue& value, QelJsonAllocator& allocator) const;
 
-    // ----- REST (the rest is the pattern's) -----
-    // DELETE end_type_compatibilities/<id> for any id, 0 included.
-    static QelAppServerHttpMessage MakeDeleteRequest(const int& id);
+    // ----- REST (the rest is the pattern's; DELETE takes any id, Delete
+    // refuses only negative ones with 3) -----
     // Reads the first record of the answer's "new" list: 1 with the answer
     // text for an answer that is no object or an error answer, 5 with the
     // answer text for an empty "new" list, else 0.
@@ -84,9 +85,6 @@ public:
     // that is no object, or for an error answer after each record was sent
     // on its own; else 0.
     static QelError CreateList(const SharedList& records);
-    // 3 for a negative id (nothing sent); 1 with the answer text for an
-    // answer that is no object or an error answer; on 0 the id becomes -1.
-    QelError Delete();
 
 private:
     EndTypePtr m_firstEndType;

@@ -123,21 +123,4 @@ QelError QelPipingPipeInstanceDimension::ToJson(QelJsonValue& value, QelJsonAllo
     return QelError(0);
 }
 
-QelAppServerHttpMessage QelPipingPipeInstanceDimension::MakeDeleteRequest(const int& id) {
-    return QelCatalogRequests::Send(QelServerHttpMethod::DELETE,
-                                    QelAppServerHttpMessage::PathWithKey(PluralKey(), QelString(std::to_wstring(id))),
-                                    QelString());
-}
-
-QelError QelPipingPipeInstanceDimension::Delete() {
-    if (m_id < 0) return QelError(kDeleteWithoutIdCode);
-    const QelAppServerHttpMessage message = MakeDeleteRequest(m_id);
-    const QelString answer = message.GetResponse();
-    QelJsonDocument document;
-    QelJsonParse(document, answer);
-    if (!document.IsObject() || QelValueJson::HasServerError(document, false)) return QelError(1, answer);
-    m_id = -1;
-    return QelError(0);
-}
-
 }  // namespace quelmarin

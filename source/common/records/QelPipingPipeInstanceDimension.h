@@ -28,6 +28,8 @@ public:
     using SchedulePtr = std::shared_ptr<QelPipingSchedule>;
     using UnitPtr = std::shared_ptr<QelModelUnit>;
 
+    // Record 0 is deleted like any other; a negative id is a bad input.
+    static constexpr bool kDeletesAnyId = true;
     static constexpr int kDeleteWithoutIdCode = 3;
 
     QelPipingPipeInstanceDimension();
@@ -84,12 +86,6 @@ public:
     // thickness's first unit, else the default system's length unit), and
     // "thickness" in that unit when above 0. Always 0.
     QelError ToJson(QelJsonValue& value, QelJsonAllocator& allocator) const;
-
-    // DELETE pipe_instance_dimensions/<id> for any id, 0 included.
-    static QelAppServerHttpMessage MakeDeleteRequest(const int& id);
-    // 3 for a negative id (nothing sent); 1 with the answer text for an
-    // answer that is no object or an error answer; on 0 the id becomes -1.
-    QelError Delete();
 
 private:
     QelDeleteCounts m_deleteCounts;

@@ -213,23 +213,13 @@ QelError QelPipingSize::Create() {
     }
 
     const QelAppServerHttpMessage message = MakePostRequest(SharedList{std::make_shared<QelPipingSize>(*this)});
-    const QelString answer = message.GetResponse();
     QelJsonDocument document;
-    QelJsonParse(document, answer);
-    if (!document.IsObject()) return QelError(1, answer);
-    if (QelValueJson::HasServerError(document, false)) return QelError(1, answer);
-
-    const auto list = document.FindMember(PluralKey().c_str());
-    if (list != document.MemberEnd()) {
-        if (list->value.IsArray()) {
-            if (list->value.Empty()) return QelError(5, answer);
-            FromJson(*list->value.Begin());
-        }
-        return QelError(0);
-    }
-    const auto single = document.FindMember(IdKey().c_str());
-    if (single != document.MemberEnd() && single->value.IsObject()) FromJson(single->value);
-    return QelError(0);
+    const QelError parsed = QelCatalogRequests::ParseChangeAnswer(message.GetResponse(), document);
+    if (parsed.IsError()) return parsed;
+    // A single size comes back under "size_id"; an empty list is reported
+    // with the answer.
+    const QelError read = QelCatalogRequests::ReadCreatedRecord(document, PluralKey(), IdKey(), *this);
+    return read.GetCode() == 5 ? QelError(5, message.GetResponse()) : read;
 }
 
 }  // namespace quelmarin
