@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "DebugLogCapture.h"
 #include "common/analytics/QelAnalytics.h"
 #include "common/files/QelDebugLog.h"
 #include "common/server/QelGlobal.h"
@@ -283,15 +286,14 @@ class AnalyticsDebugLog : public AnalyticsService {
 protected:
     void SetUp() override {
         AnalyticsService::SetUp();
-        QelDebugLog::ResetForTesting(QelFile(L"C:\\logs\\quelmarin-debug.log"));
-        QelDebugLog::SetDebugMode(true);
+        capture_.emplace(QelFile(L"C:\\logs\\quelmarin-debug.log"));
         ASSERT_TRUE(QelDebugLog::IsDebugMode());
     }
     void TearDown() override {
-        QelDebugLog::SetDebugMode(false);
-        QelDebugLog::ResetForTesting(QelDebugLog::GetLogFile());
+        capture_.reset();
         AnalyticsService::TearDown();
     }
+    std::optional<quelmarin::testing::DebugLogCapture> capture_;
 };
 
 TEST_F(AnalyticsDebugLog, WriteKeyNeverReachesTheLog) {

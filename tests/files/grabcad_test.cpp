@@ -48,7 +48,7 @@ protected:
     // A mappings file below the Projects folder of the given project folder.
     static std::string Mappings(const std::string& project) { return DataFolder() + "/Projects/" + project + "/mappings.xml"; }
     static std::string MappingsText(const std::string& automatic, const std::string& manual) {
-        return "<?xml version=\"1.0\"?>\r\n<GCMappings xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\r\n" +
+        return "<?xml version=\"1.0\"?>\r\n<GCMappings xmlns:xsi=\"urn:quelmarin:test:xsi\">\r\n" +
                automatic + manual + "</GCMappings>\r\n";
     }
     static std::string Auto(const std::string& attributes) {

@@ -60,10 +60,10 @@ TEST_F(GlobalStateTest, ServerFileReplacesProductionOnlyWhenValid) {
 }
 
 TEST_F(GlobalStateTest, ProxyFileIsTakenAsItIs) {
-    WriteConfig("quelmarin-proxy-info.txt", "PROXY_URL = http://proxy.example\r\nNOPROXY = a\r\nNOPROXY = b\r\n");
+    WriteConfig("quelmarin-proxy-info.txt", "PROXY_URL = http://proxy.example:3128\r\nNOPROXY = a\r\nNOPROXY = b\r\n");
     QelGlobal::ResetForTests();
     const QelProxySettings& proxy = QelGlobal::Instance().GetProxySettings();
-    EXPECT_EQ(proxy.GetUrl(), L"http://proxy.example");
+    EXPECT_EQ(proxy.GetUrl(), L"http://proxy.example:3128");
     EXPECT_EQ(proxy.GetPort(), -1);
     EXPECT_EQ(proxy.GetNoProxyList().size(), 2u);
 

@@ -157,12 +157,12 @@ TEST_F(EnvironmentFileTest, ReadsAndWritesProxyFiles) {
     EXPECT_TRUE(none.GetNoProxyList().empty());
 
     MakeFile("cfg/quelmarin-proxy-info.txt",
-             Line("PROXY_URL", "http://proxy.corp.example") + Line("PROXY_PORT", "8080") +
+             Line("PROXY_URL", "http://proxy.corp.example:3128") + Line("PROXY_PORT", "8080") +
                  Line("ENABLE_PROXY_TUNNELING", "Yes") + Line("NOPROXY", "\"*.corp.test\"") +
                  Line("NOPROXY", "localhost") + "NOPROXY=ignored\r\n");
     QelProxySettings proxy(QelFile(L"C:\\cfg\\quelmarin-proxy-info.txt"));
     EXPECT_TRUE(proxy.HasProxy());
-    EXPECT_EQ(proxy.GetUrl(), L"http://proxy.corp.example");
+    EXPECT_EQ(proxy.GetUrl(), L"http://proxy.corp.example:3128");
     EXPECT_EQ(proxy.GetPort(), 8080);
     EXPECT_TRUE(proxy.GetTunneling());
     EXPECT_EQ(proxy.GetNoProxyList(), (std::vector<QelString>{L"*.corp.test", L"localhost"}));
@@ -176,7 +176,7 @@ TEST_F(EnvironmentFileTest, ReadsAndWritesProxyFiles) {
     // What is written reads back the same.
     EXPECT_EQ(proxy.WriteProxyFile(QelFile(L"C:\\out\\new\\proxy.txt")).GetCode(), 0);
     EXPECT_EQ(ReadBytes("out/new/proxy.txt"),
-              "PROXY_URL = http://proxy.corp.example\r\nPROXY_PORT = 0\r\nENABLE_PROXY_TUNNELING = true\r\n"
+              "PROXY_URL = http://proxy.corp.example:3128\r\nPROXY_PORT = 0\r\nENABLE_PROXY_TUNNELING = true\r\n"
               "NOPROXY = \"*.corp.test\"\r\nNOPROXY = \"localhost\"\r\nNOPROXY = \"10.0.0.1\"\r\n");
     const QelProxySettings back(QelFile(L"C:\\out\\new\\proxy.txt"));
     EXPECT_EQ(back.GetUrl(), proxy.GetUrl());

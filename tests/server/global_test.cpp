@@ -85,7 +85,7 @@ TEST_F(ProgramStateTest, LocalFilesAreLookedUpInProductHostAndCurrentFolders) {
     };
     for (const auto& f : folders) {
         MakeFile(f.folder + "/quelmarin-server.txt", ServerLines(f.name, "https://" + f.name + ".test/"));
-        MakeFile(f.folder + "/quelmarin-proxy-info.txt", "PROXY_URL = http://" + f.name + ".proxy\r\n");
+        MakeFile(f.folder + "/quelmarin-proxy-info.txt", "PROXY_URL = http://" + f.name + ".proxy.example/\r\n");
     }
 
     const struct {
@@ -94,10 +94,10 @@ TEST_F(ProgramStateTest, LocalFilesAreLookedUpInProductHostAndCurrentFolders) {
         const wchar_t* name;
         const wchar_t* proxy;
     } steps[] = {
-        {nullptr, nullptr, L"Product", L"http://Product.proxy"},
-        {"product", nullptr, L"Host", L"http://Product.proxy"},
-        {"host", "product", L"Work", L"http://Host.proxy"},
-        {"work", "host", L"Production", L"http://Work.proxy"},
+        {nullptr, nullptr, L"Product", L"http://Product.proxy.example/"},
+        {"product", nullptr, L"Host", L"http://Product.proxy.example/"},
+        {"host", "product", L"Work", L"http://Host.proxy.example/"},
+        {"work", "host", L"Production", L"http://Work.proxy.example/"},
         {nullptr, "work", L"Production", L""},
     };
     for (const auto& step : steps) {

@@ -1,10 +1,12 @@
 // HTTP messages: what Send puts on the wire, how it reads the answer, and
 // how transfer failures become codes.
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "DebugLogCapture.h"
 #include "common/server/QelServerHttpMessage.h"
 #include "http_fixture.h"
 #include "platform/windows/WinCallLog.h"
@@ -377,15 +379,14 @@ class HttpDebugLogTest : public HttpMessageTest {
 protected:
     void SetUp() override {
         HttpMessageTest::SetUp();
-        QelDebugLog::ResetForTesting(QelFile(L"C:\\logs\\quelmarin-debug.log"));
-        QelDebugLog::SetDebugMode(true);
+        capture_.emplace(QelFile(L"C:\\logs\\quelmarin-debug.log"));
         ASSERT_TRUE(QelDebugLog::IsDebugMode());
     }
     void TearDown() override {
-        QelDebugLog::SetDebugMode(false);
-        QelDebugLog::ResetForTesting(QelDebugLog::GetLogFile());
+        capture_.reset();
         HttpMessageTest::TearDown();
     }
+    std::optional<quelmarin::testing::DebugLogCapture> capture_;
     std::string Log() const { return ReadBytes("logs/quelmarin-debug.log"); }
 };
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "DebugLogCapture.h"
 #include "common/analytics/QelAnalytics.h"
 #include "common/caches/QelAppServerCacheManager.h"
 #include "common/caches/QelMaterialGlobal.h"
@@ -411,10 +412,8 @@ TEST_F(LoginTest, PostLoginStepsWithServicesDownStillSucceed) {
 // ----- Secrets -----
 
 TEST_F(LoginTest, PasswordAndTokenReachNoLogAndNoOutput) {
-    const QelFile originalLog = QelDebugLog::GetLogPath();
     MakeFolder("log");
-    QelDebugLog::ResetForTesting(QelFile(L"C:\\log\\quelmarin-debug.log"));
-    QelDebugLog::SetDebugMode(true);
+    const quelmarin::testing::DebugLogCapture capture(QelFile(L"C:\\log\\quelmarin-debug.log"));
 
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
@@ -432,8 +431,6 @@ TEST_F(LoginTest, PasswordAndTokenReachNoLogAndNoOutput) {
     Logout();
     const std::string output = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
     const std::string log = ReadBytes("log/quelmarin-debug.log");
-    QelDebugLog::SetDebugMode(false);
-    QelDebugLog::ResetForTesting(originalLog);
 
     EXPECT_NE(log.find("/api/v1/sessions"), std::string::npos) << log;  // the log was written
     EXPECT_NE(log.find("Performing Post-Login Steps"), std::string::npos) << log;

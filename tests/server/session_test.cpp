@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DebugLogCapture.h"
 #include "common/files/QelDebugLog.h"
 #include "common/files/QelJson.h"
 #include "common/server/QelGlobal.h"
@@ -297,10 +298,8 @@ TEST_F(SessionTest, FailedRewriteAfterRefusalKeepsTheCachedFile) {
 }
 
 TEST_F(SessionTest, TokenReachesNoLogAndNoOutput) {
-    const QelFile originalLog = QelDebugLog::GetLogPath();
     MakeFolder("log");
-    QelDebugLog::ResetForTesting(QelFile(L"C:\\log\\quelmarin-debug.log"));
-    QelDebugLog::SetDebugMode(true);
+    const quelmarin::testing::DebugLogCapture capture(QelFile(L"C:\\log\\quelmarin-debug.log"));
     service_.Answer("GET", "/api/v1/me", 401, "{\"error\":\"Not Authenticated\"}");
     WriteUserFile(kCachedWithToken);
 
@@ -309,8 +308,6 @@ TEST_F(SessionTest, TokenReachesNoLogAndNoOutput) {
     Restore();
     const std::string output = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
     const std::string log = ReadBytes("log/quelmarin-debug.log");
-    QelDebugLog::SetDebugMode(false);
-    QelDebugLog::ResetForTesting(originalLog);
 
     EXPECT_NE(log.find("/api/v1/me"), std::string::npos) << log;  // the log was written
     EXPECT_EQ(log.find(kToken), std::string::npos) << log;

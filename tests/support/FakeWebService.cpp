@@ -201,7 +201,7 @@ FakeProxy::FakeProxy() : LoopbackServer(nullptr) { Start(); }
 FakeProxy::~FakeProxy() { Stop(); }
 
 void FakeProxy::Handle(const httplib::Request& request, httplib::Response& response) {
-    // The request names the whole address: http://host:port/path?query.
+    // The request names the whole address: http://127.0.0.1:port/path?query.
     const std::string scheme = "http://";
     if (request.target.compare(0, scheme.size(), scheme) != 0) {
         response.status = 400;
