@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the demo need.
-# Run as root; safe to run again.
+# Run as root or with sudo; safe to run again. Extra package names given as
+# arguments are installed too (scripts/fuzz.sh asks for clang this way).
 set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
@@ -8,6 +9,7 @@ PACKAGES=(
   rapidjson-dev librapidxml-dev libspdlog-dev libfmt-dev
   libcpp-httplib-dev libgtest-dev
 )
+PACKAGES+=("$@")
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
