@@ -273,6 +273,16 @@ TEST_F(FileOpsTest, RenameWithinTheFolder) {
     EXPECT_EQ(missing.Rename(L"x", L"").GetCode(), 9);
 }
 
+TEST_F(FileOpsTest, RenameStaysInTheFolderAtADriveRoot) {
+    MakeFile("top-level-report.txt", "r");
+    QelFile report(L"C:\\top-level-report.txt");
+    EXPECT_EQ(report.Rename(L"top-level-summary", L"").GetCode(), 0);
+    EXPECT_EQ(report.GetFullPath(), QelString(L"C:\\top-level-summary.txt"));
+    EXPECT_EQ(ReadBytes("top-level-summary.txt"), "r");
+    EXPECT_FALSE(IsOnDisk("top-level-report.txt"));
+    EXPECT_NE(::access("top-level-summary.txt", F_OK), 0);  // nothing in the working directory
+}
+
 TEST_F(FileOpsTest, RenameReportsAFailedMove) {
     MakeFile("Data/report.txt", "r");
     MakeFolder("Data/summary.txt");  // the new name is taken by a folder
