@@ -351,13 +351,19 @@ std::vector<QelString> QelString::Split(char delimiter, bool dropEmpty) const {
 }
 
 QelString QelString::ReplaceAll(const QelString& search, const QelString& replacement) const {
-    QelString result(*this);
-    if (search.empty()) return result;  // nothing to find; avoids an endless loop
+    if (search.empty()) return *this;  // nothing to find; avoids an endless loop
+    // One pass that copies the text between the matches. The search goes on
+    // behind each match, so the replacement is never searched again.
+    QelString result;
     size_type pos = 0;
-    while ((pos = result.find(search, pos)) != npos) {
-        result.replace(pos, search.size(), replacement);
-        pos += replacement.size();
+    size_type found = find(search);
+    while (found != npos) {
+        result.append(*this, pos, found - pos);
+        result.append(replacement);
+        pos = found + search.size();
+        found = find(search, pos);
     }
+    result.append(*this, pos, npos);
     return result;
 }
 
