@@ -352,16 +352,19 @@ std::vector<QelString> QelString::Split(char delimiter, bool dropEmpty) const {
 
 QelString QelString::ReplaceAll(const QelString& search, const QelString& replacement) const {
     if (search.empty()) return *this;  // nothing to find; avoids an endless loop
-    // One pass that copies the text between the matches. The search goes on
-    // behind each match, so the replacement is never searched again.
+    // The search goes on behind each match, so a replacement is never searched
+    // again. A first pass counts the matches, so that the result is made in
+    // one piece and the second pass only copies.
+    size_type matches = 0;
+    for (size_type found = find(search); found != npos; found = find(search, found + search.size())) ++matches;
+    if (matches == 0) return *this;
     QelString result;
+    result.reserve(size() - matches * search.size() + matches * replacement.size());
     size_type pos = 0;
-    size_type found = find(search);
-    while (found != npos) {
+    for (size_type found = find(search); found != npos; found = find(search, pos)) {
         result.append(*this, pos, found - pos);
         result.append(replacement);
         pos = found + search.size();
-        found = find(search, pos);
     }
     result.append(*this, pos, npos);
     return result;
