@@ -30,8 +30,11 @@ wchar_t FoldCase(wchar_t c) {
 
 namespace {
 
-// Folders whose names are kept; the least recently searched one makes room.
+// Folders whose names are kept, and the names kept in all of them (about a
+// hundred bytes each); the least recently searched folders make room. The
+// folder just read is kept whatever its size.
 constexpr std::size_t kMaxIndexedFolders = 64;
+constexpr std::size_t kMaxIndexedNames = 250000;
 
 // Entries made, removed or renamed in the folder. The kernel adds IN_IGNORED
 // (the watch has ended: folder removed, file system unmounted) and
@@ -69,19 +72,24 @@ struct FolderIndex {
     dev_t device = 0;
     ino_t inode = 0;
     std::uint64_t lastUse = 0;
+    std::size_t count = 0;  // names kept
     std::unordered_map<std::wstring, std::vector<std::string>> names;
 
     void Add(const std::string& name) {
         if (name == "." || name == "..") return;
         std::vector<std::string>& real = names[FoldName(name)];
-        if (std::find(real.begin(), real.end(), name) == real.end()) real.push_back(name);
+        if (std::find(real.begin(), real.end(), name) != real.end()) return;
+        real.push_back(name);
+        ++count;
     }
 
     void Remove(const std::string& name) {
         const auto found = names.find(FoldName(name));
         if (found == names.end()) return;
         std::vector<std::string>& real = found->second;
-        real.erase(std::remove(real.begin(), real.end(), name), real.end());
+        const auto kept = std::remove(real.begin(), real.end(), name);
+        count -= static_cast<std::size_t>(real.end() - kept);
+        real.erase(kept, real.end());
         if (real.empty()) names.erase(found);
     }
 
@@ -165,12 +173,19 @@ void CatchUp(IndexState& state) {
     }
 }
 
-void MakeRoom(IndexState& state) {
-    while (state.byWatch.size() >= kMaxIndexedFolders) {
-        auto oldest = state.byWatch.begin();
+// Drops the least recently searched indexes, never the one kept, until at
+// most `folders` remain and all hold at most kMaxIndexedNames names.
+void MakeRoom(IndexState& state, std::size_t folders, int kept) {
+    for (;;) {
+        std::size_t names = 0;
+        auto oldest = state.byWatch.end();
         for (auto it = state.byWatch.begin(); it != state.byWatch.end(); ++it) {
-            if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+            names += it->second.count;
+            if (it->first != kept && (oldest == state.byWatch.end() || it->second.lastUse < oldest->second.lastUse)) {
+                oldest = it;
+            }
         }
+        if ((state.byWatch.size() <= folders && names <= kMaxIndexedNames) || oldest == state.byWatch.end()) return;
         const int watch = oldest->first;
         ::inotify_rm_watch(state.notify, watch);
         Forget(state, watch);
@@ -181,7 +196,7 @@ void MakeRoom(IndexState& state) {
 // reported, one before it is in what is read. Null when the folder cannot be
 // watched or read, or is no longer the folder that was looked at.
 FolderIndex* BuildIndex(IndexState& state, const std::string& folder, const struct stat& folderStat) {
-    MakeRoom(state);
+    MakeRoom(state, kMaxIndexedFolders - 1, -1);
     const int watch = ::inotify_add_watch(state.notify, folder.c_str(), kWatchedChanges);
     if (watch < 0) return nullptr;
     // The same watch for another folder: the path now names a folder that is
@@ -202,6 +217,7 @@ FolderIndex* BuildIndex(IndexState& state, const std::string& folder, const stru
     while (dirent* entry = ::readdir(dir)) index.Add(entry->d_name);
     ::closedir(dir);
     state.watchOfFolder[{index.device, index.inode}] = watch;
+    MakeRoom(state, kMaxIndexedFolders, watch);
     return &index;
 }
 
