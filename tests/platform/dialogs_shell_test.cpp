@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "CallLogRecording.h"
 #include "platform/windows/WinCallLog.h"
 #include "platform/windows/WinDialogs.h"
 #include "platform/windows/WinShell.h"
@@ -12,6 +13,8 @@ namespace pf = quelmarin::platform;
 namespace {
 
 class Dialogs : public ::testing::Test {
+    quelmarin::testing::CallLogRecording recording_;
+
 protected:
     void SetUp() override {
         pf::ResetDialogs();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CallLogRecording.h"
 #include "platform/windows/WinCallLog.h"
 #include "platform/windows/WinEnvironment.h"
 #include "platform/windows/WinFileSystem.h"
@@ -22,6 +23,8 @@ namespace {
 
 // Every test leaves the process environment and the stand-in as it found them.
 class Environment : public ::testing::Test {
+    quelmarin::testing::CallLogRecording recording_;
+
 protected:
     void SetUp() override {
         pf::ResetEnvironmentStandIn();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "CallLogRecording.h"
 #include "platform/windows/WinCallLog.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinLastError.h"
@@ -57,6 +58,8 @@ TEST(FilePattern, FollowsTheWindowsWildcardRules) {
 }
 
 class FileSearch : public ::testing::Test {
+    quelmarin::testing::CallLogRecording recording_;
+
 protected:
     void SetUp() override {
         pf::ResetDriveRoots();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "CallLogRecording.h"
 #include "platform/windows/WinCallLog.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinLastError.h"
@@ -40,6 +41,8 @@ bool Exists(const std::string& path) {
 
 // Drive C: and D: live in a fresh folder, the network root beside them.
 class FileSystem : public ::testing::Test {
+    quelmarin::testing::CallLogRecording recording_;
+
 protected:
     void SetUp() override {
         pf::ResetDriveRoots();

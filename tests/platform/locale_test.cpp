@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "CallLogRecording.h"
 #include "platform/windows/WinCallLog.h"
 #include "platform/windows/WinLastError.h"
 #include "platform/windows/WinLocale.h"
@@ -11,6 +12,8 @@ namespace pf = quelmarin::platform;
 namespace {
 
 class Locale : public ::testing::Test {
+    quelmarin::testing::CallLogRecording recording_;
+
 protected:
     void SetUp() override {
         pf::ResetLocale();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "CallLogRecording.h"
 #include "platform/windows/WinCallLog.h"
 #include "platform/windows/WinMessageBox.h"
 
@@ -11,6 +12,8 @@ namespace pf = quelmarin::platform;
 namespace {
 
 class MessageBoxes : public ::testing::Test {
+    quelmarin::testing::CallLogRecording recording_;
+
 protected:
     void SetUp() override {
         pf::ResetMessageBoxes();

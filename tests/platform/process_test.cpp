@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "CallLogRecording.h"
 #include "platform/windows/WinCallLog.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinLastError.h"
@@ -31,6 +32,8 @@ const char kPrintArgs[] =
     "exit 7\n";
 
 class Process : public ::testing::Test {
+    quelmarin::testing::CallLogRecording recording_;
+
 protected:
     void SetUp() override {
         pf::ResetDriveRoots();

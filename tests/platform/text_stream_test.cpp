@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "CallLogRecording.h"
 #include "platform/windows/WinCallLog.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinLastError.h"
@@ -18,6 +19,8 @@ namespace pf = quelmarin::platform;
 namespace {
 
 class TextStreams : public ::testing::Test {
+    quelmarin::testing::CallLogRecording recording_;
+
 protected:
     void SetUp() override {
         pf::ResetDriveRoots();

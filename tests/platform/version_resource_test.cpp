@@ -4,6 +4,7 @@
 #include <string>
 
 #include "TempDir.h"
+#include "CallLogRecording.h"
 #include "platform/windows/WinCallLog.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinLastError.h"
@@ -14,6 +15,8 @@ namespace pf = quelmarin::platform;
 namespace {
 
 class VersionResource : public ::testing::Test {
+    quelmarin::testing::CallLogRecording recording_;
+
 protected:
     void SetUp() override {
         pf::ResetDriveRoots();

@@ -19,7 +19,9 @@ std::vector<Call>& LogCalls() {
 
 }  // namespace
 
-void CallLog::Record(const std::wstring& service, const std::wstring& detail) {
+std::atomic<bool> CallLog::enabled_{false};
+
+void CallLog::Store(const wchar_t* service, const std::wstring& detail) {
     std::lock_guard<std::mutex> lock(LogMutex());
     LogCalls().push_back(Call{service, detail});
 }

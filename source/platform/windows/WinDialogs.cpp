@@ -71,7 +71,9 @@ DialogOutcome ShowFileDialog(const FileDialogRequest& request, std::wstring& pic
     const wchar_t* outcome = answer.outcome == DialogOutcome::Picked      ? L"picked "
                              : answer.outcome == DialogOutcome::Cancelled ? L"cancelled"
                                                                           : L"failed";
-    CallLog::Record(L"FileDialog", description + L"|" + outcome + answer.path);
+    if (CallLog::Enabled()) {
+        CallLog::Record(L"FileDialog", description + L"|" + outcome + answer.path);
+    }
     if (answer.outcome == DialogOutcome::Picked) pickedPath = answer.path;
     return answer.outcome;
 }

@@ -127,7 +127,9 @@ bool GetEnv(const std::wstring& name, std::wstring& value) {
 }
 
 void SetEnv(const std::wstring& name, const std::wstring& value) {
-    CallLog::Record(L"SetEnv", name + L"=" + value);
+    if (CallLog::Enabled()) {
+        CallLog::Record(L"SetEnv", name + L"=" + value);
+    }
     if (!ValidName(name)) return;
     std::lock_guard<std::mutex> lock(State().mutex);
     std::string key;

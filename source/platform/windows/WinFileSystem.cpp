@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <cwctype>
 #include <map>
 #include <mutex>
 
 #include "platform/windows/WinCallLog.h"
+#include "platform/windows/WinFolderNameIndex.h"
 #include "platform/windows/WinLastError.h"
 #include "platform/windows/WinText.h"
 
@@ -85,40 +85,6 @@ void MakeFolders(const std::string& folder) {
     }
 }
 
-// ---- Case-insensitive names ------------------------------------------------
-
-wchar_t FoldCase(wchar_t c) {
-    if (c < 0x80) return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 0x20) : c;
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<wchar_t>(c - 0x20);
-    if (c == 0xFF) return 0x178;
-    return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-}
-
-bool SameNameIgnoringCase(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-    }
-    return true;
-}
-
-// The entry of a folder whose name equals the name whatever the case; the
-// name itself when none does (or the folder cannot be read).
-std::string FindNameIgnoringCase(const std::string& folder, const std::string& name) {
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (dir == nullptr) return name;
-    const std::wstring wanted = Utf8ToWide(name);
-    std::string best;
-    while (dirent* entry = ::readdir(dir)) {
-        const std::string candidate = entry->d_name;
-        if (SameNameIgnoringCase(Utf8ToWide(candidate), wanted) && (best.empty() || candidate < best)) {
-            best = candidate;
-        }
-    }
-    ::closedir(dir);
-    return best.empty() ? name : best;
-}
-
 std::string JoinPosix(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
     if (folder.back() == '/') return folder + name;
@@ -187,7 +153,7 @@ std::string MapParts(const PathParts& parts) {
         if (name != "." && name != "..") {
             struct stat st;
             const std::string exact = JoinPosix(result, name);
-            if (::lstat(exact.c_str(), &st) != 0 && errno == ENOENT) name = FindNameIgnoringCase(result, name);
+            if (::lstat(exact.c_str(), &st) != 0 && errno == ENOENT) name = FindEntryNameIgnoringCase(result, name);
         }
         result = JoinPosix(result, name);
     }
@@ -562,7 +528,9 @@ unsigned long GetFileAttributes(const std::wstring& path) {
 }
 
 bool SetFileAttributes(const std::wstring& path, unsigned long attributes) {
-    CallLog::Record(L"SetFileAttributes", path + L" " + std::to_wstring(attributes));
+    if (CallLog::Enabled()) {
+        CallLog::Record(L"SetFileAttributes", path + L" " + std::to_wstring(attributes));
+    }
     std::string posix;
     if (!MapForCall(path, posix)) return false;
     struct stat st;
@@ -637,7 +605,9 @@ bool DeleteFile(const std::wstring& path) {
 bool MoveFile(const std::wstring& from, const std::wstring& to) { return MoveFileEx(from, to, MOVEFILE_COPY_ALLOWED); }
 
 bool MoveFileEx(const std::wstring& from, const std::wstring& to, unsigned long flags) {
-    CallLog::Record(L"MoveFile", from + L" -> " + to);
+    if (CallLog::Enabled()) {
+        CallLog::Record(L"MoveFile", from + L" -> " + to);
+    }
     std::string source;
     std::string target;
     if (!MapForCall(from, source) || !MapForCall(to, target)) return false;
@@ -683,7 +653,9 @@ bool MoveFileEx(const std::wstring& from, const std::wstring& to, unsigned long 
 }
 
 bool CopyFile(const std::wstring& from, const std::wstring& to, bool failIfExists) {
-    CallLog::Record(L"CopyFile", from + L" -> " + to + (failIfExists ? L" (fail if exists)" : L""));
+    if (CallLog::Enabled()) {
+        CallLog::Record(L"CopyFile", from + L" -> " + to + (failIfExists ? L" (fail if exists)" : L""));
+    }
     std::string source;
     std::string target;
     if (!MapForCall(from, source) || !MapForCall(to, target)) return false;
@@ -726,7 +698,9 @@ bool GetFileTimes(const std::wstring& path, FileTimes& times) {
 }
 
 bool SetFileLastWriteTime(const std::wstring& path, std::int64_t lastWrite) {
-    CallLog::Record(L"SetFileLastWriteTime", path + L" " + std::to_wstring(lastWrite));
+    if (CallLog::Enabled()) {
+        CallLog::Record(L"SetFileLastWriteTime", path + L" " + std::to_wstring(lastWrite));
+    }
     std::string posix;
     if (!MapForCall(path, posix)) return false;
     struct timespec times[2];
@@ -745,7 +719,9 @@ bool MatchesFilePattern(const std::wstring& name, const std::wstring& pattern) {
 }
 
 std::vector<FindEntry> FindFiles(const std::wstring& folder, const std::wstring& pattern) {
-    CallLog::Record(L"FindFiles", folder + L"|" + pattern);
+    if (CallLog::Enabled()) {
+        CallLog::Record(L"FindFiles", folder + L"|" + pattern);
+    }
     std::vector<FindEntry> entries;
     std::string posix;
     if (folder.empty()) {
@@ -926,7 +902,9 @@ bool TextFileWriter::Close() {
 }
 
 std::FILE* OpenNarrow(const std::wstring& path, const char* mode) {
-    CallLog::Record(L"OpenNarrow", path + L" " + ModeText(mode));
+    if (CallLog::Enabled()) {
+        CallLog::Record(L"OpenNarrow", path + L" " + ModeText(mode));
+    }
     std::string posix;
     if (!MapForCall(path, posix)) return nullptr;
     std::string posixMode;

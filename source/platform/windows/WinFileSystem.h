@@ -31,7 +31,8 @@ constexpr unsigned long MOVEFILE_COPY_ALLOWED = 0x2;
 //   "rest"           -> "rest", relative to the process's current directory.
 // As on Windows, trailing dots and blanks of a name are dropped, and names
 // are found whatever their letter case (an existing entry that differs only
-// in case is used; a missing one keeps the case written).
+// in case is used; a missing one keeps the case written). Finding a name
+// costs the same however many entries its folder holds (WinFolderNameIndex.h).
 // The root of drive X defaults to $QEL_DRIVE_ROOT/x, or /tmp/quelmarin-drives/x
 // when the variable is not set; the network root to the same base + "/unc".
 // A drive root is created when a path on that drive is mapped.
@@ -52,8 +53,9 @@ bool HasInvalidPathCharacters(const std::wstring& windowsPath);
 
 // ---- Attributes and changes --------------------------------------------------
 // Every call sets the thread's last error (WinLastError.h) when it fails.
-// Calls that change the disk, searches and opened files are recorded in the
-// call log; the attribute, size and time queries are not (they are asked
+// While the call log records, calls that change the disk, searches, opened
+// files and each reading of a folder to find a name ("ReadFolder") are
+// recorded; the attribute, size and time queries are not (they are asked
 // constantly).
 
 // DIRECTORY for a folder; READONLY for a file nobody may write; HIDDEN for a

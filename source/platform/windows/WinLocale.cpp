@@ -60,7 +60,9 @@ bool ReadValue(unsigned long valueCode, std::wstring& value) {
 }  // namespace
 
 int GetLocaleInfoEx(const std::wstring& localeName, unsigned long valueCode, wchar_t* buffer, int bufferSize) {
-    CallLog::Record(L"GetLocaleInfoEx", localeName + L" " + std::to_wstring(valueCode));
+    if (CallLog::Enabled()) {
+        CallLog::Record(L"GetLocaleInfoEx", localeName + L" " + std::to_wstring(valueCode));
+    }
     std::wstring value;
     {
         std::lock_guard<std::mutex> lock(StateMutex());

@@ -107,8 +107,10 @@ bool StartProcess(const std::wstring& applicationName, const std::wstring& comma
     record.showWindow = showWindow;
     record.wait = wait;
     if (!commandLine.empty()) record.arguments = CommandLineToArgv(commandLine);
-    CallLog::Record(L"StartProcess", applicationName + L"|" + commandLine + L"|" + (showWindow ? L"show" : L"hide") +
-                                         L"|" + (wait ? L"wait" : L"nowait"));
+    if (CallLog::Enabled()) {
+        CallLog::Record(L"StartProcess", applicationName + L"|" + commandLine + L"|" + (showWindow ? L"show" : L"hide") +
+                                             L"|" + (wait ? L"wait" : L"nowait"));
+    }
 
     bool fail = false;
     bool recordOnly = false;

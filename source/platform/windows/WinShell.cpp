@@ -22,8 +22,10 @@ std::intptr_t ShellOpen(const std::wstring& path) { return ShellExecute(L"open",
 
 std::intptr_t ShellExecute(const std::wstring& verb, const std::wstring& file, const std::wstring& parameters,
                            const std::wstring& directory, int showCommand) {
-    CallLog::Record(L"ShellExecute",
-                    verb + L"|" + file + L"|" + parameters + L"|" + directory + L"|" + std::to_wstring(showCommand));
+    if (CallLog::Enabled()) {
+        CallLog::Record(L"ShellExecute",
+                        verb + L"|" + file + L"|" + parameters + L"|" + directory + L"|" + std::to_wstring(showCommand));
+    }
     return ShellResult().load();
 }
 
