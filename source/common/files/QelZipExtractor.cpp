@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <unordered_map>
 #include <utility>
 
 #include "common/foundation/QelSharedConstants.h"
@@ -26,9 +27,9 @@ namespace {
 constexpr size_t kCopyBufferSize = 1024 * 1024;
 // Stored names hold at most 65535 bytes.
 constexpr size_t kNameBufferSize = 65536;
-// Folders of the extraction remembered at a time (entries come grouped by
-// folder, so a few cover nearly every look-up).
-constexpr size_t kKnownFolders = 16;
+// Folders of the extraction remembered at a time; beyond that they are
+// forgotten, and looked up again when needed.
+constexpr size_t kKnownFolders = 1024;
 
 std::wstring Wide(const std::string& utf8) { return platform::Utf8ToWide(utf8); }
 
@@ -281,9 +282,8 @@ const std::string QelZipFolder::kSeparator = QelSharedConstants::BACKSLASH;
 struct QelZipExtractor::Impl {
     // A folder below the destination that holds entries.
     struct KnownFolder {
-        std::string relative;  // "/" separators; empty for the destination
-        bool made = false;     // made by this extraction
-        std::string local;     // its local path, for a folder made here
+        bool made = false;  // made by this extraction
+        std::string local;  // its local path, for a folder made here
     };
 
     unzFile handle = nullptr;
@@ -294,8 +294,8 @@ struct QelZipExtractor::Impl {
     // The extraction in progress.
     std::string destination;
     size_t destinationLocalLength = 0;
-    std::vector<KnownFolder> folders;
-    size_t nextFolder = 0;
+    // By name relative to the destination ("/" separators).
+    std::unordered_map<std::string, KnownFolder> folders;
     // What the extraction wrote into folders it made, by folded name.
     NameFilter written;
     // False from the first entry whose name the file system may read
@@ -306,20 +306,27 @@ struct QelZipExtractor::Impl {
         destination = folder;
         destinationLocalLength = folder.empty() ? 0 : platform::ToPosixPath(Wide(folder)).size();
         folders.clear();
-        nextFolder = 0;
         written.Clear();
         plainNames = true;
+        // An empty destination (the usual case: it was just made for the
+        // extraction) holds only what the extraction writes into it.
+        if (!folder.empty() && QelZipFolder::IsFolder(folder)) {
+            bool empty = true;
+            for (const platform::FindEntry& entry : platform::FindFiles(Wide(folder), L"*")) {
+                empty = empty && (entry.name == L"." || entry.name == L"..");
+            }
+            if (empty) folders[std::string()] = KnownFolder{true, platform::ToPosixPath(Wide(folder))};
+        }
     }
 
     // The folder (relative to the destination), made with its missing
-    // parents when needed; null when it does not exist afterwards.
+    // parents when needed; null when it does not exist afterwards. Valid
+    // until the next call.
     const KnownFolder* EnsureFolder(const std::string& relative) {
-        for (const KnownFolder& folder : folders) {
-            if (folder.relative == relative) return &folder;
-        }
+        const auto known = folders.find(relative);
+        if (known != folders.end()) return &known->second;
         const std::string path = Join(destination, relative);
         KnownFolder folder;
-        folder.relative = relative;
         if (!QelZipFolder::IsFolder(path)) {
             folder.made = QelZipFolder::Create(path, std::string());
             if (!folder.made && !QelZipFolder::IsFolder(path)) return nullptr;
@@ -332,14 +339,8 @@ struct QelZipExtractor::Impl {
             }
             written.Add(FoldedName(relative));
         }
-        if (folders.size() < kKnownFolders) {
-            folders.push_back(std::move(folder));
-            return &folders.back();
-        }
-        KnownFolder& slot = folders[nextFolder];
-        nextFolder = (nextFolder + 1) % kKnownFolders;
-        slot = std::move(folder);
-        return &slot;
+        if (folders.size() >= kKnownFolders) folders.clear();
+        return &folders.emplace(relative, std::move(folder)).first->second;
     }
 };
 
