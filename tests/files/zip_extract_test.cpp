@@ -436,6 +436,14 @@ TEST_F(ZipExtractTest, TruncatedOrForeignArchivesFail) {
     ZipBuilder::WriteFile(tmp.Sub("short.zip"), cut);
     EXPECT_EQ(1, QelFile_zip(QelFile(QelString(L"T:\\short.zip"))).ExtractTo(Target(), true).GetCode());
 
+    // The archive opens, but one entry's own header was overwritten.
+    std::string header = whole;
+    header[header.find("top/b.txt") - 30] = 'X';  // the first copy of the name is in that header
+    ZipBuilder::WriteFile(tmp.Sub("header.zip"), header);
+    const QelError broken = QelFile_zip(QelFile(QelString(L"T:\\header.zip"))).ExtractTo(Target(), true);
+    EXPECT_EQ("Internal file 'top/b.txt' in zip is damaged: its header cannot be read", broken.GetMessage().GetUtf8());
+    EXPECT_EQ(std::string(4000, 'a'), ReadAll(Out("a.txt")));
+
     ZipBuilder::WriteFile(tmp.Sub("text.zip"), "just some text\r\n");
     EXPECT_EQ(1, QelFile_zip(QelFile(QelString(L"T:\\text.zip"))).ExtractTo(Target(), true).GetCode());
 }

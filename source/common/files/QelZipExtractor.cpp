@@ -585,6 +585,10 @@ bool QelZipExtractor::ExtractEntryToFile(const QelZipEntryInfo& entry, const std
 QelZipExtractor::CopyResult QelZipExtractor::CopyEntryToStream(const QelZipEntryInfo& entry, std::FILE* stream) {
     const char* password = m_password.empty() ? nullptr : m_password.c_str();
     const int opened = unzOpenCurrentFilePassword(m_impl->handle, password);
+    // The method was checked before: a refusal now is the entry's own header.
+    if (opened == UNZ_BADZIPFILE) {
+        Fail("Internal file " + Quoted(entry.name) + " in zip is damaged: its header cannot be read");
+    }
     if (opened != UNZ_OK) {
         Fail("Error " + std::to_string(opened) + " opening internal file " + Quoted(entry.name) + " in zip");
     }
