@@ -2,10 +2,12 @@
 // the tests reach through the drive T:.
 
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,6 +55,27 @@ int CountEntries(const std::string& folder) {
         if (entry.name != L"." && entry.name != L"..") ++count;
     }
     return count;
+}
+
+// Every file below the folder (relative path, "/" separators) with its
+// content; folders as "name/" with no content.
+std::map<std::string, std::string> Tree(const std::string& folder, const std::string& prefix = "") {
+    std::map<std::string, std::string> tree;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return tree;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = folder + "/" + name;
+        if (IsDir(path)) {
+            tree[prefix + name + "/"] = "";
+            for (const auto& inner : Tree(path, prefix + name + "/")) tree.insert(inner);
+        } else {
+            tree[prefix + name] = ReadAll(path);
+        }
+    }
+    ::closedir(dir);
+    return tree;
 }
 
 class ZipExtractTest : public ::testing::Test {
@@ -159,17 +182,69 @@ TEST_F(ZipExtractTest, EveryEntryIsWrittenOnceInArchiveOrder) {
     EXPECT_EQ(1, CountEntries(Out("")));
 }
 
+TEST_F(ZipExtractTest, NamesMeetAsWindowsComparesThemInFoldersTheExtractionMakes) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> entries;  // name, content ("/" at the end: folder)
+        std::map<std::string, std::string> tree;                   // below the target
+        std::string failure;                                       // empty: success
+    };
+    const Case cases[] = {
+        {"letter case",
+         {{"top/sub/dup.txt", "first"},
+          {"top/sub/DUP.TXT", "second"},
+          {"top/SUB/Other.txt", "o"},
+          {"top/sub/deep/a.txt", "a"},
+          {"top/Sub/DEEP/A.TXT", "A"}},
+         {{"sub/", ""}, {"sub/dup.txt", "second"}, {"sub/Other.txt", "o"}, {"sub/deep/", ""}, {"sub/deep/a.txt", "A"}},
+         ""},
+        {"letter case at the top",
+         {{"top/Read.me", "1"}, {"top/sub/x", "x"}, {"top/READ.ME", "2"}},
+         {{"Read.me", "2"}, {"sub/", ""}, {"sub/x", "x"}},
+         ""},
+        {"letters beyond ASCII", {{"top/sub/\xC3\x84.txt", "1"}, {"top/sub/\xC3\xA4.txt", "2"}},
+         {{"sub/", ""}, {"sub/\xC3\x84.txt", "2"}}, ""},
+        {"trailing dot", {{"top/sub/file.", "1"}, {"top/sub/file", "2"}}, {{"sub/", ""}, {"sub/file", "2"}}, ""},
+        {"file named like a folder entry", {{"top/sub/0", "0"}, {"top/sub/Folder/", ""}, {"top/sub/folder", "x"}},
+         {{"sub/", ""}, {"sub/0", "0"}, {"sub/Folder/", ""}}, "Error creating file 'T:\\out\\sub\\folder'"},
+        {"file named like a folder made on the way",
+         {{"top/sub/0", "0"}, {"top/sub/new/deeper/f.txt", "f"}, {"top/sub/NEW", "x"}},
+         {{"sub/", ""}, {"sub/0", "0"}, {"sub/new/", ""}, {"sub/new/deeper/", ""}, {"sub/new/deeper/f.txt", "f"}},
+         "Error creating file 'T:\\out\\sub\\NEW'"},
+    };
+    for (const Case& c : cases) {
+        ZipBuilder b;
+        for (const auto& entry : c.entries) {
+            if (entry.first.back() == '/') {
+                b.AddFolder(entry.first);
+            } else {
+                b.AddFile(entry.first, entry.second);
+            }
+        }
+        // Into folders the extraction makes, and into folders already there:
+        // the outcome is the same.
+        for (bool folderThere : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (folderThere ? ", folder already there" : ", folder made"));
+            TempDir::RemoveTree(Out(""));
+            const QelFile target = Target();
+            if (folderThere) ::mkdir(Out("sub").c_str(), 0755);
+            const QelError result = Archive(b).ExtractTo(target, true);
+            EXPECT_EQ(c.failure.empty() ? 0 : 1, result.GetCode());
+            EXPECT_EQ(c.failure, result.GetMessage().GetUtf8());
+            EXPECT_EQ(c.tree, Tree(Out("")));
+        }
+    }
+}
+
 TEST_F(ZipExtractTest, HostileNamesAreRefusedBeforeAnythingIsWritten) {
     struct Case {
         std::string name;
         bool strip;
     };
     const Case cases[] = {
-        {"../x", false},           {"..\\x", false},        {"top/../../x", true},
-        {"a/../b", false},         {"top/sub/..", true},     {"/abs", false},
-        {"/abs", true},            {"\\abs", true},         {"\\\\server\\share\\x", false},
-        {"C:\\x", false},          {"c:x", false},          {"top/C:/x", true},
-        {"top\\D:x", true},        {"top//x", true},        {"", false},
+        {"../x", false},     {"..\\x", false},  {"top/../../x", true}, {"a/../b", false},
+        {"top/sub/..", true}, {"C:\\x", false}, {"c:x", false},        {"top/C:/x", true},
+        {"top\\D:x", true}, {"/C:/x", false},   {"//../x", false},     {"", false},
         {std::string("a\0b", 3), false},
     };
     for (const Case& c : cases) {
@@ -188,8 +263,8 @@ TEST_F(ZipExtractTest, HostileNamesAreRefusedBeforeAnythingIsWritten) {
     ZipBuilder b;
     b.AddFile("../x", "evil");
     const QelError refused = Archive(b).ExtractTo(Target(), false);
-    EXPECT_NE(std::string::npos, refused.GetMessage().GetUtf8().find("'../x'"));
-    EXPECT_NE(std::string::npos, refused.GetMessage().GetUtf8().find("outside the target folder"));
+    EXPECT_EQ("Refused internal file '../x' in zip: it would be written outside the target folder",
+              refused.GetMessage().GetUtf8());
 }
 
 TEST_F(ZipExtractTest, NamesThatOnlyLookHostileStayInside) {
@@ -205,39 +280,74 @@ TEST_F(ZipExtractTest, NamesThatOnlyLookHostileStayInside) {
         {"..a", false, "..a"},
         {"a/./b", false, "a/b"},
         {"x:y/z", true, "z"},
+        // A leading separator is not a root, and empty parts are no parts.
+        {"/abs", false, "abs"},
+        {"/abs", true, "abs"},
+        {"\\abs", true, "abs"},
+        {"\\\\server\\share\\x", false, "server/share/x"},
+        {"top//x", true, "x"},
+        {"top//x", false, "top/x"},
+        {"a//b///c", false, "a/b/c"},
+        {"top/./sub//f", true, "sub/f"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("entry '" + c.name + "'");
+        SCOPED_TRACE("entry '" + c.name + "'" + (c.strip ? " stripped" : ""));
         TempDir::RemoveTree(Out(""));
         ZipBuilder b;
         b.AddFile(c.name, "content");
         const QelError result = Archive(b).ExtractTo(Target(), c.strip);
         EXPECT_EQ(0, result.GetCode()) << result.GetMessage().GetUtf8();
         EXPECT_EQ("content", ReadAll(Out(c.lands)));
+        EXPECT_FALSE(ExistsAtAll(tmp.Sub("abs")));
+        EXPECT_FALSE(ExistsAtAll(tmp.Sub("x")));
     }
 }
 
-TEST_F(ZipExtractTest, DamagedArchivesFail) {
+TEST_F(ZipExtractTest, DamagedArchivesFailWithTheirReason) {
     struct Case {
         const char* what;
         void (*damage)(ZipBuilder::Entry&);
+        const char* reason;  // the whole message
     };
+    const std::string damaged = "Internal file 'second.txt' in zip is damaged: ";
     const Case cases[] = {
-        {"deflated, wrong CRC", [](ZipBuilder::Entry& e) { e.badCrc = true; }},
+        {"deflated, wrong CRC", [](ZipBuilder::Entry& e) { e.badCrc = true; }, "its data do not match its CRC"},
         {"stored, wrong CRC",
          [](ZipBuilder::Entry& e) {
              e.method = ZipBuilder::Method::Stored;
              e.badCrc = true;
-         }},
-        {"deflated, broken data", [](ZipBuilder::Entry& e) { e.brokenData = true; }},
+         },
+         "its data do not match its CRC"},
+        {"deflated, broken data", [](ZipBuilder::Entry& e) { e.brokenData = true; },
+         "its compressed data cannot be unpacked"},
         {"stored, flipped byte",
          [](ZipBuilder::Entry& e) {
              e.method = ZipBuilder::Method::Stored;
              e.brokenData = true;
-         }},
-        {"data end before the announced size", [](ZipBuilder::Entry& e) { e.declaredSize = 100000; }},
-        {"data longer than the announced size", [](ZipBuilder::Entry& e) { e.declaredSize = 10; }},
-        {"encrypted", [](ZipBuilder::Entry& e) { e.flags = 1; }},
+         },
+         "its data do not match its CRC"},
+        {"data end before the announced size", [](ZipBuilder::Entry& e) { e.declaredSize = 100000; },
+         "its data do not match its size"},
+        {"data longer than the announced size", [](ZipBuilder::Entry& e) { e.declaredSize = 10; },
+         "its data do not match its CRC"},
+        {"compressed data cut short", [](ZipBuilder::Entry& e) { e.declaredCompressedSize = 5; },
+         "its compressed data cannot be unpacked"},
+        // A ZIP64 size field 4 GiB too large: the data would run on past the
+        // end of the file, which is a fault of the archive, not of the disk.
+        {"stored, sizes 4 GiB too large",
+         [](ZipBuilder::Entry& e) {
+             e.method = ZipBuilder::Method::Stored;
+             e.zip64 = true;
+             e.declaredSize = e.declaredCompressedSize = 3004 + (int64_t{1} << 32);
+         },
+         "its data run past the end of the archive"},
+        {"deflated, sizes 4 GiB too large",
+         [](ZipBuilder::Entry& e) {
+             e.zip64 = true;
+             e.declaredSize = 3004 + (int64_t{1} << 32);
+             e.declaredCompressedSize = 20 + (int64_t{1} << 32);
+         },
+         "its data run past the end of the archive"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -248,11 +358,62 @@ TEST_F(ZipExtractTest, DamagedArchivesFail) {
         b.AddFile("third.txt", "never reached");
         const QelError result = Archive(b).ExtractTo(Target(), false);
         EXPECT_EQ(1, result.GetCode());
-        EXPECT_FALSE(result.GetMessage().empty());
+        EXPECT_EQ(damaged + c.reason, result.GetMessage().GetUtf8());
         EXPECT_EQ("intact", ReadAll(Out("first.txt")));
         EXPECT_FALSE(ExistsAtAll(Out("second.txt"))) << "a damaged file is not left behind";
         EXPECT_FALSE(ExistsAtAll(Out("third.txt")));
     }
+}
+
+TEST_F(ZipExtractTest, EntriesTheReaderCannotUnpackAreNamedAsSuch) {
+    struct Case {
+        int method;
+        uint16_t flags;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {12, 0, "Internal file 'top/b.bin' in zip uses compression method 12 (bzip2), which is not supported"},
+        {14, 0, "Internal file 'top/b.bin' in zip uses compression method 14 (LZMA), which is not supported"},
+        {77, 0, "Internal file 'top/b.bin' in zip uses compression method 77, which is not supported"},
+        {-1, 1, "Internal file 'top/b.bin' in zip is encrypted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        TempDir::RemoveTree(Out(""));
+        ZipBuilder b;
+        b.AddFile("top/a.txt", "before");
+        ZipBuilder::Entry& e = b.AddFile("top/b.bin", std::string(2000, 'b'), ZipBuilder::Method::Stored);
+        e.rawMethod = c.method;
+        e.flags = c.flags;
+        const QelError result = Archive(b).ExtractTo(Target(), true);
+        EXPECT_EQ(1, result.GetCode());
+        EXPECT_EQ(c.reason, result.GetMessage().GetUtf8());
+        EXPECT_EQ("before", ReadAll(Out("a.txt")));
+        EXPECT_FALSE(ExistsAtAll(Out("b.bin")));
+    }
+}
+
+TEST_F(ZipExtractTest, BytesAfterTheEndRecordAreAccepted) {
+    const std::string tails[] = {std::string(16, '\0'), "trailing text", std::string(4000, 'z')};
+    for (const std::string& tail : tails) {
+        SCOPED_TRACE(std::to_string(tail.size()) + " bytes after the end");
+        TempDir::RemoveTree(Out(""));
+        ZipBuilder::WriteFile(tmp.Sub("tail.zip"), BuildArchive().Bytes() + tail);
+        const QelError result = QelFile_zip(QelFile(QelString(L"T:\\tail.zip"))).ExtractTo(Target(), true);
+        EXPECT_EQ(0, result.GetCode()) << result.GetMessage().GetUtf8();
+        EXPECT_EQ(std::string(5000, 'x') + "dll", ReadAll(Out("bin/app.dll")));
+        EXPECT_EQ("hello", ReadAll(Out("text/msg.txt")));
+    }
+    // The reader looks for the end record only in the last 64 KiB.
+    ZipBuilder::WriteFile(tmp.Sub("far.zip"), BuildArchive().Bytes() + std::string(70000, 'z'));
+    EXPECT_EQ("Error loading zip file!",
+              QelFile_zip(QelFile(QelString(L"T:\\far.zip"))).ExtractTo(Target(), true).GetMessage().GetUtf8());
+
+    // An archive without entries, followed by bytes, is still empty.
+    TempDir::RemoveTree(Out(""));
+    ZipBuilder::WriteFile(tmp.Sub("empty.zip"), ZipBuilder().Bytes() + std::string(16, '\0'));
+    EXPECT_EQ(0, QelFile_zip(QelFile(QelString(L"T:\\empty.zip"))).ExtractTo(Target(), true).GetCode());
+    EXPECT_EQ(0, CountEntries(Out("")));
 }
 
 TEST_F(ZipExtractTest, TruncatedOrForeignArchivesFail) {
@@ -275,23 +436,41 @@ TEST_F(ZipExtractTest, TruncatedOrForeignArchivesFail) {
     ZipBuilder::WriteFile(tmp.Sub("short.zip"), cut);
     EXPECT_EQ(1, QelFile_zip(QelFile(QelString(L"T:\\short.zip"))).ExtractTo(Target(), true).GetCode());
 
+    // The archive opens, but one entry's own header was overwritten.
+    std::string header = whole;
+    header[header.find("top/b.txt") - 30] = 'X';  // the first copy of the name is in that header
+    ZipBuilder::WriteFile(tmp.Sub("header.zip"), header);
+    const QelError broken = QelFile_zip(QelFile(QelString(L"T:\\header.zip"))).ExtractTo(Target(), true);
+    EXPECT_EQ("Internal file 'top/b.txt' in zip is damaged: its header cannot be read", broken.GetMessage().GetUtf8());
+    EXPECT_EQ(std::string(4000, 'a'), ReadAll(Out("a.txt")));
+
     ZipBuilder::WriteFile(tmp.Sub("text.zip"), "just some text\r\n");
     EXPECT_EQ(1, QelFile_zip(QelFile(QelString(L"T:\\text.zip"))).ExtractTo(Target(), true).GetCode());
 }
 
-TEST_F(ZipExtractTest, OutputThatCannotBeWrittenFails) {
+TEST_F(ZipExtractTest, OutputThatCannotBeWrittenFailsWithTheWindowsPath) {
     struct Case {
         const char* what;
         std::vector<std::string> names;  // the last one cannot be written
         void (*prepare)(const std::string& out);
+        std::string reason;
     };
     const Case cases[] = {
-        {"a folder stands where the file goes", {"taken.txt"},
-         [](const std::string& out) { ::mkdir((out + "/taken.txt").c_str(), 0755); }},
-        {"a file stands where a folder is needed", {"a", "a/b.txt"}, [](const std::string&) {}},
-        {"a file stands where a folder entry goes", {"f", "f/"}, [](const std::string&) {}},
-        {"a character Windows refuses in names", {"bad?.txt"}, [](const std::string&) {}},
-        {"a name longer than the file system takes", {std::string(300, 'n')}, [](const std::string&) {}},
+        {"a folder stands where the file goes", {"top/taken.txt"},
+         [](const std::string& out) { ::mkdir((out + "/taken.txt").c_str(), 0755); },
+         "Error creating file 'T:\\out\\taken.txt'"},
+        {"a file stands where a folder is needed", {"top/a", "top/a/b.txt"}, [](const std::string&) {},
+         "Error creating file 'T:\\out\\a\\b.txt'"},
+        {"a file stands where a folder entry goes", {"top/f", "top\\f\\"}, [](const std::string&) {},
+         "Error creating folder 'T:\\out\\f'"},
+        {"a character Windows refuses in names", {"top/sub/bad?.txt"}, [](const std::string&) {},
+         "Error creating file 'T:\\out\\sub\\bad?.txt'"},
+        {"a name longer than the file system takes", {"top/" + std::string(300, 'n')}, [](const std::string&) {},
+         "Error creating file 'T:\\out\\" + std::string(300, 'n') + "'"},
+        // The disk refuses the data: a failure of the output, not of the archive.
+        {"the disk is full", {"top/full.bin"},
+         [](const std::string& out) { ASSERT_EQ(0, ::symlink("/dev/full", (out + "/full.bin").c_str())); },
+         "Error writing file 'T:\\out\\full.bin'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -300,15 +479,15 @@ TEST_F(ZipExtractTest, OutputThatCannotBeWrittenFails) {
         c.prepare(Out(""));
         ZipBuilder b;
         for (const std::string& name : c.names) {
-            if (name.back() == '/') {
+            if (name.back() == '/' || name.back() == '\\') {
                 b.AddFolder(name);
             } else {
-                b.AddFile(name, "data");
+                b.AddFile(name, std::string(20000, 'd'));
             }
         }
-        const QelError result = Archive(b).ExtractTo(target, false);
+        const QelError result = Archive(b).ExtractTo(target, true);
         EXPECT_EQ(1, result.GetCode());
-        EXPECT_FALSE(result.GetMessage().empty());
+        EXPECT_EQ(c.reason, result.GetMessage().GetUtf8());
     }
 }
 

@@ -43,6 +43,24 @@ TEST(ZipFolderTest, ParentOf) {
     for (const auto& c : cases) EXPECT_EQ(c.out, QelZipFolder::ParentOf(c.in)) << c.in;
 }
 
+TEST(ZipFolderTest, RelativeNames) {
+    const struct {
+        const char* stored;
+        bool strip;
+        const char* relative;
+    } cases[] = {
+        {"app/bin/a.dll", true, "bin/a.dll"}, {"app/bin/a.dll", false, "app/bin/a.dll"},
+        {"app/", true, ""},                   {"app/", false, "app/"},
+        {"app", true, "app"},                 {"app\\sub\\", true, "sub/"},
+        {"/", false, ""},                     {"/abs", true, "abs"},
+        {"app//x/./y", true, "x/y"},          {"app/x/.", true, "x/"},
+        {"./a", false, "a"},                  {"app/.", true, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.relative, QelZipExtractor::SafeRelativeName(c.stored, c.strip)) << c.stored << " " << c.strip;
+    }
+}
+
 TEST(ZipFolderTest, CreateMakesMissingParents) {
     testing::TempDir tmp("qelzipfolder");
     platform::SetDriveRoot(L'T', tmp.Path());

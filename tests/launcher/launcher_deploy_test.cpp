@@ -156,10 +156,10 @@ TEST_F(LauncherDeploy, AFailureLeavesTheInstalledFolderAsItWas) {
              zip.WriteTo(path);
          },
          1},
-        {"absolute entry",
+        {"entry with a drive",
          [](const std::string& path) {
              ZipBuilder zip = GoodBuild();
-             zip.AddFile("/tmp/escaped.txt", "escaped");
+             zip.AddFile(Top + "C:/tmp/escaped.txt", "escaped");
              zip.WriteTo(path);
          },
          1},

@@ -130,44 +130,63 @@ std::string ZipBuilder::Bytes() const
         const Packed p = Pack(e);
         const uint32_t crc = e.badCrc ? (p.crc ^ 0xFFFFFFFFu) : p.crc;
         const uint64_t size = e.declaredSize >= 0 ? static_cast<uint64_t>(e.declaredSize) : p.size;
-        if (size > 0xFFFFFFFEull || p.data.size() > 0xFFFFFFFEull || archive.size() > 0xFFFFFFFEull)
-            throw std::runtime_error("ZipBuilder writes no ZIP64 archives");
+        const uint64_t packed =
+            e.declaredCompressedSize >= 0 ? static_cast<uint64_t>(e.declaredCompressedSize) : p.data.size();
+        if (!e.zip64 && (size > 0xFFFFFFFEull || packed > 0xFFFFFFFEull))
+            throw std::runtime_error("ZipBuilder: sizes beyond 32 bits need zip64");
+        if (archive.size() > 0xFFFFFFFEull)
+            throw std::runtime_error("ZipBuilder writes no archives beyond 4 GiB");
         const uint32_t when = e.dosDateTime != 0 ? e.dosDateTime : defaultTime_;
-        const uint32_t method = e.method == Method::Stored ? 0 : 8;
+        const uint32_t method = e.rawMethod >= 0 ? static_cast<uint32_t>(e.rawMethod)
+                                                 : (e.method == Method::Stored ? 0 : 8);
         const uint32_t offset = static_cast<uint32_t>(archive.size());
+        const uint32_t version = e.zip64 ? 45 : 20;
+        const uint32_t size32 = e.zip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
+        const uint32_t packed32 = e.zip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(packed);
+        std::string extra;
+        if (e.zip64) {
+            Put16(extra, 0x0001);
+            Put16(extra, 16);
+            Put32(extra, static_cast<uint32_t>(size));
+            Put32(extra, static_cast<uint32_t>(size >> 32));
+            Put32(extra, static_cast<uint32_t>(packed));
+            Put32(extra, static_cast<uint32_t>(packed >> 32));
+        }
 
         Put32(archive, 0x04034b50);
-        Put16(archive, 20);
+        Put16(archive, version);
         Put16(archive, e.flags);
         Put16(archive, method);
         Put16(archive, when & 0xFFFF);
         Put16(archive, when >> 16);
         Put32(archive, crc);
-        Put32(archive, static_cast<uint32_t>(p.data.size()));
-        Put32(archive, static_cast<uint32_t>(size));
+        Put32(archive, packed32);
+        Put32(archive, size32);
         Put16(archive, static_cast<uint32_t>(e.name.size()));
-        Put16(archive, 0);
+        Put16(archive, static_cast<uint32_t>(extra.size()));
         archive += e.name;
+        archive += extra;
         archive += p.data;
 
         Put32(central, 0x02014b50);
-        Put16(central, 20);
-        Put16(central, 20);
+        Put16(central, version);
+        Put16(central, version);
         Put16(central, e.flags);
         Put16(central, method);
         Put16(central, when & 0xFFFF);
         Put16(central, when >> 16);
         Put32(central, crc);
-        Put32(central, static_cast<uint32_t>(p.data.size()));
-        Put32(central, static_cast<uint32_t>(size));
+        Put32(central, packed32);
+        Put32(central, size32);
         Put16(central, static_cast<uint32_t>(e.name.size()));
-        Put16(central, 0); // extra
+        Put16(central, static_cast<uint32_t>(extra.size()));
         Put16(central, 0); // comment
         Put16(central, 0); // disk
         Put16(central, 0); // internal attributes
         Put32(central, e.externalAttributes);
         Put32(central, offset);
         central += e.name;
+        central += extra;
     }
     const uint32_t centralOffset = static_cast<uint32_t>(archive.size());
     archive += central;

@@ -1,8 +1,8 @@
 #pragma once
 // Builds real ZIP archives in memory for tests: stored and deflated entries,
 // folder entries, any entry name (hostile ones included), and ways to damage
-// an archive (wrong CRC, broken compressed data, wrong declared size,
-// truncation).
+// an archive (wrong CRC, broken compressed data, wrong declared sizes, a
+// foreign method number, ZIP64 size fields, truncation).
 
 #include <cstdint>
 #include <deque>
@@ -29,6 +29,11 @@ public:
                                          // (stored entries: one byte flipped)
         int64_t declaredSize = -1;       // >= 0: uncompressed size written to the
                                          // headers instead of the real one
+        int64_t declaredCompressedSize = -1;  // >= 0: the same for the compressed size
+        int rawMethod = -1;              // >= 0: method number written to the headers
+                                         // (the data stay packed by `method`)
+        bool zip64 = false;              // sizes in a ZIP64 extra field of both
+                                         // headers (the 32-bit fields hold 0xFFFFFFFF)
     };
 
     // The returned entry stays valid while the builder lives; change its

@@ -1,6 +1,7 @@
 #include "common/files/QelFile_zip.h"
 
 #include <exception>
+#include <new>
 #include <string>
 
 #include "common/files/QelZipExtractor.h"
@@ -52,8 +53,12 @@ QelError QelFile_zip::ExtractTo(const QelFile& targetFolder, const bool& stripTo
             unzipper.ExtractAll(unzip_dir);
         }
         unzipper.Close();
-    } catch (const std::exception& failure) {
+    } catch (const QelZipError& failure) {
         return QelError(QelErrorCode::GENERAL_ERROR, QelString(failure.what()));
+    } catch (const std::bad_alloc&) {
+        return QelError(QelErrorCode::GENERAL_ERROR, QelString(L"Error extracting zip file: not enough memory"));
+    } catch (const std::exception& failure) {
+        return QelError(QelErrorCode::GENERAL_ERROR, QelString(std::string("Error extracting zip file: ") + failure.what()));
     } catch (...) {
         return QelError(QelErrorCode::GENERAL_ERROR, QelString(L"Error extracting zip file"));
     }

@@ -1,12 +1,16 @@
 #include "common/files/QelZipExtractor.h"
 
+#include <fcntl.h>
 #include <minizip/ioapi.h>
 #include <minizip/unzip.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <ctime>
-#include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 #include "common/foundation/QelSharedConstants.h"
@@ -18,74 +22,361 @@ namespace quelmarin {
 
 namespace {
 
-constexpr size_t kBufferSize = 8192;
-constexpr long kEndRecordSize = 22;
-constexpr long kEndRecordSearch = kEndRecordSize + 0xFFFF;
+// Entry data go through one buffer of this size: large reads from the
+// reader and large writes to the output file.
+constexpr size_t kCopyBufferSize = 1024 * 1024;
+// Stored names hold at most 65535 bytes.
+constexpr size_t kNameBufferSize = 65536;
+// Folders of the extraction remembered at a time; beyond that they are
+// forgotten, and looked up again when needed.
+constexpr size_t kKnownFolders = 1024;
 
 std::wstring Wide(const std::string& utf8) { return platform::Utf8ToWide(utf8); }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-[[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
+[[noreturn]] void Fail(const std::string& message) { throw QelZipError(message); }
 
 std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::string Join(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (name.empty()) return folder;
+    return folder + "/" + name;
+}
+
+// A path as the user reads it: every separator a backslash, runs of them
+// collapsed (a leading "\\" of a network path stays).
+std::string SystemPath(const std::string& path) {
+    std::string text;
+    text.reserve(path.size());
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (!IsSeparator(path[i])) {
+            text += path[i];
+        } else if (i < 2 || text.empty() || text.back() != '\\') {
+            text += '\\';
+        }
+    }
+    return text;
+}
+
+// The name of a compression method the reader does not unpack.
+std::string MethodName(int method) {
+    switch (method) {
+        case 1: return "Shrink";
+        case 6: return "Implode";
+        case 9: return "Deflate64";
+        case 12: return "bzip2";
+        case 14: return "LZMA";
+        case 93: return "Zstandard";
+        case 95: return "XZ";
+        case 98: return "PPMd";
+        default: return std::string();
+    }
+}
+
+// A relative name whose every part the file system takes as written: plain
+// ASCII, no character Windows refuses, no part ending in a dot or a blank
+// (Windows drops those). Only such names are written without asking the file
+// system whether they exist already.
+bool IsPlainName(const std::string& name) {
+    char previous = '/';
+    for (char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u > 0x7E || std::strchr("<>:\"|?*\\", c) != nullptr) return false;
+        if (c == '/' && (previous == '.' || previous == ' ')) return false;
+        previous = c;
+    }
+    return previous != '.' && previous != ' ';
+}
+
+// The ASCII name folded as Windows compares names.
+std::string FoldedName(const std::string& name) {
+    std::string folded = name;
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (!folded.empty() && folded.back() == '/') folded.pop_back();
+    return folded;
+}
+
+// Remembers the names written by one extraction in constant memory: "maybe
+// written" can be wrong, "not written" never is.
+class NameFilter {
+public:
+    void Clear() { bits_.assign(kBits / 64, 0); }
+    void Add(const std::string& folded) {
+        ForEachBit(folded, [this](size_t bit) { bits_[bit / 64] |= uint64_t{1} << (bit % 64); });
+    }
+    bool MaybeHas(const std::string& folded) const {
+        bool all = true;
+        ForEachBit(folded, [&](size_t bit) { all = all && (bits_[bit / 64] >> (bit % 64) & 1) != 0; });
+        return all;
+    }
+
+private:
+    static constexpr size_t kBits = size_t{1} << 20;
+
+    template <typename Visit>
+    static void ForEachBit(const std::string& key, Visit visit) {
+        uint64_t hash = 14695981039346656037ull;  // FNV-1a
+        for (char c : key) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1099511628211ull;
+        }
+        const uint64_t step = (hash >> 32) | 1;
+        for (uint64_t i = 0; i < 3; ++i) visit(static_cast<size_t>((hash + i * step) % kBits));
+    }
+
+    std::vector<uint64_t> bits_;
+};
+
+// The archive as the reader sees it. Reads are served from two windows kept
+// in memory: one follows the central directory, the other the entry data, so
+// the walk through the entries and the reading of their data do not throw
+// away each other's bytes. A read that runs past the end of the file is told
+// apart from a failing disk.
+class ArchiveFile {
+public:
+    ~ArchiveFile() { Close(); }
+
+    bool Open(const std::string& path) {
+        Close();
+        file_ = platform::OpenNarrow(Wide(path), "rb");
+        if (file_ == nullptr) return false;
+        std::setvbuf(file_, nullptr, _IONBF, 0);
+        if (::fseeko(file_, 0, SEEK_END) != 0) return Close(), false;
+        const off_t size = ::ftello(file_);
+        if (size < 0) return Close(), false;
+        size_ = static_cast<uint64_t>(size);
+        return true;
+    }
+
+    void Close() {
+        if (file_ != nullptr) std::fclose(file_);
+        file_ = nullptr;
+        size_ = position_ = 0;
+        for (Window& window : windows_) window.length = 0;
+    }
+
+    size_t Read(void* buffer, size_t size) {
+        char* out = static_cast<char*>(buffer);
+        size_t done = 0;
+        while (done < size) {
+            Window* window = Holding(position_);
+            if (window == nullptr) {
+                if (position_ >= size_) {
+                    ranPastEnd_ = true;
+                    break;
+                }
+                window = &Refill(position_);
+                if (window->length == 0) break;
+            }
+            const size_t offset = static_cast<size_t>(position_ - window->start);
+            const size_t count = std::min(size - done, window->length - offset);
+            std::memcpy(out + done, window->data.data() + offset, count);
+            done += count;
+            position_ += count;
+        }
+        return done;
+    }
+
+    bool Seek(uint64_t offset, int origin) {
+        uint64_t base = 0;
+        if (origin == ZLIB_FILEFUNC_SEEK_CUR) base = position_;
+        if (origin == ZLIB_FILEFUNC_SEEK_END) base = size_;
+        position_ = base + offset;
+        return true;
+    }
+
+    uint64_t Tell() const { return position_; }
+    // A read that wanted bytes beyond the end failed as well: the reader
+    // takes a short read without a failure for the end of its data.
+    bool Failed() const { return failed_ || ranPastEnd_; }
+    // Whether a read since the last Watch() wanted bytes beyond the end.
+    void Watch() { ranPastEnd_ = false; }
+    bool RanPastEnd() const { return ranPastEnd_; }
+
+private:
+    static constexpr size_t kWindowSize = 256 * 1024;
+    struct Window {
+        uint64_t start = 0;
+        size_t length = 0;
+        std::vector<char> data;
+    };
+
+    Window* Holding(uint64_t position) {
+        for (Window& window : windows_) {
+            if (window.length > 0 && position >= window.start && position - window.start < window.length) {
+                return &window;
+            }
+        }
+        return nullptr;
+    }
+
+    // Refills the window that ends nearest to the position: reading goes on
+    // where that window left off, and the other one keeps its place.
+    Window& Refill(uint64_t position) {
+        Window* chosen = &windows_[0];
+        uint64_t best = UINT64_MAX;
+        for (Window& window : windows_) {
+            const uint64_t end = window.start + window.length;
+            const uint64_t distance = window.length == 0 ? 0 : (end > position ? end - position : position - end);
+            if (distance < best) {
+                best = distance;
+                chosen = &window;
+            }
+        }
+        if (chosen->data.empty()) chosen->data.resize(kWindowSize);
+        chosen->start = position;
+        chosen->length = 0;
+        if (::fseeko(file_, static_cast<off_t>(position), SEEK_SET) != 0) {
+            failed_ = true;
+            return *chosen;
+        }
+        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(kWindowSize, size_ - position));
+        chosen->length = std::fread(chosen->data.data(), 1, wanted, file_);
+        if (chosen->length < wanted) failed_ = true;
+        return *chosen;
+    }
+
+    std::FILE* file_ = nullptr;
+    uint64_t size_ = 0;
+    uint64_t position_ = 0;
+    bool failed_ = false;
+    bool ranPastEnd_ = false;
+    Window windows_[2];
+};
+
+voidpf ZCALLBACK OpenArchive(voidpf opaque, const void* path, int mode) {
+    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ || path == nullptr) return nullptr;
+    ArchiveFile* file = static_cast<ArchiveFile*>(opaque);
+    return file->Open(static_cast<const char*>(path)) ? file : nullptr;
+}
+
+uLong ZCALLBACK ReadArchive(voidpf, voidpf stream, void* buffer, uLong size) {
+    return static_cast<uLong>(static_cast<ArchiveFile*>(stream)->Read(buffer, size));
+}
+
+uLong ZCALLBACK WriteArchive(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T ZCALLBACK TellArchive(voidpf, voidpf stream) { return static_cast<ArchiveFile*>(stream)->Tell(); }
+
+long ZCALLBACK SeekArchive(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    return static_cast<ArchiveFile*>(stream)->Seek(offset, origin) ? 0 : -1;
+}
+
+int ZCALLBACK CloseArchive(voidpf, voidpf stream) {
+    static_cast<ArchiveFile*>(stream)->Close();
+    return 0;
+}
+
+int ZCALLBACK ArchiveError(voidpf, voidpf stream) { return static_cast<ArchiveFile*>(stream)->Failed() ? 1 : 0; }
 
 }  // namespace
 
 const std::string QelZipFolder::kSeparator = QelSharedConstants::BACKSLASH;
 
 struct QelZipExtractor::Impl {
+    // A folder below the destination that holds entries.
+    struct KnownFolder {
+        bool made = false;  // made by this extraction
+        std::string local;  // its local path, for a folder made here
+    };
+
     unzFile handle = nullptr;
+    ArchiveFile archive;
+    std::vector<char> name;
+    std::vector<char> buffer;
+
+    // The extraction in progress.
+    std::string destination;
+    size_t destinationLocalLength = 0;
+    // By name relative to the destination ("/" separators).
+    std::unordered_map<std::string, KnownFolder> folders;
+    // What the extraction wrote into folders it made, by folded name.
+    NameFilter written;
+    // False from the first entry whose name the file system may read
+    // differently than written: from then on every name is looked up.
+    bool plainNames = true;
+
+    void Begin(const std::string& folder) {
+        destination = folder;
+        destinationLocalLength = folder.empty() ? 0 : platform::ToPosixPath(Wide(folder)).size();
+        folders.clear();
+        written.Clear();
+        plainNames = true;
+        // An empty destination (the usual case: it was just made for the
+        // extraction) holds only what the extraction writes into it.
+        if (!folder.empty() && QelZipFolder::IsFolder(folder)) {
+            bool empty = true;
+            for (const platform::FindEntry& entry : platform::FindFiles(Wide(folder), L"*")) {
+                empty = empty && (entry.name == L"." || entry.name == L"..");
+            }
+            if (empty) folders[std::string()] = KnownFolder{true, platform::ToPosixPath(Wide(folder))};
+        }
+    }
+
+    // The folder (relative to the destination), made with its missing
+    // parents when needed; null when it does not exist afterwards. Valid
+    // until the next call.
+    const KnownFolder* EnsureFolder(const std::string& relative) {
+        const auto known = folders.find(relative);
+        if (known != folders.end()) return &known->second;
+        const std::string path = Join(destination, relative);
+        KnownFolder folder;
+        if (!QelZipFolder::IsFolder(path)) {
+            folder.made = QelZipFolder::Create(path, std::string());
+            if (!folder.made && !QelZipFolder::IsFolder(path)) return nullptr;
+        }
+        if (folder.made) {
+            folder.local = platform::ToPosixPath(Wide(path));
+            // Its parents may be new as well; what they hold now is known.
+            for (size_t cut = relative.find('/'); cut != std::string::npos; cut = relative.find('/', cut + 1)) {
+                written.Add(FoldedName(relative.substr(0, cut)));
+            }
+            written.Add(FoldedName(relative));
+        }
+        if (folders.size() >= kKnownFolders) folders.clear();
+        return &folders.emplace(relative, std::move(folder)).first->second;
+    }
 };
 
 // ----- Opening and closing ----------------------------------------------------------------
 
 QelZipExtractor::QelZipExtractor(const std::string& archivePath)
     : m_archivePath(archivePath), m_impl(new Impl) {
-    // The end record must close the file exactly: a download cut short by
-    // even a few bytes is refused, though the reader would accept it.
-    uint64_t entryCount = 0;
-    if (!ReadEndRecord(archivePath, entryCount)) Fail("Error loading zip file!");
-
-    // The reader opens the file itself, so it gets the local form of the path.
-    const std::string posixPath = platform::ToPosixPath(Wide(archivePath));
-    zlib_filefunc64_def fileFunctions;
-    fill_fopen64_filefunc(&fileFunctions);
-    m_impl->handle = posixPath.empty() ? nullptr : unzOpen2_64(posixPath.c_str(), &fileFunctions);
-    // The reader cannot open an archive that holds nothing but its end
-    // record; that one is simply empty.
-    if (m_impl->handle == nullptr && entryCount != 0) Fail("Error loading zip file!");
+    zlib_filefunc64_def functions;
+    functions.zopen64_file = OpenArchive;
+    functions.zread_file = ReadArchive;
+    functions.zwrite_file = WriteArchive;
+    functions.ztell64_file = TellArchive;
+    functions.zseek64_file = SeekArchive;
+    functions.zclose_file = CloseArchive;
+    functions.zerror_file = ArchiveError;
+    functions.opaque = &m_impl->archive;
+    m_impl->handle = archivePath.empty() ? nullptr : unzOpen2_64(archivePath.c_str(), &functions);
+    if (m_impl->handle == nullptr && !IsEmptyArchive(archivePath)) Fail("Error loading zip file!");
     m_open = true;
 }
 
-bool QelZipExtractor::ReadEndRecord(const std::string& archivePath, uint64_t& entryCount) {
-    // The end record (22 bytes and a comment of at most 65535) sits at the
-    // end of the file; its comment length must reach exactly to the end.
+bool QelZipExtractor::IsEmptyArchive(const std::string& archivePath) {
+    // The reader never finds an end record at the very start of the file, so
+    // an archive without entries (nothing but that record) is known here: no
+    // entries, no central directory, its comment within the file.
     std::FILE* file = platform::OpenNarrow(Wide(archivePath), "rb");
     if (file == nullptr) return false;
-    std::vector<unsigned char> tail;
-    bool found = false;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        const long length = size < kEndRecordSearch ? size : kEndRecordSearch;
-        tail.resize(static_cast<size_t>(length > 0 ? length : 0));
-        if (length >= kEndRecordSize && std::fseek(file, size - length, SEEK_SET) == 0 &&
-            std::fread(tail.data(), 1, tail.size(), file) == tail.size()) {
-            for (size_t at = tail.size() - kEndRecordSize + 1; at-- > 0;) {
-                const unsigned char* r = tail.data() + at;
-                if (r[0] != 0x50 || r[1] != 0x4b || r[2] != 0x05 || r[3] != 0x06) continue;
-                const size_t commentLength = static_cast<size_t>(r[20] | (r[21] << 8));
-                if (at + kEndRecordSize + commentLength != tail.size()) continue;
-                entryCount = static_cast<uint64_t>(r[10] | (r[11] << 8));
-                found = true;
-                break;
-            }
-        }
-    }
+    unsigned char record[22];
+    const bool read = std::fread(record, 1, sizeof record, file) == sizeof record;
+    const bool sized = std::fseek(file, 0, SEEK_END) == 0;
+    const long size = sized ? std::ftell(file) : -1;
     std::fclose(file);
-    return found;
+    if (!read || size < 0) return false;
+    static const unsigned char kEmpty[20] = {0x50, 0x4b, 0x05, 0x06};
+    const long commentLength = record[20] | (record[21] << 8);
+    return std::memcmp(record, kEmpty, sizeof kEmpty) == 0 && 22 + commentLength <= size;
 }
 
 QelZipExtractor::~QelZipExtractor() { Close(); }
@@ -101,7 +392,7 @@ void QelZipExtractor::Close() {
 
 bool QelZipExtractor::GoToFirstEntry() {
     if (!m_open) Fail("Error loading zip file!");
-    if (m_impl->handle == nullptr) return false;  // an empty archive
+    if (m_impl->handle == nullptr) return false;  // an archive without entries
     unz_global_info64 global;
     if (unzGetGlobalInfo64(m_impl->handle, &global) != UNZ_OK) Fail("Error, couln't get the current entry info");
     // The reader cannot step onto the first entry of an empty archive.
@@ -118,25 +409,22 @@ bool QelZipExtractor::GoToNextEntry() {
 }
 
 QelZipEntryInfo QelZipExtractor::GetCurrentEntry() {
-    // First the sizes, then the name in a buffer that holds it whole, however
-    // long it is (the format allows 65535 bytes).
+    // The buffer holds the longest name the format allows.
+    std::vector<char>& name = m_impl->name;
+    if (name.empty()) name.resize(kNameBufferSize);
     unz_file_info64 info;
-    if (unzGetCurrentFileInfo64(m_impl->handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
-        Fail("Error, couln't get the current entry info");
-    }
-    std::string name(info.size_filename + 1, '\0');
-    if (unzGetCurrentFileInfo64(m_impl->handle, &info, &name[0], static_cast<uLong>(name.size()), nullptr, 0,
+    if (unzGetCurrentFileInfo64(m_impl->handle, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0,
                                 nullptr, 0) != UNZ_OK) {
         Fail("Error, couln't get the current entry info");
     }
-    name.resize(info.size_filename);
 
     QelZipEntryInfo entry;
-    entry.name = std::move(name);
+    entry.name.assign(name.data(), std::min<size_t>(info.size_filename, name.size()));
     entry.compressedSize = info.compressed_size;
     entry.uncompressedSize = info.uncompressed_size;
     entry.dosDateTime = static_cast<uint32_t>(info.dosDate);
     entry.crc = static_cast<uint32_t>(info.crc);
+    entry.method = static_cast<int>(info.compression_method);
     entry.encrypted = (info.flag & 1) != 0;
     entry.second = static_cast<int>(info.tmu_date.tm_sec);
     entry.minute = static_cast<int>(info.tmu_date.tm_min);
@@ -172,19 +460,24 @@ std::string QelZipExtractor::SafeRelativeName(const std::string& storedName, boo
         if (separator != std::string::npos) name.erase(0, separator + 1);
     }
 
-    // Nothing may lead outside the destination: no root, no drive, no "..".
+    // The parts that name something; a ".." or a drive would lead outside.
     const std::string refused =
         "Refused internal file " + Quoted(storedName) + " in zip: it would be written outside the target folder";
-    if (!name.empty() && name[0] == '/') Fail(refused);
-    if (name.size() >= 2 && IsDriveLetter(name[0]) && name[1] == ':') Fail(refused);
+    std::string relative;
+    bool folder = false;
     size_t start = 0;
     while (start <= name.size()) {
         size_t end = name.find('/', start);
         if (end == std::string::npos) end = name.size();
-        if (name.compare(start, end - start, "..") == 0) Fail(refused);
+        const std::string part = name.substr(start, end - start);
+        folder = part.empty() || part == ".";
+        if (part == "..") Fail(refused);
+        if (relative.empty() && part.size() >= 2 && IsDriveLetter(part[0]) && part[1] == ':') Fail(refused);
+        if (!folder) relative += (relative.empty() ? "" : "/") + part;
         start = end + 1;
     }
-    return name;
+    if (folder && !relative.empty()) relative += '/';
+    return relative;
 }
 
 // ----- Extraction -------------------------------------------------------------------------
@@ -203,106 +496,138 @@ bool QelZipExtractor::Extract(const std::string& destination, bool stripTopFolde
         } while (GoToNextEntry());
     }
     if (!GoToFirstEntry()) return true;
+    m_impl->Begin(destination);
     do {
         const QelZipEntryInfo entry = GetCurrentEntry();
         const std::string name = SafeRelativeName(entry.name, stripTopFolder);
-        if (name.empty()) continue;  // the top folder itself: the destination
-        const std::string path = destination.empty() ? name : destination + "/" + name;
-        ExtractEntryToFile(entry, path);
+        if (!name.empty()) ExtractEntryToFile(entry, name);  // empty: the top folder, the destination
     } while (GoToNextEntry());
     return true;
 }
 
-bool QelZipExtractor::ExtractEntryToFile(const QelZipEntryInfo& entry, const std::string& path) {
-    if (!entry.IsValid()) return false;
+bool QelZipExtractor::ExtractEntryToFile(const QelZipEntryInfo& entry, const std::string& relativeName) {
+    if (!entry.IsValid() || relativeName.empty()) return false;
+    Impl& x = *m_impl;
+    const std::string path = Join(x.destination, relativeName);
 
     // Long names are fine as long as the file system can take the whole path;
     // refusing longer ones early also bounds the folder creation below.
-    if (platform::ToPosixPath(Wide(path)).size() >= PATH_MAX) {
-        Fail("Error creating file " + Quoted(path) + ": the path is too long");
+    if (x.destinationLocalLength + 1 + relativeName.size() >= PATH_MAX) {
+        Fail("Error creating file " + Quoted(SystemPath(path)) + ": the path is too long");
     }
+    if (!IsPlainName(relativeName)) x.plainNames = false;
 
-    const std::string parent = QelZipFolder::ParentOf(path);
-    QelZipFolder::Create(parent, std::string());
-    if (IsSeparator(path.back())) {
-        if (!QelZipFolder::IsFolder(parent)) Fail("Error creating folder " + Quoted(parent));
+    if (relativeName.back() == '/') {
+        const std::string folder = relativeName.substr(0, relativeName.size() - 1);
+        if (x.EnsureFolder(folder) == nullptr) Fail("Error creating folder " + Quoted(SystemPath(Join(x.destination, folder))));
         return true;
     }
+    const size_t cut = relativeName.rfind('/');
+    const std::string parent = cut == std::string::npos ? std::string() : relativeName.substr(0, cut);
+    const Impl::KnownFolder* folder = x.EnsureFolder(parent);
+
     if (entry.encrypted) Fail("Internal file " + Quoted(entry.name) + " in zip is encrypted");
+    if (entry.method != 0 && entry.method != Z_DEFLATED) {
+        const std::string method = MethodName(entry.method);
+        Fail("Internal file " + Quoted(entry.name) + " in zip uses compression method " +
+             std::to_string(entry.method) + (method.empty() ? "" : " (" + method + ")") + ", which is not supported");
+    }
 
-    std::FILE* stream = platform::OpenNarrow(Wide(path), "wb");
-    if (stream == nullptr) Fail("Error creating file " + Quoted(path));
+    // A new name in a folder this extraction made cannot exist yet: it is
+    // created as written, without looking through the folder. Anything else
+    // goes through the file system's look-up, which finds a name whatever
+    // its case.
+    const std::string folded = FoldedName(relativeName);
+    std::FILE* stream = nullptr;
+    if (x.plainNames && folder != nullptr && folder->made && !x.written.MaybeHas(folded)) {
+        const std::string local = folder->local + "/" + relativeName.substr(cut == std::string::npos ? 0 : cut + 1);
+        stream = std::fopen(local.c_str(), "wbxe");
+    }
+    if (stream == nullptr) stream = platform::OpenNarrow(Wide(path), "wb");
+    if (stream == nullptr) Fail("Error creating file " + Quoted(SystemPath(path)));
+    x.written.Add(folded);
+    std::setvbuf(stream, nullptr, _IONBF, 0);
 
-    uint64_t copied = 0;
-    uint32_t crc = 0;
-    std::string failure;
+    CopyResult copy;
     try {
-        const int status = CopyEntryToStream(entry, stream, copied, crc);
-        if (status == -1) {
-            failure = "Error writing file " + Quoted(path);
-        } else if (status != 0) {
-            failure = "Error " + std::to_string(status) + " reading internal file " + Quoted(entry.name) + " in zip";
-        }
+        copy = CopyEntryToStream(entry, stream);
     } catch (...) {
         std::fclose(stream);
         platform::DeleteFile(Wide(path));
         throw;
     }
-    if (std::fclose(stream) != 0 && failure.empty()) failure = "Error writing file " + Quoted(path);
-    // The reader checks the CRC only when it read the announced size; data
-    // that end early pass it, so both are checked here as well.
-    if (failure.empty() && (copied != entry.uncompressedSize || crc != entry.crc)) {
-        failure = "Internal file " + Quoted(entry.name) + " in zip is damaged: its data do not match its size or CRC";
-    }
-    if (failure.empty()) {
-        const int status = unzCloseCurrentFile(m_impl->handle);
-        if (status != UNZ_OK) {
+    std::string failure;
+    if (copy.writeFailed) {
+        failure = "Error writing file " + Quoted(SystemPath(path));
+    } else if (copy.readStatus != 0) {
+        failure = ReadFailure(entry, copy.readStatus);
+    } else if (copy.copied != entry.uncompressedSize) {
+        // The reader checks the CRC only when it read the announced size.
+        failure = "Internal file " + Quoted(entry.name) + " in zip is damaged: its data do not match its size";
+    } else {
+        const int status = unzCloseCurrentFile(x.handle);
+        if (status == UNZ_CRCERROR) {
+            failure = "Internal file " + Quoted(entry.name) + " in zip is damaged: its data do not match its CRC";
+        } else if (status != UNZ_OK) {
             failure = "Error " + std::to_string(status) + " openinginternal file " + Quoted(entry.name) + " in zip";
         }
     }
+    if (failure.empty()) SetFileTime(stream, entry.dosDateTime);
+    if (std::fclose(stream) != 0 && failure.empty()) failure = "Error writing file " + Quoted(SystemPath(path));
     if (!failure.empty()) {
         // A file known to be incomplete or wrong is not left behind.
         platform::DeleteFile(Wide(path));
         Fail(failure);
     }
-    SetFileTime(path, entry.dosDateTime);
     return true;
 }
 
-int QelZipExtractor::CopyEntryToStream(const QelZipEntryInfo& entry, std::FILE* stream, uint64_t& copied,
-                                       uint32_t& crc) {
+QelZipExtractor::CopyResult QelZipExtractor::CopyEntryToStream(const QelZipEntryInfo& entry, std::FILE* stream) {
     const char* password = m_password.empty() ? nullptr : m_password.c_str();
     const int opened = unzOpenCurrentFilePassword(m_impl->handle, password);
+    // The method was checked before: a refusal now is the entry's own header.
+    if (opened == UNZ_BADZIPFILE) {
+        Fail("Internal file " + Quoted(entry.name) + " in zip is damaged: its header cannot be read");
+    }
     if (opened != UNZ_OK) {
         Fail("Error " + std::to_string(opened) + " opening internal file " + Quoted(entry.name) + " in zip");
     }
-    std::vector<char> buffer(kBufferSize);
-    copied = 0;
-    crc = static_cast<uint32_t>(crc32(0L, Z_NULL, 0));
-    int status = 0;
+    std::vector<char>& buffer = m_impl->buffer;
+    if (buffer.empty()) buffer.resize(kCopyBufferSize);
+    m_impl->archive.Watch();
+    CopyResult result;
     for (;;) {
         const int read = unzReadCurrentFile(m_impl->handle, buffer.data(), static_cast<unsigned>(buffer.size()));
         if (read == 0) break;
         if (read < 0) {
-            status = read;
+            result.readStatus = read;
             break;
         }
         const size_t count = static_cast<size_t>(read);
         if (std::fwrite(buffer.data(), 1, count, stream) != count) {
-            status = -1;
+            result.writeFailed = true;
             break;
         }
-        copied += count;
-        const Bytef* bytes = reinterpret_cast<const Bytef*>(buffer.data());
-        crc = static_cast<uint32_t>(crc32(crc, bytes, static_cast<uInt>(count)));
+        result.copied += count;
     }
-    if (std::fflush(stream) != 0 && status == 0) status = -1;
-    return status;
+    if (!result.writeFailed && std::fflush(stream) != 0) result.writeFailed = true;
+    return result;
 }
 
-void QelZipExtractor::SetFileTime(const std::string& path, uint32_t dosDateTime) {
-    const std::wstring widePath = Wide(path);
-    if (platform::GetFileAttributes(widePath) == platform::INVALID_FILE_ATTRIBUTES) return;
+std::string QelZipExtractor::ReadFailure(const QelZipEntryInfo& entry, int status) const {
+    const std::string file = "internal file " + Quoted(entry.name) + " in zip";
+    if (status == UNZ_ERRNO && m_impl->archive.RanPastEnd()) {
+        return "Internal file " + Quoted(entry.name) + " in zip is damaged: its data run past the end of the archive";
+    }
+    if (status == UNZ_ERRNO) return "Error reading " + file + ": the archive could not be read";
+    if (status == Z_DATA_ERROR || status == Z_BUF_ERROR) {
+        return "Internal file " + Quoted(entry.name) + " in zip is damaged: its compressed data cannot be unpacked";
+    }
+    if (status == Z_MEM_ERROR) return "Error reading " + file + ": not enough memory";
+    return "Error " + std::to_string(status) + " reading " + file;
+}
+
+void QelZipExtractor::SetFileTime(std::FILE* stream, uint32_t dosDateTime) {
     const uint32_t date = dosDateTime >> 16;
     const uint32_t time = dosDateTime & 0xFFFF;
     std::tm local{};
@@ -315,7 +640,12 @@ void QelZipExtractor::SetFileTime(const std::string& path, uint32_t dosDateTime)
     local.tm_isdst = -1;
     const int64_t utc = platform::CrtMkTime(local);
     if (utc < 0) return;
-    platform::SetFileLastWriteTime(widePath, utc);
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(utc);
+    times[1].tv_nsec = 0;
+    ::futimens(::fileno(stream), times);
 }
 
 // ----- Folders ----------------------------------------------------------------------------

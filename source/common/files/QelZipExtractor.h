@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct QelZipEntryInfo {
     uint64_t uncompressedSize = 0;
     uint32_t dosDateTime = 0;  // DOS date in the high 16 bits, time in the low
     uint32_t crc = 0;
+    int method = 0;  // compression method: 0 stored, 8 deflated
     bool encrypted = false;
     int second = 0;
     int minute = 0;
@@ -26,13 +28,22 @@ struct QelZipEntryInfo {
     bool IsValid() const { return !name.empty(); }
 };
 
+// What the extractor throws: a message for the user with the reason, paths in
+// the Windows form.
+class QelZipError : public std::runtime_error {
+public:
+    explicit QelZipError(const std::string& message) : std::runtime_error(message) {}
+};
+
 // Reads a ZIP archive and writes its entries below a destination folder.
-// Paths are narrow UTF-8 texts in the Windows grammar; they are mapped to the
-// local file system at each call. Failures throw std::runtime_error with a
-// message; an extraction that returns has written every entry whole.
+// Paths are narrow UTF-8 texts in the Windows grammar. Failures throw
+// QelZipError; an extraction that returns has written every entry whole and
+// checked its size and CRC.
 //
-// An entry is never written outside the destination: a name that is absolute,
-// carries a drive or holds a ".." part is refused before anything is written.
+// An entry is never written outside the destination: a name that carries a
+// drive or holds a ".." part is refused before anything is written. Leading
+// separators, empty parts and "." parts of a name are dropped, so "/a//b"
+// lands at "a/b" below the destination.
 class QelZipExtractor {
 public:
     // Opens the archive; throws "Error loading zip file!" when it is no
@@ -56,30 +67,40 @@ public:
 
     // The name an entry is written under, relative to the destination, with
     // "/" as separator: the stored name with "\" turned into "/" and, with
-    // stripTopFolder, its first part dropped. Empty for an entry that names
-    // the destination itself (the top folder). Throws for a name that would
-    // lead outside the destination or cannot name a file.
+    // stripTopFolder, its first part dropped (unless the name begins with a
+    // separator); then leading separators, empty parts and "." parts are
+    // dropped. A folder entry keeps its trailing "/". Empty for an entry that
+    // names the destination itself (the top folder). Throws for a name that
+    // would lead outside the destination or cannot name a file.
     static std::string SafeRelativeName(const std::string& storedName, bool stripTopFolder);
 
 private:
     struct Impl;
+    struct CopyResult {
+        int readStatus = 0;       // the reader's negative status when it failed
+        bool writeFailed = false; // the output stream failed
+        uint64_t copied = 0;      // bytes written
+    };
 
-    // Finds the archive's end record; false when the file has none that ends
-    // exactly at the end of the file (a cut or foreign file).
-    static bool ReadEndRecord(const std::string& archivePath, uint64_t& entryCount);
+    // True for a file that holds nothing but the end record of an archive
+    // without entries.
+    static bool IsEmptyArchive(const std::string& archivePath);
     bool Extract(const std::string& destination, bool stripTopFolder);
     // Walks the entries: false when the archive has none; throws when the
     // reader fails.
     bool GoToFirstEntry();
     bool GoToNextEntry();
     QelZipEntryInfo GetCurrentEntry();
-    bool ExtractEntryToFile(const QelZipEntryInfo& entry, const std::string& path);
-    // Copies the current entry into the stream: 0 when it was read whole,
-    // -1 when the stream failed, the reader's negative status when the data
-    // could not be read. The byte count and CRC of what was copied come back.
-    int CopyEntryToStream(const QelZipEntryInfo& entry, std::FILE* stream, uint64_t& copied,
-                          uint32_t& crc);
-    static void SetFileTime(const std::string& path, uint32_t dosDateTime);
+    // One entry into the file (or folder) of that name below the destination
+    // of the extraction in progress; throws when it cannot be written whole.
+    bool ExtractEntryToFile(const QelZipEntryInfo& entry, const std::string& relativeName);
+    // Copies the current entry into the stream (the reader verifies its CRC
+    // as it goes; closing the entry tells the outcome).
+    CopyResult CopyEntryToStream(const QelZipEntryInfo& entry, std::FILE* stream);
+    // The reason for a failed read of the current entry.
+    std::string ReadFailure(const QelZipEntryInfo& entry, int status) const;
+    // The entry's stored time (local) becomes the file's modification time.
+    static void SetFileTime(std::FILE* stream, uint32_t dosDateTime);
 
     std::string m_password;  // never set: encrypted entries do not extract
     std::string m_archivePath;
