@@ -15,6 +15,7 @@
 // record type everything but its fields, its JSON form and its constructors.
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/files/QelFile.h"
@@ -107,6 +108,8 @@ public:
     QelError ReadCache(const QelFile& file, RecordList& records);
     QelError WriteCache(const QelFile& file, const RecordList& records) const;
     static SharedList ToSharedList(const RecordList& records);
+    // The same, moving the records out of the list.
+    static SharedList ToSharedList(RecordList&& records);
 
     const QelString& GetEndpoint() const { return endpoint; }
     const QelString& GetApplication() const { return application; }
@@ -167,7 +170,7 @@ QelError QelAppServerCache<T>::Load(SharedList& out) {
         records = T::FetchList();
         result = WriteCache(file, records);
     }
-    out = ToSharedList(records);
+    out = ToSharedList(std::move(records));
     return result;
 }
 
@@ -210,6 +213,15 @@ typename QelAppServerCache<T>::SharedList QelAppServerCache<T>::ToSharedList(con
 }
 
 template <class T>
+typename QelAppServerCache<T>::SharedList QelAppServerCache<T>::ToSharedList(RecordList&& records) {
+    SharedList shared;
+    shared.reserve(records.size());
+    for (T& record : records) shared.push_back(std::make_shared<T>(std::move(record)));
+    records.clear();
+    return shared;
+}
+
+template <class T>
 QelError QelAppServerCache<T>::ReadRecord(const QelJsonValue& document, const QelString& key, T& out) {
     if (!document.IsObject()) return QelError(5);
     const auto member = document.FindMember(key.c_str());
@@ -226,9 +238,10 @@ typename QelAppServerCache<T>::RecordList QelAppServerCache<T>::ReadRecords(cons
     if (!document.IsObject()) return records;
     const auto member = document.FindMember(key.c_str());
     if (member == document.MemberEnd() || !member->value.IsArray()) return records;
+    records.reserve(member->value.Size());
     for (const QelJsonValue& element : member->value.GetArray()) {
         if (!element.IsObject()) continue;
-        records.push_back(T(element));
+        records.emplace_back(element);
     }
     return records;
 }

@@ -27,6 +27,27 @@ QelString Inner(const QelString& text, std::size_t front, std::size_t back) {
     return text.Substr(front, text.size() - front - back);
 }
 
+// True when the name is the decimal text of an index below count, written
+// as std::to_wstring writes it (no sign, no leading zero); the index in index.
+bool IndexName(const QelJsonValue& name, std::size_t count, std::size_t& index) {
+    const wchar_t* text = name.GetString();
+    const std::size_t length = name.GetStringLength();
+    if (length == 0 || (length > 1 && text[0] == L'0')) {
+        return false;
+    }
+    index = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (text[i] < L'0' || text[i] > L'9') {
+            return false;
+        }
+        index = index * 10 + static_cast<std::size_t>(text[i] - L'0');
+        if (index >= count) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void EnsureObject(QelJsonDocument& document) {
     if (!document.IsObject()) {
         document.SetObject();
@@ -373,11 +394,21 @@ QelError QelValueJson::GetNewRecordErrors(const QelString& text, std::vector<Rec
     if (records == nullptr) {
         return QelError(QelErrorCode::BAD_INPUTS, L"The answer holds no errors.detailed.new.");
     }
-    // Records are keyed by their index in the request; the count of members
-    // bounds the indexes looked at.
-    const int count = records->IsObject() ? static_cast<int>(records->MemberCount()) : 0;
-    for (int index = 0; index < count; ++index) {
-        const QelJsonValue* record = FindMember(*records, QelString(std::to_wstring(index)));
+    // Records are keyed by their index in the request ("0", "1", ...); the
+    // count of members bounds the indexes looked at. One pass over the
+    // members finds each index's record (the first member of that name).
+    const std::size_t count = records->IsObject() ? records->MemberCount() : 0;
+    std::vector<const QelJsonValue*> byIndex(count, nullptr);
+    if (count > 0) {
+        for (auto member = records->MemberBegin(); member != records->MemberEnd(); ++member) {
+            std::size_t index = 0;
+            if (IndexName(member->name, count, index) && byIndex[index] == nullptr) {
+                byIndex[index] = &member->value;
+            }
+        }
+    }
+    for (std::size_t index = 0; index < count; ++index) {
+        const QelJsonValue* record = byIndex[index];
         if (record == nullptr || !record->IsObject()) {
             continue;
         }
@@ -387,7 +418,7 @@ QelError QelValueJson::GetNewRecordErrors(const QelString& text, std::vector<Rec
         if (messages == nullptr || !messages->IsArray() || messages->Empty()) {
             continue;
         }
-        errors.emplace_back(index, TextOf(messages->Begin()));
+        errors.emplace_back(static_cast<int>(index), TextOf(messages->Begin()));
     }
     return QelErrorCode::NO_ERROR;
 }
