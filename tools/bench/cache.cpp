@@ -2,7 +2,7 @@
 // program's way against a plain RapidJSON parse of the same bytes.
 //
 //   qel-bench-cache make <file> <records>   writes a materials cache file
-//   qel-bench-cache ours <file>             ReadCache + ToSharedList
+//   qel-bench-cache ours <file>             ReadCache into shared records, as Load does
 //   qel-bench-cache rapidjson <file>        reads the whole file, rapidjson::Document::Parse
 //
 // Exit 0 on success, 1 when the file cannot be read, 2 for a usage error.
@@ -56,10 +56,10 @@ int Make(const char* path, long count) {
 }
 
 int Ours(const char* path) {
+    // As Load does with a good file: the shared records straight from it.
     MaterialFileCache cache;
-    MaterialFileCache::RecordList records;
-    if (cache.ReadCache(CacheFile(path), records).IsError()) return 1;
-    const MaterialFileCache::SharedList shared = MaterialFileCache::ToSharedList(std::move(records));
+    MaterialFileCache::SharedList shared;
+    if (cache.ReadCache(CacheFile(path), shared).IsError()) return 1;
     return shared.empty() ? 1 : 0;
 }
 

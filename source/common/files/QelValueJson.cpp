@@ -1,5 +1,7 @@
 #include "common/files/QelValueJson.h"
 
+#include <cwchar>
+
 #include "common/foundation/QelLog.h"
 #include "common/foundation/QelMessageBox.h"
 #include "common/foundation/QelSharedConstants.h"
@@ -54,15 +56,29 @@ void EnsureObject(QelJsonDocument& document) {
     }
 }
 
-void Record(const char* function, int line, const QelString& name, const char* reason) {
-    QelLog::DebugRecord(__FILE__, line, function, "Value " + name + reason);
+// A member name as the getters take it, without a text of its own.
+struct Name {
+    const wchar_t* text;
+    std::size_t length;
+};
+
+void Record(const char* function, int line, Name name, const char* reason) {
+    QelLog::DebugRecord(__FILE__, line, function, "Value " + QelString(name.text, name.length) + reason);
+}
+
+const QelJsonValue* FindByName(const QelJsonValue& value, Name name) {
+    if (!value.IsObject()) {
+        return nullptr;
+    }
+    const QelJsonValue key(rapidjson::StringRef(name.text, static_cast<QelJsonSizeType>(name.length)));
+    const auto member = value.FindMember(key);
+    return member == value.MemberEnd() ? nullptr : &member->value;
 }
 
 // Steps shared by the typed getters: the member when it exists and is not
 // null, with the debug record of the failure otherwise.
-const QelJsonValue* FindForGetter(const QelJsonValue& value, const QelString& name,
-                                  const char* function) {
-    const QelJsonValue* member = QelValueJson::FindMember(value, name);
+const QelJsonValue* FindForGetter(const QelJsonValue& value, Name name, const char* function) {
+    const QelJsonValue* member = FindByName(value, name);
     if (member == nullptr) {
         Record(function, __LINE__, name, " not found");
         return nullptr;
@@ -74,22 +90,10 @@ const QelJsonValue* FindForGetter(const QelJsonValue& value, const QelString& na
     return member;
 }
 
-}  // namespace
+Name NameOf(const QelString& name) { return Name{name.data(), name.size()}; }
+Name NameOf(const wchar_t* name) { return Name{name, name != nullptr ? std::wcslen(name) : 0}; }
 
-// ----- Members -------------------------------------------------------------
-
-const QelJsonValue* QelValueJson::FindMember(const QelJsonValue& value, const QelString& name) {
-    if (!value.IsObject()) {
-        return nullptr;
-    }
-    const QelJsonValue key(rapidjson::StringRef(name.data(), name.size()));
-    const auto member = value.FindMember(key);
-    return member == value.MemberEnd() ? nullptr : &member->value;
-}
-
-// ----- Getters -------------------------------------------------------------
-
-QelError QelValueJson::GetValueBool(const QelJsonValue& value, const QelString& name, bool& out) {
+QelError GetBool(const QelJsonValue& value, Name name, bool& out) {
     static const char* const function = "quelmarin::QelValueJson::GetValueBool";
     const QelJsonValue* member = FindForGetter(value, name, function);
     if (member == nullptr) {
@@ -103,7 +107,7 @@ QelError QelValueJson::GetValueBool(const QelJsonValue& value, const QelString& 
     return QelErrorCode::NO_ERROR;
 }
 
-QelError QelValueJson::GetValueInt(const QelJsonValue& value, const QelString& name, int& out) {
+QelError GetInt(const QelJsonValue& value, Name name, int& out) {
     static const char* const function = "quelmarin::QelValueJson::GetValueInt";
     const QelJsonValue* member = FindForGetter(value, name, function);
     if (member == nullptr) {
@@ -117,8 +121,7 @@ QelError QelValueJson::GetValueInt(const QelJsonValue& value, const QelString& n
     return QelErrorCode::NO_ERROR;
 }
 
-QelError QelValueJson::GetValueString(const QelJsonValue& value, const QelString& name,
-                                      QelString& out) {
+QelError GetString(const QelJsonValue& value, Name name, QelString& out) {
     static const char* const function = "quelmarin::QelValueJson::GetValueString";
     const QelJsonValue* member = FindForGetter(value, name, function);
     if (member == nullptr) {
@@ -128,8 +131,46 @@ QelError QelValueJson::GetValueString(const QelJsonValue& value, const QelString
         Record(function, __LINE__, name, " is not a string");
         return QelErrorCode::BAD_INPUTS;
     }
-    out = QelString(member->GetString());
+    // The text up to its first NUL.
+    const wchar_t* text = member->GetString();
+    const std::size_t length = member->GetStringLength();
+    const wchar_t* nul = std::wmemchr(text, L'\0', length);
+    out.assign(text, nul != nullptr ? static_cast<std::size_t>(nul - text) : length);
     return QelErrorCode::NO_ERROR;
+}
+
+}  // namespace
+
+// ----- Members -------------------------------------------------------------
+
+const QelJsonValue* QelValueJson::FindMember(const QelJsonValue& value, const QelString& name) {
+    return FindByName(value, NameOf(name));
+}
+
+// ----- Getters -------------------------------------------------------------
+
+QelError QelValueJson::GetValueBool(const QelJsonValue& value, const QelString& name, bool& out) {
+    return GetBool(value, NameOf(name), out);
+}
+
+QelError QelValueJson::GetValueBool(const QelJsonValue& value, const wchar_t* name, bool& out) {
+    return GetBool(value, NameOf(name), out);
+}
+
+QelError QelValueJson::GetValueInt(const QelJsonValue& value, const QelString& name, int& out) {
+    return GetInt(value, NameOf(name), out);
+}
+
+QelError QelValueJson::GetValueInt(const QelJsonValue& value, const wchar_t* name, int& out) {
+    return GetInt(value, NameOf(name), out);
+}
+
+QelError QelValueJson::GetValueString(const QelJsonValue& value, const QelString& name, QelString& out) {
+    return GetString(value, NameOf(name), out);
+}
+
+QelError QelValueJson::GetValueString(const QelJsonValue& value, const wchar_t* name, QelString& out) {
+    return GetString(value, NameOf(name), out);
 }
 
 QelError QelValueJson::GetValueId(const QelJsonValue& value, const QelString& name,
