@@ -15,7 +15,7 @@
 
 #include "common/caches/QelAppServerCache.h"
 #include "common/records/QelMaterial.h"
-#include "platform/windows/WinFileSystem.h"
+#include "BenchFiles.h"
 
 namespace {
 
@@ -29,13 +29,6 @@ public:
 int Usage() {
     std::fprintf(stderr, "usage: qel-bench-cache make <file> <records> | ours <file> | rapidjson <file>\n");
     return 2;
-}
-
-QelFile CacheFile(const std::string& path) {
-    // The file's folder serves as drive C:.
-    const std::size_t slash = path.find_last_of('/');
-    platform::SetDriveRoot(L'C', slash == std::string::npos ? "." : path.substr(0, slash));
-    return QelFile(QelString(L"C:\\") + QelString(slash == std::string::npos ? path : path.substr(slash + 1)));
 }
 
 int Make(const char* path, long count) {
@@ -52,31 +45,15 @@ int Make(const char* path, long count) {
         records.push_back(material);
     }
     MaterialFileCache cache;
-    return cache.WriteCache(CacheFile(path), records).IsError() ? 1 : 0;
+    return cache.WriteCache(bench::OnDriveC(path), records).IsError() ? 1 : 0;
 }
 
 int Ours(const char* path) {
     // As Load does with a good file: the shared records straight from it.
     MaterialFileCache cache;
     MaterialFileCache::SharedList shared;
-    if (cache.ReadCache(CacheFile(path), shared).IsError()) return 1;
+    if (cache.ReadCache(bench::OnDriveC(path), shared).IsError()) return 1;
     return shared.empty() ? 1 : 0;
-}
-
-int PlainRapidJson(const char* path) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return 1;
-    std::string bytes;
-    char buffer[65536];
-    std::size_t count = 0;
-    std::fseek(file, 0, SEEK_END);
-    bytes.reserve(static_cast<std::size_t>(std::ftell(file)));
-    std::fseek(file, 0, SEEK_SET);
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
-    std::fclose(file);
-    rapidjson::Document document;
-    document.Parse(bytes.data(), bytes.size());
-    return !document.HasParseError() && document.IsObject() ? 0 : 1;
 }
 
 }  // namespace
@@ -86,6 +63,6 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     if (mode == "make" && argc == 4) return Make(argv[2], std::atol(argv[3]));
     if (mode == "ours" && argc == 3) return Ours(argv[2]);
-    if (mode == "rapidjson" && argc == 3) return PlainRapidJson(argv[2]);
+    if (mode == "rapidjson" && argc == 3) return bench::PlainRapidJson(argv[2]);
     return Usage();
 }

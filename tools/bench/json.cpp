@@ -15,7 +15,7 @@
 #include <string>
 
 #include "common/files/QelFile_json.h"
-#include "platform/windows/WinFileSystem.h"
+#include "BenchFiles.h"
 
 namespace {
 
@@ -61,41 +61,18 @@ int Make(const char* path, double megabytes) {
     return std::fclose(file) == 0 ? 0 : 1;
 }
 
-QelFile_json JsonFile(const std::string& path) {
-    // The file's folder serves as drive C:.
-    const std::size_t slash = path.find_last_of('/');
-    platform::SetDriveRoot(L'C', slash == std::string::npos ? "." : path.substr(0, slash));
-    return QelFile_json(QelFile(QelString(L"C:\\") + QelString(slash == std::string::npos ? path : path.substr(slash + 1))));
-}
-
 int Ours(const char* path) {
-    const QelFile_json file = JsonFile(path);
+    const QelFile_json file(bench::OnDriveC(path));
     QelJsonDocument document;
     if (file.ReadDocument(document).IsError()) return 1;
     return document.IsObject() ? 0 : 1;
 }
 
 int OursText(const char* path) {
-    QelFile_json file = JsonFile(path);
+    QelFile_json file(bench::OnDriveC(path));
     if (file.Read().IsError()) return 1;
     QelJsonDocument document;
     return QelJsonParse(document, file.GetContent()) && document.IsObject() ? 0 : 1;
-}
-
-int PlainRapidJson(const char* path) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return 1;
-    std::string bytes;
-    char buffer[65536];
-    std::size_t count = 0;
-    std::fseek(file, 0, SEEK_END);
-    bytes.reserve(static_cast<std::size_t>(std::ftell(file)));
-    std::fseek(file, 0, SEEK_SET);
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
-    std::fclose(file);
-    rapidjson::Document document;
-    document.Parse(bytes.data(), bytes.size());
-    return !document.HasParseError() && document.IsObject() ? 0 : 1;
 }
 
 }  // namespace
@@ -106,6 +83,6 @@ int main(int argc, char** argv) {
     if (mode == "make" && argc == 4) return Make(argv[2], std::atof(argv[3]));
     if (mode == "ours" && argc == 3) return Ours(argv[2]);
     if (mode == "ours-text" && argc == 3) return OursText(argv[2]);
-    if (mode == "rapidjson" && argc == 3) return PlainRapidJson(argv[2]);
+    if (mode == "rapidjson" && argc == 3) return bench::PlainRapidJson(argv[2]);
     return Usage();
 }
