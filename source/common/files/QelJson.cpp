@@ -36,10 +36,6 @@ using CompactWriter =
 using IndentWriter =
     FiniteWriter<rapidjson::PrettyWriter<QelJsonStringBuffer, QelJsonEncoding, QelJsonEncoding>>;
 
-}  // namespace
-
-namespace {
-
 // Builds the document from the parser's events, refusing a text that nests
 // deeper than the limit: everything that later walks a document (writers,
 // copies, redaction) recurses once per level.
