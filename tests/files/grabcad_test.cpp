@@ -282,6 +282,19 @@ TEST_F(GrabCadTest, MappingsStructure) {
     EXPECT_EQ(3, client.ReadProjectMappings(MappingsFile("none")).GetCode());
 }
 
+TEST_F(GrabCadTest, DeeplyNestedFilesAreMalformed) {
+    std::string deep;
+    for (int i = 0; i < 50000; ++i) deep += "<a>";
+    for (int i = 0; i < 50000; ++i) deep += "</a>";
+    MakeFile(UserConfig(), deep);
+    MakeFile(Mappings("p"), deep);
+    QelGrabCadDesktop client;
+    EXPECT_EQ(20, client.ReadUserConfig(UserConfigFile()).GetCode());
+    EXPECT_EQ(20, client.ReadProjectMappings(MappingsFile("p")).GetCode());
+    EXPECT_TRUE(client.Load().IsError());
+    EXPECT_FALSE(client.HasDefaultProject());
+}
+
 TEST_F(GrabCadTest, LoadReadsBothFilesAndReturnsTheMappingsResult) {
     MakeFile(UserConfig(), Config(Setting("LastEmail", "user@example.com")));
     QelGrabCadDesktop withoutMappings;

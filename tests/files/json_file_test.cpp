@@ -93,7 +93,10 @@ TEST_F(JsonFileTest, ReadJoinsLinesAndDecodesUtf8) {
         {"{\"n\":\"Zo\xC3\xAB \xE4\xB8\xAD \xF0\x9F\x98\x80\"}", L"{\"n\":\"Zo\u00EB \u4E2D \U0001F600\"}", 0},
         {"a\rb", L"a\rb", 0},  // a lone CR is no line end
         {"{}\x1A{\"after\":\"the end\"}", L"{}", 0},
-        {"bad \xFF byte", L"bad \uFFFD byte", 0},
+        // A byte that is no UTF-8 reads as the character of its value.
+        {"bad \xFF byte", L"bad \u00FF byte", 0},
+        {"{\"c\":\"caf\xE9\"}", L"{\"c\":\"caf\u00E9\"}", 0},
+        {"\xC3\xA9\xC3(\xE2\x82\xAC\xED\xA0\x80", L"\u00E9\u00C3(\u20AC\u00ED\u00A0\u0080", 0},
         {"", L"", 5},
         {"\r\n\n", L"", 5},
         {"\xEF\xBB\xBF", L"", 5},
@@ -105,6 +108,48 @@ TEST_F(JsonFileTest, ReadJoinsLinesAndDecodesUtf8) {
         EXPECT_EQ(c.code, file.Read().GetCode());
         EXPECT_EQ(QelString(c.content), file.GetContent());
     }
+}
+
+TEST_F(JsonFileTest, ReadDocumentParsesWhatReadGives) {
+    const std::string deep = std::string(QEL_MAX_NESTING_DEPTH + 1, '[') + std::string(QEL_MAX_NESTING_DEPTH + 1, ']');
+    const std::string files[] = {
+        "{\r\n  \"a\": 1,\r\n  \"b\": [\r\n    true, \"Zo\xC3\xAB \xF0\x9F\x98\x80\"\r\n  ]\r\n}",
+        "\xEF\xBB\xBF{\"a\":1}",
+        "\xEF\xBB\xBF\xEF\xBB\xBF{\"a\":1}",
+        "{\"c\":\"caf\xE9\"}",
+        "{\"line\":\"one\r\ntwo\ntogether\"}",
+        "{\"a\":\"x\\\ny\"}",
+        "{\"a\":1}\x1A trailing text",
+        std::string("{\"a\":1}\0", 8),
+        std::string("{\"a\":\"x\0y\"}", 11),
+        "{\"a\":1} {}",
+        "[1,2]",
+        "not json",
+        "\r\n\n",
+        "",
+        deep,
+        "{\"deep\":" + deep + "}",
+        std::string(QEL_MAX_NESTING_DEPTH, '[') + std::string(QEL_MAX_NESTING_DEPTH, ']'),
+    };
+    for (const std::string& bytes : files) {
+        SCOPED_TRACE(bytes.substr(0, 40));
+        MakeFile("data/doc.json", bytes);
+        QelFile_json text = JsonFile("data/doc.json");
+        const int readCode = text.Read().GetCode();
+        QelJsonDocument expected;
+        QelJsonParse(expected, text.GetContent());
+
+        QelFile_json file = JsonFile("data/doc.json");
+        file.SetContentText(L"untouched");
+        QelJsonDocument document;
+        document.SetObject();
+        EXPECT_EQ(readCode, file.ReadDocument(document).GetCode());
+        EXPECT_EQ(expected.IsNull(), document.IsNull());
+        EXPECT_TRUE(expected == document);
+        EXPECT_EQ(QelString(L"untouched"), file.GetContent());
+    }
+    QelJsonDocument document;
+    EXPECT_EQ(5, JsonFile("data/missing.json").ReadDocument(document).GetCode());
 }
 
 TEST_F(JsonFileTest, ReadMultiLineFileParsesToTheSameObject) {

@@ -171,6 +171,14 @@ TEST_F(JsonServerErrors, NewRecordErrors) {
          LR"("3":{"errors":{"value":"x"}},"4":{"errors":{"value":[5]}},"5":["x"],"6":{"errors":["v"]}}}}})",
          0,
          {E(4, L"")}},
+        // Only the plain decimal text names an index; a repeated name counts
+        // with its first member.
+        {LR"({"errors":{"detailed":{"new":{"01":{"errors":{"value":["lead"]}},"+1":{"errors":{"value":["sign"]}},)"
+         LR"(" 2":{"errors":{"value":["blank"]}},"3.0":{"errors":{"value":["dot"]}},"":{"errors":{"value":["e"]}},)"
+         LR"("1":{"errors":{"value":["first"]}},"1":{"errors":{"value":["second"]}},)"
+         LR"("0":{"errors":{"value":["zero"]}},"99999999999999999999":{"errors":{"value":["huge"]}}}}}})",
+         0,
+         {E(0, L"zero"), E(1, L"first")}},
     };
     for (const RecordErrorsCase& c : cases) {
         SCOPED_TRACE(QelString(c.text).GetUtf8());
@@ -180,6 +188,25 @@ TEST_F(JsonServerErrors, NewRecordErrors) {
         expected.insert(expected.end(), c.errors.begin(), c.errors.end());
         EXPECT_EQ(expected, errors);
     }
+}
+
+TEST_F(JsonServerErrors, NewRecordErrorsOfALargeAnswer) {
+    // Members in reverse order, every third record without a message.
+    const int count = 40000;
+    std::wstring text = L"{\"errors\":{\"detailed\":{\"new\":{";
+    std::vector<QelValueJson::RecordError> expected;
+    for (int index = count - 1; index >= 0; --index) {
+        const std::wstring name = std::to_wstring(index);
+        text += L"\"" + name + L"\":";
+        text += index % 3 == 0 ? L"{}" : L"{\"errors\":{\"value\":[\"m" + name + L"\"]}}";
+        text += index > 0 ? L"," : L"}}}}";
+    }
+    for (int index = 0; index < count; ++index) {
+        if (index % 3 != 0) expected.emplace_back(index, QelString(L"m" + std::to_wstring(index)));
+    }
+    std::vector<QelValueJson::RecordError> errors;
+    ASSERT_EQ(0, QelValueJson::GetNewRecordErrors(text, errors).GetCode());
+    EXPECT_EQ(expected, errors);
 }
 
 }  // namespace

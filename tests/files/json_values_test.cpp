@@ -17,6 +17,8 @@
 #include "common/files/QelJson.h"
 #include "common/files/QelValueJson.h"
 #include "common/foundation/QelLog.h"
+#include "common/server/QelAnswerRedaction.h"
+#include "common/settings/QelSetting.h"
 
 namespace quelmarin {
 namespace {
@@ -369,28 +371,96 @@ TEST(JsonParse, InvalidTextLeavesTheDocumentNull) {
     };
     for (const std::wstring& text : invalid) {
         QelJsonDocument document = Parse(L"{\"old\":1}");
-        EXPECT_FALSE(QelJsonParse(document, text));
+        std::wstring error;
+        EXPECT_FALSE(QelJsonParse(document, text, &error));
         EXPECT_TRUE(document.IsNull());
-        EXPECT_TRUE(document.HasParseError());
-        EXPECT_FALSE(QelJsonParseErrorText(document).empty());
+        EXPECT_EQ(0u, error.find(L"offset ")) << error;
     }
 }
 
-TEST(JsonParse, DeepNestingDoesNotExhaustTheStack) {
-    const std::wstring open(200000, L'[');
-    QelJsonDocument document;
-    EXPECT_FALSE(QelJsonParse(document, open));
-    EXPECT_TRUE(QelValueJson::ResponseHasError(open, false));
-    EXPECT_TRUE(QelJsonParse(document, open + std::wstring(200000, L']')));
+TEST(JsonParse, NestingIsLimitedForWideAndUtf8Text) {
+    const auto nested = [](unsigned depth, wchar_t open, const std::wstring& inner, wchar_t close) {
+        return std::wstring(depth, open) + inner + std::wstring(depth, close);
+    };
+    const struct {
+        std::wstring text;
+        bool parses;
+    } cases[] = {
+        {nested(QEL_MAX_NESTING_DEPTH, L'[', L"", L']'), true},
+        {nested(QEL_MAX_NESTING_DEPTH + 1, L'[', L"", L']'), false},
+        {L"{\"a\":" + nested(QEL_MAX_NESTING_DEPTH - 2, L'[', L"{}", L']') + L"}", true},
+        {L"{\"a\":" + nested(QEL_MAX_NESTING_DEPTH - 1, L'[', L"{}", L']') + L"}", false},
+        {nested(50000, L'[', L"", L']'), false},
+        {std::wstring(200000, L'['), false},
+        // Depth counts open levels, not how many there are in all.
+        {L"[" + [] { std::wstring many; for (int i = 0; i < 2000; ++i) many += L"[[1]],"; return many; }() + L"0]",
+         true},
+    };
+    for (const auto& c : cases) {
+        QelJsonDocument document = Parse(L"{\"old\":1}");
+        std::wstring error;
+        EXPECT_EQ(c.parses, QelJsonParse(document, c.text, &error)) << c.text.size();
+        EXPECT_EQ(!c.parses, document.IsNull());
+        const std::string utf8(c.text.begin(), c.text.end());
+        EXPECT_EQ(c.parses, QelJsonParseUtf8(document, utf8)) << c.text.size();
+        if (!c.parses) {
+            EXPECT_NE(std::wstring::npos, error.find(L"nested deeper")) << error;
+        }
+    }
+}
+
+TEST(JsonParse, DeepOutsideTextsAreRefusedNotCrashes) {
+    const std::wstring deep = std::wstring(50000, L'[') + std::wstring(50000, L']');
+    EXPECT_TRUE(QelValueJson::ResponseHasError(deep, true));
+    EXPECT_FALSE(QelValueJson::ResponseNeedsMigration(deep, true));
+    std::vector<QelValueJson::RecordError> errors;
+    EXPECT_EQ(3, QelValueJson::GetNewRecordErrors(L"{\"errors\":{\"detailed\":{\"new\":" + deep + L"}}}", errors)
+                     .GetCode());
+    // The redaction of an error answer walks the parsed document.
+    EXPECT_EQ(QelString(deep), RedactAnswer(deep, {L"secret"}));
+    // A setting's value is turned back into text by the writer.
+    const std::wstring settings = L"{\"settings\":[{\"name\":\"x\",\"value\":" + std::wstring(200000, L'[') +
+                                  std::wstring(200000, L']') + L"}]}";
+    EXPECT_TRUE(QelSetting::ParseList(settings, L"settings").empty());
 }
 
 TEST(JsonParse, Utf8TextIsDecoded) {
     QelJsonDocument document;
     ASSERT_TRUE(QelJsonParseUtf8(document, "{\"n\":\"Zo\xC3\xAB \xF0\x9F\x98\x80\",\"bad\":\"a\xFF\"}"));
     EXPECT_EQ(std::wstring(L"Zo\u00EB \U0001F600"), std::wstring(document[L"n"].GetString()));
-    EXPECT_EQ(std::wstring(L"a\uFFFD"), std::wstring(document[L"bad"].GetString()));
-    EXPECT_EQ(std::string("{\"n\":\"Zo\xC3\xAB \xF0\x9F\x98\x80\",\"bad\":\"a\xEF\xBF\xBD\"}"),
-              QelJsonWriteUtf8(document));
+    // A byte that is no UTF-8 reads as the character of its value.
+    EXPECT_EQ(std::wstring(L"a\u00FF"), std::wstring(document[L"bad"].GetString()));
+}
+
+TEST(JsonParse, Utf8DecodingKeepsEveryByte) {
+    const struct {
+        std::string bytes;
+        std::wstring wide;
+    } cases[] = {
+        {"caf\xE9", L"caf\u00E9"},
+        {"caf\xC3\xA9", L"caf\u00E9"},
+        {"\xF0\x9F\x98\x80!", L"\U0001F600!"},
+        {"\xEF\xBF\xBF", L"\uFFFF"},
+        {"\xF4\x8F\xBF\xBF", L"\U0010FFFF"},
+        // Overlong forms, surrogates, code points past U+10FFFF, cut and
+        // stray continuation bytes: every byte stands for itself.
+        {"\xC0\xAF", L"\u00C0\u00AF"},
+        {"\xE0\x80\xAF", L"\u00E0\u0080\u00AF"},
+        {"\xED\xA0\x80", L"\u00ED\u00A0\u0080"},
+        {"\xF4\x90\x80\x80", L"\u00F4\u0090\u0080\u0080"},
+        {"\xF5\xFF", L"\u00F5\u00FF"},
+        {"\xE2\x82", L"\u00E2\u0082"},
+        {"\xE2\x82x\xAC", L"\u00E2\u0082x\u00AC"},
+        {"\x80\xC3\xA9", L"\u0080\u00E9"},
+    };
+    for (const auto& c : cases) {
+        std::wstring decoded = L"<";
+        QelJsonDecodeUtf8(c.bytes.data(), c.bytes.size(), decoded);
+        EXPECT_EQ(L"<" + c.wide, decoded);
+        QelJsonDocument document;
+        ASSERT_TRUE(QelJsonParseUtf8(document, "[\"" + c.bytes + "\"]"));
+        EXPECT_EQ(c.wide, std::wstring(document[0].GetString(), document[0].GetStringLength()));
+    }
 }
 
 TEST(JsonParse, WrongTypeUseThrowsInsteadOfAborting) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/files/QelFile_xml.h"
+#include "common/files/QelTextLimits.h"
 #include "path_fixture.h"
 #include "platform/windows/WinDialogs.h"
 
@@ -75,6 +76,60 @@ TEST_F(XmlFileTest, ReadKeepsTheTextOnlyWhenItParses) {
         EXPECT_EQ(QelString(c.text), file.GetText());
         ::unlink(OnDisk("read/case.xml").c_str());
     }
+}
+
+std::wstring NestedXml(unsigned depth, const std::wstring& inner = L"") {
+    std::wstring text;
+    for (unsigned i = 0; i < depth; ++i) text += L"<a>";
+    text += inner;
+    for (unsigned i = 0; i < depth; ++i) text += L"</a>";
+    return text;
+}
+
+TEST(XmlParse, NestingIsLimited) {
+    const unsigned limit = QEL_MAX_NESTING_DEPTH;
+    const struct {
+        const char* what;
+        std::wstring text;
+        bool parses;
+    } cases[] = {
+        {"at the limit", NestedXml(limit), true},
+        {"one deeper", NestedXml(limit + 1), false},
+        {"far deeper", NestedXml(50000), false},
+        {"never closed", NestedXml(50000).substr(0, 50000 * 3), false},
+        {"empty elements do not nest", NestedXml(limit - 1, L"<b/><c x='/'/><d y=\"a>b\" />"), true},
+        {"attributes with '>' and '/'", NestedXml(limit - 1, L"<b x=\"/>\"></b>"), true},
+        {"comments, CDATA and declarations hold no elements",
+         L"<?xml version=\"1.0\"?><!DOCTYPE r [<!ELEMENT r ANY>]>" +
+             NestedXml(limit, L"<!--" + NestedXml(10) + L"--><![CDATA[" + NestedXml(10) + L"]]><?pi <a>?>"),
+         true},
+        {"siblings are no deeper", L"<r>" + [] { std::wstring many; for (int i = 0; i < 3000; ++i) many += L"<a><b/></a>"; return many; }() + L"</r>",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<wchar_t> buffer(c.text.begin(), c.text.end());
+        buffer.push_back(L'\0');
+        QelXmlDocument document;
+        bool parsed = true;
+        try {
+            QelXmlParse(document, buffer.data());
+        } catch (const rapidxml::parse_error&) {
+            parsed = false;
+        }
+        EXPECT_EQ(c.parses, parsed);
+    }
+}
+
+TEST_F(XmlFileTest, DeepFileIsRefusedLikeMalformedXml) {
+    std::string deep;
+    for (int i = 0; i < 50000; ++i) deep += "<a>";
+    for (int i = 0; i < 50000; ++i) deep += "</a>";
+    MakeFile("read/deep.xml", deep);
+    QelFile_xml file = XmlFile("read/deep.xml");
+    file.SetText(L"old");
+    EXPECT_EQ(1, file.Read().GetCode());
+    EXPECT_EQ(QelString(L"old"), file.GetText());
 }
 
 TEST_F(XmlFileTest, WriteGoesToTheChosenPathWithWindowsLineEnds) {

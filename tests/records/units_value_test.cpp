@@ -32,7 +32,7 @@ protected:
 };
 
 TEST_F(UnitsValue, ReadsAnArrayOfEntries) {
-    QelModelUnitValue value(QelModelUnitType(QelModelUnitType::LENGTH));
+    QelModelUnitValue value{QelModelUnitType(QelModelUnitType::LENGTH)};
     QelJsonDocument document;
     ParseJson(document, R"([{"id": 3, "value": 25.4}, {"id": 9, "value": "1.0"}])");
     EXPECT_EQ(0, value.FromJson(document).GetCode());
@@ -73,7 +73,7 @@ TEST_F(UnitsValue, OneEntry) {
         {"[1]", 3, false, 0.0},
     };
     for (const auto& c : cases) {
-        QelModelUnitValue value(QelModelUnitType(QelModelUnitType::LENGTH));
+        QelModelUnitValue value{QelModelUnitType(QelModelUnitType::LENGTH)};
         QelJsonDocument document;
         ParseJson(document, c.json);
         EXPECT_EQ(c.code, value.ReadEntry(document).GetCode()) << c.json;
@@ -101,7 +101,7 @@ TEST_F(UnitsValue, WholeValuesOfOtherKinds) {
         {R"([{"id": 2, "value": 1.5}, 7, {"id": 3, "value": 2.5}])", 0, 2},
     };
     for (const auto& c : cases) {
-        QelModelUnitValue value(QelModelUnitType(QelModelUnitType::LENGTH));
+        QelModelUnitValue value{QelModelUnitType(QelModelUnitType::LENGTH)};
         QelJsonDocument document;
         ParseJson(document, c.json);
         EXPECT_EQ(c.code, value.FromJson(document).GetCode()) << c.json;
@@ -127,7 +127,7 @@ TEST_F(UnitsValue, WritesEntriesInUnitOrder) {
 }
 
 TEST_F(UnitsValue, EmptyValuesAndMissingEntries) {
-    const QelModelUnitValue empty(QelModelUnitType(QelModelUnitType::LENGTH));
+    const QelModelUnitValue empty{QelModelUnitType(QelModelUnitType::LENGTH)};
     EXPECT_FALSE(empty.HasValues());
     EXPECT_FALSE(empty.IsValid());
     EXPECT_EQ(0.0, empty.GetFirstValue());

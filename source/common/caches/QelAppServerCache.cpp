@@ -101,10 +101,13 @@ QelFile CacheFile(const QelString& endpoint) {
 QelError ReadHeader(const QelFile& file, QelJsonDocument& document, Header& header, QelError& updatedAtCode) {
     if (!file.Exists()) return QelError(3);
     QelFile_json json(file);
-    const QelError read = json.Read();
+    const QelError read = json.ReadDocument(document);
     if (read.IsError()) return read;
-    const QelString text = json.GetContent();
-    if (!QelJsonParse(document, text) || !document.IsObject()) return QelError(1, text);
+    if (!document.IsObject()) {
+        // The text goes with the code; it is read again only in this case.
+        json.Read();
+        return QelError(1, json.GetContent());
+    }
 
     QelValueJson::GetValueString(document, kApplicationKey, header.application);
     if (header.application != CurrentApiUrl()) return QelError(9);

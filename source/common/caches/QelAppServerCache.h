@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/files/QelFile.h"
@@ -116,6 +117,8 @@ public:
 
     QelFile CacheFilePath() const { return QelCacheFiles::CacheFile(endpoint); }
     QelError ReadCache(const QelFile& file, RecordList& records);
+    // The same, each record made shared as it is read (what Load keeps).
+    QelError ReadCache(const QelFile& file, SharedList& records);
     QelError WriteCache(const QelFile& file, const RecordList& records) const;
     static SharedList ToSharedList(const RecordList& records);
 
@@ -172,26 +175,46 @@ private:
     static void AddRecordArray(QelJsonDocument& document, const QelString& key, const RecordList& records);
     template <class Writer>
     static void WriteOne(const T& record, QelJsonValue& array, QelJsonAllocator& allocator);
+    template <class List>
+    QelError ReadCacheInto(const QelFile& file, List& records);
+    // One record per object element of the array member, appended.
+    template <class List>
+    static void AppendRecords(const QelJsonValue& document, const QelString& key, List& records);
+    static void AppendRecord(RecordList& records, const QelJsonValue& element) { records.emplace_back(element); }
+    static void AppendRecord(SharedList& records, const QelJsonValue& element) {
+        records.push_back(std::make_shared<T>(element));
+    }
 };
 
 // ---------------------------------------------------------------------------
 
 template <class T>
 QelError QelAppServerCache<T>::Load(SharedList& out) {
-    QelError result;
     const QelFile file = CacheFilePath();
-    RecordList records;
-    result = ReadCache(file, records);
+    SharedList shared;
+    QelError result = ReadCache(file, shared);
     if (result.IsError()) {
-        records = T::FetchList();
+        const RecordList records = T::FetchList();
         result = WriteCache(file, records);
+        shared = ToSharedList(records);
     }
-    out = ToSharedList(records);
+    out = std::move(shared);
     return result;
 }
 
 template <class T>
 QelError QelAppServerCache<T>::ReadCache(const QelFile& file, RecordList& records) {
+    return ReadCacheInto(file, records);
+}
+
+template <class T>
+QelError QelAppServerCache<T>::ReadCache(const QelFile& file, SharedList& records) {
+    return ReadCacheInto(file, records);
+}
+
+template <class T>
+template <class List>
+QelError QelAppServerCache<T>::ReadCacheInto(const QelFile& file, List& records) {
     QelJsonDocument document;
     QelCacheFiles::Header header;
     header.application = application;
@@ -206,7 +229,8 @@ QelError QelAppServerCache<T>::ReadCache(const QelFile& file, RecordList& record
     organization_id = header.organizationId;
     if (result.IsError()) return result;
 
-    records = ReadRecords(document, endpoint);
+    records.clear();
+    AppendRecords(document, endpoint, records);
     if (records.empty()) return QelError(6);
     return updatedAtCode;
 }
@@ -242,14 +266,20 @@ template <class T>
 typename QelAppServerCache<T>::RecordList QelAppServerCache<T>::ReadRecords(const QelJsonValue& document,
                                                                           const QelString& key) {
     RecordList records;
-    if (!document.IsObject()) return records;
-    const auto member = document.FindMember(key.c_str());
-    if (member == document.MemberEnd() || !member->value.IsArray()) return records;
-    for (const QelJsonValue& element : member->value.GetArray()) {
-        if (!element.IsObject()) continue;
-        records.push_back(T(element));
-    }
+    AppendRecords(document, key, records);
     return records;
+}
+
+template <class T>
+template <class List>
+void QelAppServerCache<T>::AppendRecords(const QelJsonValue& document, const QelString& key, List& records) {
+    if (!document.IsObject()) return;
+    const auto member = document.FindMember(key.c_str());
+    if (member == document.MemberEnd() || !member->value.IsArray()) return;
+    records.reserve(records.size() + member->value.Size());
+    for (const QelJsonValue& element : member->value.GetArray()) {
+        if (element.IsObject()) AppendRecord(records, element);
+    }
 }
 
 template <class T>

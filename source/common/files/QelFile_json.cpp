@@ -1,6 +1,7 @@
 #include "common/files/QelFile_json.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "common/files/QelFileReplace.h"
@@ -18,22 +19,33 @@ namespace {
 const char CTRL_Z = '\x1A';
 const char UTF8_BOM[] = "\xEF\xBB\xBF";
 
-// The file's bytes as a Windows text-mode read gives them, line ends removed:
-// the text ends at a Ctrl-Z, a CR LF pair is a line end like a lone LF (a
-// lone CR stays), and the lines are joined directly.
-bool ReadJoinedLines(const QelString& path, std::string& text) {
+// The whole file; false when it cannot be opened or read.
+bool ReadBytes(const QelString& path, std::string& bytes) {
     std::FILE* file = platform::OpenNarrow(path, "rb");
     if (file == nullptr) {
         return false;
     }
-    std::string bytes;
+    bytes.clear();
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size > 0) bytes.reserve(static_cast<std::size_t>(size));
+        std::fseek(file, 0, SEEK_SET);
+    }
     char buffer[65536];
     std::size_t count = 0;
     while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
         bytes.append(buffer, count);
     }
+    const bool failed = std::ferror(file) != 0;
     std::fclose(file);
+    return !failed;
+}
 
+// The file's bytes as a Windows text-mode read gives them, line ends removed,
+// in place: the text ends at a Ctrl-Z, a CR LF pair is a line end like a lone
+// LF (a lone CR stays), and the lines are joined directly. A UTF-8 signature
+// at the start is dropped.
+void JoinLines(std::string& bytes) {
     const std::size_t end = bytes.find(CTRL_Z);
     if (end != std::string::npos) {
         bytes.resize(end);
@@ -42,16 +54,22 @@ bool ReadJoinedLines(const QelString& path, std::string& text) {
     if (bytes.compare(0, 3, UTF8_BOM) == 0) {
         start = 3;
     }
-    text.clear();
-    text.reserve(bytes.size() - start);
-    for (std::size_t i = start; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\n' || (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) {
-            continue;
+    char* const data = &bytes[0];
+    const std::size_t size = bytes.size();
+    std::size_t kept = 0;
+    for (std::size_t i = start; i < size;) {
+        // Copy up to the next line feed in one step.
+        const void* found = std::memchr(data + i, '\n', size - i);
+        std::size_t next = found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - data) : size;
+        std::size_t stop = next;
+        if (found != nullptr && stop > i && data[stop - 1] == '\r') {
+            --stop;  // the CR of a CR LF pair
         }
-        text += c;
+        std::memmove(data + kept, data + i, stop - i);
+        kept += stop - i;
+        i = next + 1;
     }
-    return true;
+    bytes.resize(kept);
 }
 
 // Writes the text as UTF-8, each line feed as CR LF, and puts the file in
@@ -75,10 +93,45 @@ void QelFile_json::SetContent(const QelJsonValue& value) {
 
 QelError QelFile_json::Read() {
     std::string bytes;
-    if (ReadJoinedLines(GetFullPath(), bytes)) {
-        m_content += QelStringUtil::Utf8ToWide(bytes);
+    if (ReadBytes(GetFullPath(), bytes)) {
+        JoinLines(bytes);
+        QelJsonDecodeUtf8(bytes.data(), bytes.size(), m_content);
     }
     return m_content.empty() ? QelError(QelErrorCode::ITEM_EMPTY) : QelError();
+}
+
+QelError QelFile_json::ReadDocument(QelJsonDocument& document) const {
+    document.SetNull();
+    std::FILE* file = platform::OpenNarrow(GetFullPath(), "rb");
+    if (file == nullptr) {
+        return QelError(QelErrorCode::ITEM_EMPTY);
+    }
+    // Most files are valid UTF-8 JSON with line ends only between tokens:
+    // those are parsed straight from the disk, without the text in memory.
+    char signature[3] = {};
+    const std::size_t head = std::fread(signature, 1, sizeof signature, file);
+    const std::size_t skip = head == 3 && std::memcmp(signature, UTF8_BOM, 3) == 0 ? 3 : 0;
+    bool parsed = false;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size > static_cast<long>(skip) && std::fseek(file, static_cast<long>(skip), SEEK_SET) == 0) {
+            parsed = QelJsonParseUtf8File(document, file, static_cast<std::size_t>(size) - skip);
+        }
+    }
+    std::fclose(file);
+    if (parsed) {
+        return QelError();
+    }
+    // Anything else (a line end inside a string, a Ctrl-Z, bytes that are no
+    // UTF-8, no JSON at all) reads exactly as Read gives it.
+    QelFile_json text(*this);
+    text.m_content.clear();
+    const QelError read = text.Read();
+    if (read.IsError()) {
+        return read;
+    }
+    QelJsonParse(document, text.m_content);
+    return QelError();
 }
 
 QelError QelFile_json::WritePretty(const char& indentChar, const int& indentCount) {
@@ -87,10 +140,10 @@ QelError QelFile_json::WritePretty(const char& indentChar, const int& indentCoun
         return QelError(QelErrorCode::BAD_CONTEXT);
     }
     QelJsonDocument document;
-    if (!QelJsonParseUtf8(document, utf8)) {
+    std::wstring error;
+    if (!QelJsonParseUtf8(document, utf8, &error)) {
         // Writing would put "null" in place of the file's data.
-        return QelError(QelErrorCode::BAD_INPUTS,
-                        L"The content is no valid JSON (" + QelJsonParseErrorText(document) + L").");
+        return QelError(QelErrorCode::BAD_INPUTS, L"The content is no valid JSON (" + error + L").");
     }
     std::wstring text;
     if (indentCount < 0 ||

@@ -20,7 +20,7 @@ public:
     QelFile_json(const QelFile_json&) = default;
     QelFile_json& operator=(const QelFile_json&) = default;
 
-    QelString GetContent() const { return m_content; }
+    const QelString& GetContent() const { return m_content; }
     // The content becomes the value's compact JSON text.
     void SetContent(const QelJsonValue& value);
     // The content becomes the text as it is, unchecked.
@@ -28,10 +28,16 @@ public:
     bool HasContent() const { return !m_content.empty(); }
 
     // Appends the file's text to the content with its line ends removed (the
-    // lines joined directly). UTF-8 is decoded and a leading byte-order mark
-    // skipped; a Ctrl-Z byte ends the text. 5 when the content is empty
+    // lines joined directly). UTF-8 is decoded (a byte that is no part of a
+    // valid sequence reads as the character of its value) and a leading
+    // byte-order mark skipped; a Ctrl-Z byte ends the text. 5 when the content is empty
     // afterwards (also for a missing file), else 0.
     QelError Read();
+    // Parses the file's text, as Read gives it, into the document (null when
+    // it is no JSON or nests deeper than QEL_MAX_NESTING_DEPTH), without
+    // keeping the text: 5 when the text is empty (also for a missing file),
+    // else 0. The content is not touched.
+    QelError ReadDocument(QelJsonDocument& document) const;
     // Writes the content indented (indentCount copies of indentChar per
     // level, CR LF between lines, no line end at the end), as UTF-8.
     // 9 for an empty content and 3 for a content that is no JSON or an indent

@@ -1,5 +1,6 @@
 #include "common/files/QelFile_xml.h"
 
+#include <cwchar>
 #include <exception>
 #include <iterator>
 #include <string>
@@ -8,6 +9,7 @@
 #include <rapidxml/rapidxml_print.hpp>
 
 #include "common/files/QelFileReplace.h"
+#include "common/files/QelTextLimits.h"
 #include "common/foundation/QelSharedConstants.h"
 #include "platform/windows/WinFileSystem.h"
 
@@ -49,7 +51,74 @@ QelString TextUpToNul(const wchar_t* text, size_t size) {
     return QelString(text, length);
 }
 
+// The first occurrence of the terminated `what` at or after text, or the
+// end of the text.
+const wchar_t* SkipPast(const wchar_t* text, const wchar_t* what) {
+    const wchar_t* found = std::wcsstr(text, what);
+    return found != nullptr ? found + std::wcslen(what) : text + std::wcslen(text);
+}
+
+bool StartsWith(const wchar_t* text, const wchar_t* prefix) {
+    return std::wcsncmp(text, prefix, std::wcslen(prefix)) == 0;
+}
+
+// Where the element nesting of the text first goes deeper than the limit, or
+// null when it never does. The count follows the parser's own reading of
+// markup (comments, CDATA, declarations and quoted attribute values hold no
+// elements) and never counts less deep than the parser goes.
+const wchar_t* FindTooDeep(const wchar_t* text) {
+    unsigned depth = 0;
+    const wchar_t* p = text;
+    while (*p != L'\0') {
+        if (*p != L'<') {
+            ++p;
+            continue;
+        }
+        if (StartsWith(p, L"<!--")) {
+            p = SkipPast(p + 4, L"-->");
+        } else if (StartsWith(p, L"<![CDATA[")) {
+            p = SkipPast(p + 9, L"]]>");
+        } else if (p[1] == L'?') {
+            p = SkipPast(p + 2, L"?>");
+        } else if (p[1] == L'!') {
+            // A declaration: its internal subset in brackets may hold '>'.
+            int brackets = 0;
+            for (++p; *p != L'\0' && !(*p == L'>' && brackets == 0); ++p) {
+                if (*p == L'[') ++brackets;
+                if (*p == L']' && brackets > 0) --brackets;
+            }
+            if (*p != L'\0') ++p;
+        } else if (p[1] == L'/') {
+            if (depth > 0) --depth;
+            p = SkipPast(p + 2, L">");
+        } else {
+            const wchar_t* const start = p;
+            wchar_t last = L'\0';
+            wchar_t quote = L'\0';
+            for (++p; *p != L'\0' && (quote != L'\0' || *p != L'>'); ++p) {
+                if (quote != L'\0') {
+                    if (*p == quote) quote = L'\0';
+                } else if (*p == L'"' || *p == L'\'') {
+                    quote = *p;
+                } else {
+                    last = *p;
+                }
+            }
+            if (last != L'/' && ++depth > QEL_MAX_NESTING_DEPTH) return start;
+            if (*p != L'\0') ++p;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+void QelXmlParse(QelXmlDocument& document, wchar_t* text) {
+    if (const wchar_t* tooDeep = FindTooDeep(text)) {
+        throw rapidxml::parse_error("elements nested too deeply", const_cast<wchar_t*>(tooDeep));
+    }
+    document.parse<0>(text);
+}
 
 QelFile_xml::QelFile_xml(const QelFile& file, const QelString& extension)
     : QelFile(file, extension), m_extension(extension) {
@@ -67,7 +136,7 @@ QelError QelFile_xml::Read() {
         std::vector<wchar_t> buffer(text.begin(), text.end());
         buffer.push_back(L'\0');
         QelXmlDocument document;
-        document.parse<0>(buffer.data());
+        QelXmlParse(document, buffer.data());
         m_text = QelString(std::move(text));
         return QelError();
     } catch (const rapidxml::parse_error& error) {

@@ -17,6 +17,13 @@ using QelXmlDocument = rapidxml::xml_document<wchar_t>;
 using QelXmlNode = rapidxml::xml_node<wchar_t>;
 using QelXmlAttribute = rapidxml::xml_attribute<wchar_t>;
 
+// Parses the NUL-terminated text into the document (the text is changed in
+// place and must live as long as the document). A text that is no XML, or
+// that nests its elements deeper than QEL_MAX_NESTING_DEPTH, throws
+// rapidxml::parse_error; the depth is checked before the parser, which
+// recurses once per element, sees the text.
+void QelXmlParse(QelXmlDocument& document, wchar_t* text);
+
 // An XML file: a path with the given extension (any case; every caller uses
 // "xml") that carries the file's text. Built from a path of another kind, the
 // path is empty.

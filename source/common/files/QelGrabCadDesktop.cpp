@@ -118,7 +118,7 @@ QelError LoadDocument(const QelFile& file, std::vector<wchar_t>& text, QelXmlDoc
     const QelError loaded = LoadText(file, text);
     if (loaded.IsError()) return loaded;
     try {
-        document.parse<0>(text.data());
+        QelXmlParse(document, text.data());
     } catch (const rapidxml::parse_error& error) {
         return QelError(QelErrorCode::INVALID_FILE,
                         L"The file " + file.GetFullPath() + L" is no valid XML (" + QelString(error.what()) + L").");

@@ -1,5 +1,7 @@
 #include "common/files/QelValueJson.h"
 
+#include <cwchar>
+
 #include "common/foundation/QelLog.h"
 #include "common/foundation/QelMessageBox.h"
 #include "common/foundation/QelSharedConstants.h"
@@ -27,21 +29,56 @@ QelString Inner(const QelString& text, std::size_t front, std::size_t back) {
     return text.Substr(front, text.size() - front - back);
 }
 
+// True when the name is the decimal text of an index below count, written
+// as std::to_wstring writes it (no sign, no leading zero); the index in index.
+bool IndexName(const QelJsonValue& name, std::size_t count, std::size_t& index) {
+    const wchar_t* text = name.GetString();
+    const std::size_t length = name.GetStringLength();
+    if (length == 0 || (length > 1 && text[0] == L'0')) {
+        return false;
+    }
+    index = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (text[i] < L'0' || text[i] > L'9') {
+            return false;
+        }
+        index = index * 10 + static_cast<std::size_t>(text[i] - L'0');
+        if (index >= count) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void EnsureObject(QelJsonDocument& document) {
     if (!document.IsObject()) {
         document.SetObject();
     }
 }
 
-void Record(const char* function, int line, const QelString& name, const char* reason) {
-    QelLog::DebugRecord(__FILE__, line, function, "Value " + name + reason);
+// A member name as the getters take it, without a text of its own.
+struct Name {
+    const wchar_t* text;
+    std::size_t length;
+};
+
+void Record(const char* function, int line, Name name, const char* reason) {
+    QelLog::DebugRecord(__FILE__, line, function, "Value " + QelString(name.text, name.length) + reason);
+}
+
+const QelJsonValue* FindByName(const QelJsonValue& value, Name name) {
+    if (!value.IsObject()) {
+        return nullptr;
+    }
+    const QelJsonValue key(rapidjson::StringRef(name.text, static_cast<QelJsonSizeType>(name.length)));
+    const auto member = value.FindMember(key);
+    return member == value.MemberEnd() ? nullptr : &member->value;
 }
 
 // Steps shared by the typed getters: the member when it exists and is not
 // null, with the debug record of the failure otherwise.
-const QelJsonValue* FindForGetter(const QelJsonValue& value, const QelString& name,
-                                  const char* function) {
-    const QelJsonValue* member = QelValueJson::FindMember(value, name);
+const QelJsonValue* FindForGetter(const QelJsonValue& value, Name name, const char* function) {
+    const QelJsonValue* member = FindByName(value, name);
     if (member == nullptr) {
         Record(function, __LINE__, name, " not found");
         return nullptr;
@@ -53,22 +90,10 @@ const QelJsonValue* FindForGetter(const QelJsonValue& value, const QelString& na
     return member;
 }
 
-}  // namespace
+Name NameOf(const QelString& name) { return Name{name.data(), name.size()}; }
+Name NameOf(const wchar_t* name) { return Name{name, name != nullptr ? std::wcslen(name) : 0}; }
 
-// ----- Members -------------------------------------------------------------
-
-const QelJsonValue* QelValueJson::FindMember(const QelJsonValue& value, const QelString& name) {
-    if (!value.IsObject()) {
-        return nullptr;
-    }
-    const QelJsonValue key(rapidjson::StringRef(name.data(), name.size()));
-    const auto member = value.FindMember(key);
-    return member == value.MemberEnd() ? nullptr : &member->value;
-}
-
-// ----- Getters -------------------------------------------------------------
-
-QelError QelValueJson::GetValueBool(const QelJsonValue& value, const QelString& name, bool& out) {
+QelError GetBool(const QelJsonValue& value, Name name, bool& out) {
     static const char* const function = "quelmarin::QelValueJson::GetValueBool";
     const QelJsonValue* member = FindForGetter(value, name, function);
     if (member == nullptr) {
@@ -82,7 +107,7 @@ QelError QelValueJson::GetValueBool(const QelJsonValue& value, const QelString& 
     return QelErrorCode::NO_ERROR;
 }
 
-QelError QelValueJson::GetValueInt(const QelJsonValue& value, const QelString& name, int& out) {
+QelError GetInt(const QelJsonValue& value, Name name, int& out) {
     static const char* const function = "quelmarin::QelValueJson::GetValueInt";
     const QelJsonValue* member = FindForGetter(value, name, function);
     if (member == nullptr) {
@@ -96,8 +121,7 @@ QelError QelValueJson::GetValueInt(const QelJsonValue& value, const QelString& n
     return QelErrorCode::NO_ERROR;
 }
 
-QelError QelValueJson::GetValueString(const QelJsonValue& value, const QelString& name,
-                                      QelString& out) {
+QelError GetString(const QelJsonValue& value, Name name, QelString& out) {
     static const char* const function = "quelmarin::QelValueJson::GetValueString";
     const QelJsonValue* member = FindForGetter(value, name, function);
     if (member == nullptr) {
@@ -107,8 +131,46 @@ QelError QelValueJson::GetValueString(const QelJsonValue& value, const QelString
         Record(function, __LINE__, name, " is not a string");
         return QelErrorCode::BAD_INPUTS;
     }
-    out = QelString(member->GetString());
+    // The text up to its first NUL.
+    const wchar_t* text = member->GetString();
+    const std::size_t length = member->GetStringLength();
+    const wchar_t* nul = std::wmemchr(text, L'\0', length);
+    out.assign(text, nul != nullptr ? static_cast<std::size_t>(nul - text) : length);
     return QelErrorCode::NO_ERROR;
+}
+
+}  // namespace
+
+// ----- Members -------------------------------------------------------------
+
+const QelJsonValue* QelValueJson::FindMember(const QelJsonValue& value, const QelString& name) {
+    return FindByName(value, NameOf(name));
+}
+
+// ----- Getters -------------------------------------------------------------
+
+QelError QelValueJson::GetValueBool(const QelJsonValue& value, const QelString& name, bool& out) {
+    return GetBool(value, NameOf(name), out);
+}
+
+QelError QelValueJson::GetValueBool(const QelJsonValue& value, const wchar_t* name, bool& out) {
+    return GetBool(value, NameOf(name), out);
+}
+
+QelError QelValueJson::GetValueInt(const QelJsonValue& value, const QelString& name, int& out) {
+    return GetInt(value, NameOf(name), out);
+}
+
+QelError QelValueJson::GetValueInt(const QelJsonValue& value, const wchar_t* name, int& out) {
+    return GetInt(value, NameOf(name), out);
+}
+
+QelError QelValueJson::GetValueString(const QelJsonValue& value, const QelString& name, QelString& out) {
+    return GetString(value, NameOf(name), out);
+}
+
+QelError QelValueJson::GetValueString(const QelJsonValue& value, const wchar_t* name, QelString& out) {
+    return GetString(value, NameOf(name), out);
 }
 
 QelError QelValueJson::GetValueId(const QelJsonValue& value, const QelString& name,
@@ -373,11 +435,21 @@ QelError QelValueJson::GetNewRecordErrors(const QelString& text, std::vector<Rec
     if (records == nullptr) {
         return QelError(QelErrorCode::BAD_INPUTS, L"The answer holds no errors.detailed.new.");
     }
-    // Records are keyed by their index in the request; the count of members
-    // bounds the indexes looked at.
-    const int count = records->IsObject() ? static_cast<int>(records->MemberCount()) : 0;
-    for (int index = 0; index < count; ++index) {
-        const QelJsonValue* record = FindMember(*records, QelString(std::to_wstring(index)));
+    // Records are keyed by their index in the request ("0", "1", ...); the
+    // count of members bounds the indexes looked at. One pass over the
+    // members finds each index's record (the first member of that name).
+    const std::size_t count = records->IsObject() ? records->MemberCount() : 0;
+    std::vector<const QelJsonValue*> byIndex(count, nullptr);
+    if (count > 0) {
+        for (auto member = records->MemberBegin(); member != records->MemberEnd(); ++member) {
+            std::size_t index = 0;
+            if (IndexName(member->name, count, index) && byIndex[index] == nullptr) {
+                byIndex[index] = &member->value;
+            }
+        }
+    }
+    for (std::size_t index = 0; index < count; ++index) {
+        const QelJsonValue* record = byIndex[index];
         if (record == nullptr || !record->IsObject()) {
             continue;
         }
@@ -387,7 +459,7 @@ QelError QelValueJson::GetNewRecordErrors(const QelString& text, std::vector<Rec
         if (messages == nullptr || !messages->IsArray() || messages->Empty()) {
             continue;
         }
-        errors.emplace_back(index, TextOf(messages->Begin()));
+        errors.emplace_back(static_cast<int>(index), TextOf(messages->Begin()));
     }
     return QelErrorCode::NO_ERROR;
 }

@@ -46,6 +46,10 @@ public:
     static QelError GetValueBool(const QelJsonValue& value, const QelString& name, bool& out);
     static QelError GetValueInt(const QelJsonValue& value, const QelString& name, int& out);
     static QelError GetValueString(const QelJsonValue& value, const QelString& name, QelString& out);
+    // The same for names that are literals, without a text made for the name.
+    static QelError GetValueBool(const QelJsonValue& value, const wchar_t* name, bool& out);
+    static QelError GetValueInt(const QelJsonValue& value, const wchar_t* name, int& out);
+    static QelError GetValueString(const QelJsonValue& value, const wchar_t* name, QelString& out);
     // An int member read as a server id: stored (widened) only when above 0.
     // The code is that of the int read, so 0 and -5 give 0 with out untouched.
     static QelError GetValueId(const QelJsonValue& value, const QelString& name, std::int64_t& out);
