@@ -8,7 +8,8 @@
 #      (the user answers No), then the user runs the ribbon command
 #      "quelmarin_update", answers Yes, and the application is updated and
 #      loaded again.
-# Run as root on a fresh machine (the first step installs Debian packages).
+# Runs as root or as a user; only installing missing Debian packages (the
+# first step) needs root, and asks for it through sudo when it must.
 #
 # Settings (environment):
 #   QEL_DEMO_BUILD_DIR  the build folder (default: build-demo in the repository)
@@ -82,7 +83,7 @@ unused=http://127.0.0.1:9/
 # The sample application's targets are named after their versions.
 app_targets=("qel_sample_app_${old_version//./_}" "qel_sample_app_${new_version//./_}")
 {
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQEL_BUILD_TESTS=OFF \
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQEL_BUILD_TESTS=OFF \
     -DQEL_SAMPLE_APP_VERSIONS="$old_version;$new_version" \
     -DQEL_STAGING_APP_URL=$unused -DQEL_STAGING_API_URL=${unused}api/v1/ \
     -DQEL_STAGING_SUPPORT_URL=$unused -DQEL_PRODUCTION_APP_URL=$unused \

@@ -16,6 +16,7 @@
 #include "common/server/QelAnswerRedaction.h"
 #include "common/server/QelGlobal.h"
 #include "common/server/QelProxySettings.h"
+#include "platform/windows/WinFileLock.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinShell.h"
 
@@ -339,7 +340,10 @@ QelError QelServerHttpMessage::Download(const QelFile& target, const bool& verbo
 
     const std::string url = m_url.GetUtf8();
     const QelString targetPath = target.GetFullPath();
-    const QelString partialPath = targetPath + kPartialSuffix;
+    // The partial file is this process's own: two processes fetching the same
+    // target never write into one file.
+    const QelString partialPath =
+        targetPath + L"." + std::to_wstring(platform::GetCurrentProcessId()) + kPartialSuffix;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     CURL* curl = curl_easy_init();
