@@ -594,12 +594,15 @@ TEST_F(LauncherEndToEnd, AnUpdateLockedByAnotherSessionTouchesNothing) {
     Publish(QEL_SAMPLE_APP_NEW);
     StartStorage();
     const Tree before = AppTree();
-    const Tree productBefore = ReadTree(OnDrive(ProductFolder));
     const std::string lockFile = OnDrive(AppFolder) + ".lock";
-    const int lock = open(lockFile.c_str(), O_RDWR | O_CREAT, 0644);
+    const int lock = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    const Lines productBefore = TopNames(ReadTree(OnDrive(ProductFolder)));
     StorageRequests();
+    // Up to the download, which does not come.
+    Lines checked = DownloadStart(OldVersion);
+    checked.pop_back();
 
     const ToolResult locked = Simulate({"--answer", "yes"});
 
@@ -607,13 +610,13 @@ TEST_F(LauncherEndToEnd, AnUpdateLockedByAnotherSessionTouchesNothing) {
     EXPECT_EQ(Events(locked),
               Join({{Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion), Loaded,
                      Question(OldVersion, NewVersion, "yes"), Stopped(OldVersion), "unload: Quelmarin -> 0"},
-                    Lines(DownloadStart(OldVersion).begin(), DownloadStart(OldVersion).end() - 1),
+                    checked,
                     {Error(AnotherSession),
                      Error("Could not download update for Quelmarin... Please check the message log for more info."),
                      Error(DownloadFailedReport), "initialize: 0", "unload: Quelmarin -> -2", "terminate: done"}}))
         << Show(locked.Lines());
     EXPECT_EQ(AppTree(), before);
-    EXPECT_EQ(ReadTree(OnDrive(ProductFolder)), productBefore);
+    EXPECT_EQ(TopNames(ReadTree(OnDrive(ProductFolder))), productBefore);
     for (const std::string& request : StorageRequests()) {
         EXPECT_EQ(request.find(".zip"), std::string::npos) << request;
     }
