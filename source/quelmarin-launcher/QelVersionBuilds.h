@@ -94,7 +94,8 @@ public:
     // new folder replace the old one, and the archive is deleted. On any
     // failure the application folder stays as it was.
     // 3 for an unset folder or archive or an archive that is no ZIP file; the
-    // extraction's code and reason when it fails; 14 "Could not find the
+    // extraction's code with "The update package could not be extracted: "
+    // and its reason when it fails; 14 "Could not find the
     // application after the deployment finished." when the build lacks the
     // library or the text folder; 16 when the folders cannot be swapped.
     static QelError DeployBuild(const QelFile& applicationFolder, const QelFile& archive,

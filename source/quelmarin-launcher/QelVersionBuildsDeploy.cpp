@@ -34,6 +34,7 @@ const wchar_t* const kBadApplicationFolder = L"The application directory is not 
 const wchar_t* const kBadArchive = L"The deployed file is not valid.";
 const wchar_t* const kBadZipArchive = L"The deployed ZIP file is not valid.";
 const wchar_t* const kApplicationMissing = L"Could not find the application after the deployment finished.";
+const wchar_t* const kCannotExtract = L"The update package could not be extracted";
 const wchar_t* const kCannotPrepare = L"The folder for the new version could not be prepared.";
 const wchar_t* const kCannotReplace = L"The installed application could not be replaced.";
 
@@ -95,10 +96,6 @@ QelString OwnName(const QelString& stem, const wchar_t* suffix) {
     return stem + L"." + std::to_wstring(platform::GetCurrentProcessId()) + suffix;
 }
 
-bool EndsWith(const QelString& text, const QelString& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // Whether name is an interrupted update's "<stem><suffix>" or
 // "<stem>.<id><suffix>" whose process no longer runs (this one's own count
 // as ended: they are never in use when an update starts).
@@ -152,7 +149,10 @@ QelError QelVersionBuilds::DeployBuild(const QelFile& applicationFolder, const Q
     const QelError extracted = zip.ExtractTo(QelFile(newPath + kBackslash), true);
     if (extracted.IsError()) {
         RemoveTree(newPath);
-        return extracted;
+        // The user reads our message first, the extraction's reason after it.
+        const QelString reason = extracted.GetMessage();
+        return QelError(extracted.GetCode(),
+                        QelString(kCannotExtract) + (reason.empty() ? QelString(L".") : L": " + reason));
     }
     const QelString dll = newPath + kBackslash + kBinFolder + kBackslash + name + kDllExtension;
     const QelString text = newPath + kBackslash + kTextFolder;

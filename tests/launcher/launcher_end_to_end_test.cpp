@@ -532,8 +532,13 @@ TEST_F(LauncherEndToEnd, AFailedUpdateKeepsTheInstalledApplication) {
             auto at = std::find(events.begin(), events.end(), deploying);
             ASSERT_NE(at, events.end()) << Show(events);
             ASSERT_NE(at + 1, events.end());
-            EXPECT_EQ((at + 1)->rfind(Error(""), 0), 0u) << *(at + 1);
-            EXPECT_GT((at + 1)->size(), Error("").size());
+            // Our own message with the reason, any path in the user's form.
+            const std::string extraction = Error("The update package could not be extracted: ");
+            EXPECT_EQ((at + 1)->rfind(extraction, 0), 0u) << *(at + 1);
+            EXPECT_GT((at + 1)->size(), extraction.size());
+            for (const char* foreign : {"\\/", "/\\", "/tmp/", "std::", "basic_"}) {
+                EXPECT_EQ((at + 1)->find(foreign), std::string::npos) << *(at + 1);
+            }
             failure = {deploying, *(at + 1),
                        Text("Could not deploy the Quelmarin update... please contact Quelmarin support.")};
         } else {
