@@ -66,6 +66,12 @@ ca="$build/ca"
 [ -f "$ca/server.key" ] || "$root/scripts/make-test-ca.sh" "$ca" >/dev/null 2>&1 ||
   fail "could not make the test certificate authority"
 unused=http://127.0.0.1:9/
+# The storage server and every benchmark program there is a source for.
+bench_targets=()
+for source in "$root"/tools/bench/*.cpp; do
+  [ -e "$source" ] || continue
+  bench_targets+=("qel-bench-$(basename "$source" .cpp)")
+done
 {
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQEL_BUILD_BENCH=ON -DQEL_BUILD_TESTS=OFF \
     -DQEL_STAGING_APP_URL=$unused -DQEL_STAGING_API_URL=${unused}api/v1/ \
@@ -73,7 +79,7 @@ unused=http://127.0.0.1:9/
     -DQEL_PRODUCTION_API_URL=${unused}api/v1/ -DQEL_PRODUCTION_SUPPORT_URL=$unused \
     -DQEL_UPDATE_STORAGE_URL="https://127.0.0.1:$port/" -DQEL_ANALYTICS_URL=$unused \
     -DQEL_PUBLIC_IP_URL=$unused -DQEL_CA_BUNDLE="$ca/ca.pem" &&
-    cmake --build "$build" -j"$jobs"
+    cmake --build "$build" -j"$jobs" --target qel-storage-server "${bench_targets[@]}"
 } >"$build/build.log" 2>&1 || {
   tail -n 30 "$build/build.log" >&2
   fail "the build failed"
