@@ -24,6 +24,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=storage-server.sh
+. "$root/scripts/storage-server.sh"
 build="${QEL_BENCH_BUILD_DIR:-$root/build-bench}"
 port="${QEL_BENCH_PORT:-47615}"
 sizes="${QEL_BENCH_SIZES:-50 200 800}"
@@ -171,15 +173,7 @@ with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=1) as archiv
 EOF
 }
 
-"$tools/qel-storage-server" --root "$storage" --cert "$ca/server.pem" --key "$ca/server.key" \
-  --port "$port" >"$work/server.log" 2>&1 &
-server_pid=$!
-for _ in $(seq 1 100); do
-  grep -q '^listening: ' "$work/server.log" && break
-  kill -0 "$server_pid" 2>/dev/null || break
-  sleep 0.1
-done
-grep -q '^listening: ' "$work/server.log" ||
+start_storage_server "$tools/qel-storage-server" "$storage" "$ca" "$port" "$work/server.log" ||
   fail "the storage server did not start (is port $port in use? set QEL_BENCH_PORT)"
 
 # ----- Updates -----
@@ -230,27 +224,24 @@ rm -f "$work/largest.zip"
 
 # ----- Formats and text -----
 
+# program_figure NAME PROGRAM REFERENCE DATA MAKE-ARGUMENT: "PROGRAM ours DATA"
+# against "PROGRAM REFERENCE DATA", the data made first by "PROGRAM make DATA
+# MAKE-ARGUMENT" unless MAKE-ARGUMENT is empty.
 nothing() { :; }
-if [ -x "$bench/qel-bench-cache" ]; then
-  "$bench/qel-bench-cache" make "$work/cache" 50000 >/dev/null
-  figure "loading a 50,000-record cache file" nothing \
-    "$bench/qel-bench-cache" ours "$work/cache" -- "$bench/qel-bench-cache" rapidjson "$work/cache"
-else
-  skipped "loading a 50,000-record cache file" qel-bench-cache
-fi
-if [ -x "$bench/qel-bench-json" ]; then
-  "$bench/qel-bench-json" make "$work/json" 50 >/dev/null
-  figure "reading a 50 MB JSON file" nothing \
-    "$bench/qel-bench-json" ours "$work/json" -- "$bench/qel-bench-json" rapidjson "$work/json"
-else
-  skipped "reading a 50 MB JSON file" qel-bench-json
-fi
-if [ -x "$bench/qel-bench-text" ]; then
-  figure "ReplaceAll on 50,000 lines" nothing \
-    "$bench/qel-bench-text" ours 50000 -- "$bench/qel-bench-text" linear 50000
-else
-  skipped "ReplaceAll on 50,000 lines" qel-bench-text
-fi
+program_figure() {
+  local name=$1 program=$bench/$2 reference=$3 data=$4 make=$5
+  if [ ! -x "$program" ]; then
+    skipped "$name" "$2"
+    return
+  fi
+  if [ -n "$make" ]; then
+    "$program" make "$data" "$make" >/dev/null
+  fi
+  figure "$name" nothing "$program" ours "$data" -- "$program" "$reference" "$data"
+}
+program_figure "loading a 50,000-record cache file" qel-bench-cache rapidjson "$work/cache" 50000
+program_figure "reading a 50 MB JSON file" qel-bench-json rapidjson "$work/json" 50
+program_figure "ReplaceAll on 50,000 lines" qel-bench-text linear 50000 ""
 
 printf '\nMedians of %s runs each, ours and reference in turn; ratio = ours / reference;\n' "$rounds"
 printf 'peak memory is the largest resident size (GNU time %%M).\n'

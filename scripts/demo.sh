@@ -19,6 +19,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=storage-server.sh
+. "$root/scripts/storage-server.sh"
 build="${QEL_DEMO_BUILD_DIR:-$root/build-demo}"
 port="${QEL_DEMO_PORT:-47614}"
 jobs="${QEL_BUILD_JOBS:-$(nproc)}"
@@ -125,15 +127,7 @@ stop_server() {
 trap stop_server EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-"$storage_server" --root "$storage" --cert "$ca/server.pem" --key "$ca/server.key" \
-  --port "$port" >"$logs/server.log" 2>&1 &
-server_pid=$!
-for _ in $(seq 1 100); do
-  grep -q '^listening: ' "$logs/server.log" && break
-  kill -0 "$server_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if ! grep -q '^listening: ' "$logs/server.log"; then
+if ! start_storage_server "$storage_server" "$storage" "$ca" "$port" "$logs/server.log"; then
   fail_with_log "$logs/server.log" "the storage server did not start (is port $port in use? set QEL_DEMO_PORT)"
 fi
 head -n 1 "$logs/server.log"
