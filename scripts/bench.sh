@@ -47,7 +47,7 @@ done
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
 export no_proxy=127.0.0.1,localhost NO_PROXY=127.0.0.1,localhost
 
-"$root/scripts/install-deps.sh" bench
+"$root/scripts/install-deps.sh" curl unzip python3 time
 
 mkdir -p "$build"
 work=$(mktemp -d "$build/run.XXXXXX")

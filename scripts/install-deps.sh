@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the demo need; with
-# the argument "bench" also what scripts/bench.sh compares with and measures
-# by. Safe to run again: when everything is there it changes nothing and
-# needs no rights. Otherwise it runs apt-get as root, through sudo when it
-# is not root itself.
+# Installs every Debian package the build, the tests and the demo need.
+# Extra package names given as arguments are installed too (scripts/fuzz.sh
+# asks for clang this way, scripts/bench.sh for its reference tools). Safe to
+# run again: when everything is there it changes nothing and needs no rights;
+# otherwise it runs apt-get as root, through sudo when it is not root itself.
 set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
@@ -11,9 +11,7 @@ PACKAGES=(
   rapidjson-dev librapidxml-dev libspdlog-dev libfmt-dev
   libcpp-httplib-dev libgtest-dev
 )
-if [ "${1:-}" = bench ]; then
-  PACKAGES+=(curl unzip python3 time)
-fi
+PACKAGES+=("$@")
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -9,12 +9,14 @@ namespace quelmarin {
 
 namespace {
 // The host wants the folder that holds "text", not the text folder itself.
+// The cut is made at the last "\text\", so a folder named "text" higher up
+// the path (C:\Users\text\...) stays.
 const wchar_t* const kTextPart = L"\\text\\";
 }  // namespace
 
 QelLauncherResult LoadApplication(QelLauncherApplication& application) {
     QelString textFolder = application.GetTextDirectory().GetFullPath();
-    const size_t cut = textFolder.find(kTextPart);
+    const size_t cut = textFolder.rfind(kTextPart);
     if (cut != QelString::npos) textFolder = textFolder.Substr(0, cut);
 
     const std::wstring name = application.GetName();

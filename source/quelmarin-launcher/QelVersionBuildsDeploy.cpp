@@ -8,6 +8,7 @@
 
 #include "platform/windows/WinFileLock.h"
 #include "platform/windows/WinFileSystem.h"
+#include "platform/windows/WinProcessId.h"
 #include "quelmarin-launcher/QelVersionBuilds.h"
 
 namespace quelmarin {
@@ -110,7 +111,7 @@ bool IsLeftover(const QelString& name, const QelString& stem, const wchar_t* suf
         if (!std::iswdigit(name[i]) || id > 100000000ul) return false;
         id = id * 10 + static_cast<unsigned long>(name[i] - L'0');
     }
-    return id == platform::GetCurrentProcessId() || !platform::ProcessExists(id);
+    return id == platform::GetCurrentProcessId() || !platform::IsProcessRunning(id);
 }
 
 // A build whose files lie in "v<latest>" inside its top folder: every folder

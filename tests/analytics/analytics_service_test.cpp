@@ -200,6 +200,10 @@ TEST_F(AnalyticsService, AnswersDecideTheResult) {
         {"errors member", 400, R"({"errors":["no"]})", "application/json", 1},
         {"plain text", 200, "OK", "text/plain", 1},
         {"array", 200, "[]", "application/json", 1},
+        {"unauthorized, no body", 401, "", "application/json", 1},
+        {"server error, no body", 500, "", "text/plain", 1},
+        {"unavailable, no body", 503, "", "text/html", 1},
+        {"error status, object body", 500, "{}", "application/json", 1},
     };
     SetAnalyticsEnvironmentForTests(QelServerEnvironment::PRODUCTION);
     for (const Case& c : cases) {

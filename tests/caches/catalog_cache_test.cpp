@@ -16,6 +16,7 @@
 #include "common/caches/QelPipingScheduleGlobal.h"
 #include "common/caches/QelPipingSizeGlobal.h"
 #include "common/files/QelFile_json.h"
+#include "common/records/QelPipingPipeInstanceDimension.h"
 #include "records/units_fixture.h"
 
 namespace quelmarin {
@@ -183,6 +184,51 @@ TEST_F(CatalogCache, SizeCacheFileKeepsTheLengthsAndTheirUnit) {
     const QelModelUnit inch = *QelModelUnitGlobal::Instance()->FindById(3);
     EXPECT_DOUBLE_EQ(QelPipingSize::GetDiameterIn(fromFile[0].get(), inch), 2.0);
     EXPECT_EQ(fromFile[0]->GetUnit().GetId(), 3);
+}
+
+TEST_F(CatalogCache, SizeCacheFileKeepsEveryUnitOfEveryLength) {
+    SetOrganization(1);
+    AnswerMasterCatalog(1, R"({"unit_system": {"id": 4, "name": "Metric", "unit_length_id": 2}})");
+    service_.Answer("GET", ApiPath("sizes"), 200, R"({"sizes": [
+        {"id": 1, "name": "2in", "cross_section_shape": "circular", "unit_id": 2,
+         "diameter": [{"id": 2, "value": 50.8}, {"id": 3, "value": 2.0}]},
+        {"id": 2, "name": "R", "cross_section_shape": "rectangular",
+         "pipe_height": [{"id": 2, "value": 25.4}, {"id": 3, "value": 1.0}],
+         "pipe_width": [{"id": 2, "value": 50.8}, {"id": 3, "value": 2.0}]}]})");
+    QelPipingSizeGlobal* cache = QelPipingSizeGlobal::Instance();
+    ASSERT_EQ(cache->GetAll().size(), 2u);  // fetched and written
+    const std::vector<std::shared_ptr<QelPipingSize>> fromFile = cache->GetAll();
+    ASSERT_EQ(fromFile.size(), 2u);
+    EXPECT_EQ(Count("GET", ApiPath("sizes")), 2u);
+
+    const QelModelUnit mm = *QelModelUnitGlobal::Instance()->FindById(2);
+    const QelModelUnit inch = *QelModelUnitGlobal::Instance()->FindById(3);
+    const struct {
+        double (*get)(const QelPipingSize*, const QelModelUnit&);
+        int index;
+        double mm;
+        double inch;
+    } lengths[] = {
+        {&QelPipingSize::GetDiameterIn, 0, 50.8, 2.0},
+        {&QelPipingSize::GetHeightIn, 1, 25.4, 1.0},
+        {&QelPipingSize::GetWidthIn, 1, 50.8, 2.0},
+    };
+    for (const auto& length : lengths) {
+        SCOPED_TRACE(length.index);
+        EXPECT_DOUBLE_EQ(length.get(fromFile[length.index].get(), mm), length.mm);
+        EXPECT_DOUBLE_EQ(length.get(fromFile[length.index].get(), inch), length.inch);
+    }
+    EXPECT_EQ(fromFile[0]->GetUnit().GetId(), 2);
+    EXPECT_TRUE(fromFile[1]->IsRectangular());
+
+    // A wall worked out on the size read back is the wall of the size fetched.
+    const QelPipingPipeInstanceDimension wall(fromFile[0], nullptr, QelModelUnitValue(inch, 0.25));
+    EXPECT_NEAR(wall.GetWallArea(inch), 3.14159265358979 * (1.0 - 0.5625), 1e-9);
+
+    // Requests still carry every length in one unit.
+    EXPECT_EQ(testing::JsonOf(*fromFile[0]),
+              R"({"id":1,"name":"2in","code":"2in","description":"2in","cross_section_shape":"circular",)"
+              R"("diameter":50.8,"unit_id":2})");
 }
 
 TEST_F(CatalogCache, AFailedFirstFetchLeavesAnEmptyCacheThatAnswersDefaults) {

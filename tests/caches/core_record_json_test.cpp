@@ -155,8 +155,8 @@ TEST(CoreRecordJson, WritersUseTheRecordTypesCacheForm) {
 
 TEST(CoreRecordJson, DiffResults) {
     // ReadDiffResults runs on lists that already hold one record (id 50), so
-    // the table shows which lists an answer replaces; MergeDiffResults reads
-    // into empty lists and appends the created records to [100].
+    // the table shows which lists an answer replaces; MergeDiffResults applies
+    // the answer to the list [100, 5, 9].
     const struct {
         const char* json;
         int readCode;
@@ -166,15 +166,16 @@ TEST(CoreRecordJson, DiffResults) {
         int mergeCode;
         std::vector<int> merged;
     } cases[] = {
-        {R"({"k": {"created": [], "updated": [], "destroyed": []}})", 13, {}, {}, {}, 13, {100}},
-        {R"({"k": {"updated": [{"id": 5}]}})", 0, {50}, {5}, {50}, 0, {100}},
+        {R"({"k": {"created": [], "updated": [], "destroyed": []}})", 13, {}, {}, {}, 13, {100, 5, 9}},
+        {R"({"k": {"updated": [{"id": 5}]}})", 0, {50}, {5}, {50}, 0, {100, 5, 9}},
         {R"({"k": {"created": [{"id": 1}, null, {"id": 2}], "destroyed": [{"id": 9}]}})", 0, {1, 2}, {50}, {9}, 0,
-         {100, 1, 2}},
-        {R"({"k": {"created": {"id": 1}}})", 0, {50}, {50}, {50}, 13, {100}},
-        {R"({"k": [{"created": [{"id": 1}]}]})", 3, {50}, {50}, {50}, 3, {100}},
-        {R"({"k": null})", 3, {50}, {50}, {50}, 3, {100}},
-        {R"({"j": {}})", 3, {50}, {50}, {50}, 3, {100}},
-        {"[]", 3, {50}, {50}, {50}, 3, {100}},
+         {100, 5, 1, 2}},
+        {R"({"k": {"destroyed": [{"id": 5}, {"id": 100}, {"id": 77}]}})", 0, {50}, {50}, {5, 100, 77}, 0, {9}},
+        {R"({"k": {"created": {"id": 1}}})", 0, {50}, {50}, {50}, 13, {100, 5, 9}},
+        {R"({"k": [{"created": [{"id": 1}]}]})", 3, {50}, {50}, {50}, 3, {100, 5, 9}},
+        {R"({"k": null})", 3, {50}, {50}, {50}, 3, {100, 5, 9}},
+        {R"({"j": {}})", 3, {50}, {50}, {50}, 3, {100, 5, 9}},
+        {"[]", 3, {50}, {50}, {50}, 3, {100, 5, 9}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
@@ -188,10 +189,24 @@ TEST(CoreRecordJson, DiffResults) {
         EXPECT_EQ(Ids(updated), c.updated);
         EXPECT_EQ(Ids(destroyed), c.destroyed);
 
-        std::vector<QelPipingSchedule> list{Schedule(100, L"kept")};
+        std::vector<QelPipingSchedule> list{Schedule(100, L"kept"), Schedule(5, L"5"), Schedule(9, L"9")};
         EXPECT_EQ(Json::MergeDiffResults(document, L"k", list).GetCode(), c.mergeCode);
         EXPECT_EQ(Ids(list), c.merged);
     }
+}
+
+TEST(CoreRecordJson, MergedUpdatesAreReadIntoTheListedRecordOfTheirId) {
+    QelPipingSchedule standard = Schedule(5, L"40");
+    standard.SetDescription(L"standard");
+    std::vector<QelPipingSchedule> list{standard, Schedule(6, L"80")};
+    QelJsonDocument document;
+    ParseJson(document, R"({"k": {"updated": [{"id": 5, "value": "40S"}, {"id": 77, "value": "x"},
+        {"value": "x"}, {"id": -1, "value": "x"}, {"id": "6", "value": "x"}, 6]}})");
+    EXPECT_EQ(Json::MergeDiffResults(document, L"k", list).GetCode(), 0);
+    ASSERT_EQ(Ids(list), (std::vector<int>{5, 6}));
+    EXPECT_EQ(list[0].Value(), L"40S");
+    EXPECT_EQ(list[0].Description(), L"standard");  // not in the answer: kept
+    EXPECT_EQ(list[1].Value(), L"80");
 }
 
 }  // namespace

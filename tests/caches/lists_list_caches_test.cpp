@@ -181,26 +181,31 @@ TEST_F(ListsListCaches, PruneNewAndCreateNewOfCompatibilities) {
     EXPECT_EQ(Ids(list->Records()), (std::vector<int>{1, 2, 30, 5, -1}));  // only noFirst went
 }
 
-TEST_F(ListsListCaches, DimensionsPruneAndPostTheValidUnsavedRecords) {
+TEST_F(ListsListCaches, DimensionsPruneTheIncompleteAndPostTheCompleteUnsavedRecords) {
     QelPipingPipeInstanceDimensionList* list = QelPipingPipeInstanceDimensionList::Instance();
-    const auto valid = std::make_shared<Dimension>(Wall(21, 10));
-    const auto invalid = std::make_shared<Dimension>(Wall(21, 10));
-    invalid->SetSchedule(nullptr);
-    list->Add(valid);
-    list->Add(invalid);
-    Answer("POST", "pipe_instance_dimensions", R"({"pipe_instance_dimensions": [{"id": 40, "size_id": 21,
-        "schedule_id": 10}]})");
-    EXPECT_EQ(list->CreateNew().GetCode(), 0);
-    EXPECT_EQ(valid->Id(), 40);
-    EXPECT_EQ(invalid->Id(), -1);
+    const auto complete = std::make_shared<Dimension>(Wall(21, 10));
+    const auto noSchedule = std::make_shared<Dimension>(Wall(21, 10));
+    noSchedule->SetSchedule(nullptr);
+    const auto noSize = std::make_shared<Dimension>(Wall(20, 11));
+    noSize->SetSize(nullptr);
+    list->Add(complete);
+    list->Add(noSchedule);
+    list->Add(noSize);
 
-    const auto another = std::make_shared<Dimension>(Wall(20, 11));
-    list->Add(another);
+    // What the user entered survives the prune and is what gets posted.
     EXPECT_EQ(list->PruneNew().GetCode(), 0);
     std::vector<int> ids;
     for (const auto& record : list->Records()) ids.push_back(record->Id());
-    EXPECT_EQ(ids, (std::vector<int>{1, 2, 40, -1}));
-    EXPECT_EQ(list->Records().back(), invalid);
+    EXPECT_EQ(ids, (std::vector<int>{1, 2, -1}));
+    EXPECT_EQ(list->Records().back(), complete);
+
+    Answer("POST", "pipe_instance_dimensions", R"({"pipe_instance_dimensions": [{"id": 40, "size_id": 21,
+        "schedule_id": 10}]})");
+    EXPECT_EQ(list->CreateNew().GetCode(), 0);
+    EXPECT_EQ(complete->Id(), 40);
+    EXPECT_EQ(Sent("POST", "pipe_instance_dimensions"), 1u);
+    EXPECT_EQ(Compact(LastBody("POST", "pipe_instance_dimensions")),
+              R"({"pipe_instance_dimensions":[{"size_id":21,"schedule_id":10,"unit_id":-1}]})");
 }
 
 TEST_F(ListsListCaches, FindBySizeAndScheduleComparesRecordsByEquality) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/caches/QelAppServerCacheManager.h"
+#include "common/server/QelSession.h"
 #include "records/lists_fixture.h"
 
 namespace quelmarin {
@@ -80,8 +81,9 @@ TEST_F(ListsManager, DataFileExtensionFollowsTheHostRelease) {
         const wchar_t* version;
         const wchar_t* extension;
     } cases[] = {
-        {L"Creo 2.0", L"ptd"}, {L"Creo 3.0", L"ptd"}, {L"Creo 4.0", L"csv"},
-        {L"", L"csv"},         {L"Creo 12.0", L"ptd"},  // contains a 2
+        {L"Creo 2.0", L"ptd"},  {L"Creo 3.0", L"ptd"},  {L"Creo 4.0", L"csv"},  {L"Creo 1.0", L"csv"},
+        {L"Creo 12.0", L"csv"}, {L"Creo 13.0", L"csv"}, {L"Creo 20.0", L"csv"}, {L"Creo 32.0", L"csv"},
+        {L"", L"csv"},          {L"Creo .0", L"csv"},   {L"Creo", L"csv"},
     };
     for (const auto& c : cases) {
         QelGlobal::Instance().GetApplicationInfo().SetCadVersion(c.version);
@@ -148,6 +150,28 @@ TEST_F(ListsManager, LogoutDeletesTheManagerWithEveryCache) {
     service_.ClearRequests();
     QelPipingSizeGlobal::Instance();
     EXPECT_EQ(Sent("GET", "sizes"), 1u);  // a new cache fetches again
+}
+
+TEST_F(ListsManager, AManagerDestroyedByItsOwnerLeavesTheSlot) {
+    int deletions = 0;
+    auto* manager = new QelAppServerCacheManager();
+    SetSessionCacheSingleton(1, new TrackedCache(deletions));
+    delete manager;
+    EXPECT_FALSE(AnyCacheExists());
+    EXPECT_EQ(deletions, 1);
+    const bool slotCleared = QelAppServerCacheManager::GetInstance() == nullptr;
+    // Never let the teardown below free the deleted manager a second time.
+    if (!slotCleared) QelAppServerCacheManager::SetInstance(nullptr);
+    EXPECT_TRUE(slotCleared);
+    EXPECT_EQ(ResetSessionGlobals().GetCode(), 0);
+
+    // Only the registered manager's destruction clears the slot.
+    auto* first = new QelAppServerCacheManager();
+    auto* second = new QelAppServerCacheManager();
+    delete first;
+    EXPECT_EQ(QelAppServerCacheManager::GetInstance(), second);
+    EXPECT_EQ(ResetSessionGlobals().GetCode(), 0);
+    EXPECT_EQ(QelAppServerCacheManager::GetInstance(), nullptr);
 }
 
 TEST_F(ListsManager, WithoutAManagerLogoutLeavesTheCaches) {

@@ -197,5 +197,20 @@ TEST_F(UnitsCache, UnitCacheFileBelowTheServersFolder) {
     EXPECT_TRUE(again[4]->GetUnitType().IsWeight());
 }
 
+TEST_F(UnitsCache, UnitSystemCacheFileKeepsTheDescriptions) {
+    AnswerUnits();
+    AnswerUnitSystems();
+    QelModelUnitSystemGlobal* systems = QelModelUnitSystemGlobal::Instance();
+    ASSERT_EQ(2u, systems->GetAll().size());  // no file yet: fetched and written
+
+    service_.ClearRequests();
+    const auto fromFile = systems->GetAll();
+    EXPECT_EQ(0u, service_.RequestCount());
+    ASSERT_EQ(2u, fromFile.size());
+    EXPECT_EQ("SI", Utf8(fromFile[0]->Description()));
+    EXPECT_EQ("US (Imperial)", Utf8(fromFile[1]->DisplayText()));
+    EXPECT_EQ(12, QelModelUnitSystem::GetWeightUnit(fromFile[1].get()).GetId());
+}
+
 }  // namespace
 }  // namespace quelmarin

@@ -50,7 +50,7 @@ Cells ReadLine(const std::wstring& text) {
     return row.GetCells();
 }
 
-TEST_F(CsvFileTest, RowTextQuotesOnlyWhatNeedsIt) {
+TEST_F(CsvFileTest, RowTextQuotesOnlyCellsThatHoldTheSeparator) {
     const struct {
         const char* label;
         Cells cells;
@@ -59,14 +59,11 @@ TEST_F(CsvFileTest, RowTextQuotesOnlyWhatNeedsIt) {
         {"separator quoted, NONE empty, no separator at the end",
          {QelValue("a,b"), QelValue(5), QelValue()},
          L"\"a,b\",5,"},
-        {"quotes doubled", {QelValue("say \"hi\"")}, L"\"say \"\"hi\"\"\""},
+        {"quotes written as they are", {QelValue("say \"hi\""), QelValue("a,\"b\"")}, L"say \"hi\",\"a,\"b\"\""},
         {"a lone separator is kept", {QelValue(","), QelValue("x")}, L"\",\",x"},
         {"separators at both ends are kept", {QelValue(",x,")}, L"\",x,\""},
-        {"line break quoted", {QelValue("a\nb")}, L"\"a\nb\""},
-        {"texts that would read as other types",
-         {QelValue("007"), QelValue("."), QelValue("Yes"), QelValue("1.50")},
-         L"\"007\",\".\",\"Yes\",\"1.50\""},
-        {"plain values unquoted",
+        {"texts that read as other types are not quoted", {QelValue("007"), QelValue("Yes")}, L"007,Yes"},
+        {"plain values",
          {QelValue(true), QelValue(12), QelValue(1.5), QelValue("plain text"), QelValue("")},
          L"true,12,1.5,plain text,"},
         {"no cells", {}, L""},
@@ -77,57 +74,82 @@ TEST_F(CsvFileTest, RowTextQuotesOnlyWhatNeedsIt) {
     }
 }
 
-TEST_F(CsvFileTest, LineToRowSplitsOutsideQuotesAndUndoesQuoting) {
+TEST_F(CsvFileTest, LineToRowSplitsOutsideQuotesAndKeepsTheQuotesInside) {
     const struct {
         const char* label;
         std::wstring line;
         Cells cells;
     } cases[] = {
         {"quoted separator", L"\"a,b\",7", {QelValue("a,b"), QelValue(7)}},
-        {"doubled quotes become one", L"\"say \"\"hi\"\"\",x", {QelValue("say \"hi\""), QelValue("x")}},
+        {"doubled quotes stay doubled", L"\"say \"\"hi\"\", x\",y", {QelValue("say \"\"hi\"\", x"), QelValue("y")}},
+        {"quotes in the middle flip inside and outside",
+         L"\"Folder of the \"Quelmarin\" data, with a backslash\",STRING,D:\\Q\\",
+         {QelValue("Folder of the \"Quelmarin\" data, with a backslash"), QelValue("STRING"), QelValue("D:\\Q\\")}},
         {"separator at the end gives a NONE cell", L"a,", {QelValue("a"), QelValue()}},
         {"empty line gives one NONE cell", L"\n", {QelValue()}},
-        {"types from unquoted text", L"12,1.5,TRUE,no,text",
-         {QelValue(12), QelValue(1.5), QelValue(true), QelValue(false), QelValue("text")}},
-        {"a quoted cell stays text", L"\"007\",\"yes\"", {QelValue("007"), QelValue("yes")}},
-        {"a quote inside an unquoted cell is kept", L"a\"b,c", {QelValue("a\"b"), QelValue("c")}},
-        {"an unclosed quote takes the rest", L"x,\"a,b", {QelValue("x"), QelValue("a,b")}},
+        {"types from the text, quoted or not", L"12,1.5,TRUE,no,text,\"true\",\"12\"",
+         {QelValue(12), QelValue(1.5), QelValue(true), QelValue(false), QelValue("text"), QelValue(true),
+          QelValue(12)}},
+        {"a quote inside a cell stays", L"a\"b\",c", {QelValue("a\"b\""), QelValue("c")}},
+        {"an unclosed quote takes the rest of the line", L"x,\"a,b", {QelValue("x"), QelValue("\"a,b")}},
         {"a NUL ends the line", std::wstring(L"a,b\0,c", 6), {QelValue("a"), QelValue("b")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         ExpectSameCells(ReadLine(c.line), c.cells);
     }
-}
 
-TEST_F(CsvFileTest, QuotedLineBreakJoinsTheNextLine) {
-    std::wistringstream in(L"\"first\nsecond\",2\nnext\n");
+    // A line is one row, whatever its quotes.
+    std::wistringstream in(L"\"open,1\nnext,2\n");
     QelFile_csv::CsvRow row;
-    ASSERT_TRUE(row.Read(in));
-    ExpectSameCells(row.GetCells(), {QelValue("first\nsecond"), QelValue(2)});
     ASSERT_TRUE(static_cast<bool>(in >> row));
-    ExpectSameCells(row.GetCells(), {QelValue("next")});
+    ExpectSameCells(row.GetCells(), {QelValue("\"open,1")});
+    ASSERT_TRUE(static_cast<bool>(in >> row));
+    ExpectSameCells(row.GetCells(), {QelValue("next"), QelValue(2)});
     EXPECT_FALSE(static_cast<bool>(in >> row));
     EXPECT_EQ(row.GetCellCount(), 0);
 }
 
-TEST_F(CsvFileTest, EveryCellSurvivesAWriteAndARead) {
-    const Cells awkward = {
-        QelValue("a,b"),       QelValue("\""),         QelValue("\"quoted\""), QelValue("x\r\ny"),
-        QelValue(","),         QelValue(",,"),         QelValue("."),          QelValue("007"),
-        QelValue("No"),        QelValue(" padded "),   QelValue("caf\u00E9"),  QelValue("\"a,\"\"b\""),
-        QelValue(42),          QelValue(2.5),          QelValue(false),        QelValue(),
+TEST_F(CsvFileTest, CellsComeBackAsTheirTextReads) {
+    const struct {
+        QelValue written;
+        QelValue read;
+    } cells[] = {
+        {QelValue("a,b"), QelValue("a,b")},
+        {QelValue(","), QelValue(",")},
+        {QelValue(",x,"), QelValue(",x,")},
+        {QelValue("a,\"b\""), QelValue("a,\"b\"")},
+        {QelValue("say \"hi\", then"), QelValue("say \"hi\", then")},
+        {QelValue(" padded "), QelValue(" padded ")},
+        {QelValue("caf\u00E9 \r"), QelValue("caf\u00E9 \r")},
+        {QelValue(42), QelValue(42)},
+        {QelValue(2.5), QelValue(2.5)},
+        {QelValue(false), QelValue(false)},
+        {QelValue(), QelValue()},
+        // The text decides the type, and one pair of surrounding quotes goes.
+        {QelValue("007"), QelValue(7)},
+        {QelValue("No"), QelValue(false)},
+        {QelValue(""), QelValue()},
+        {QelValue("\"quoted\""), QelValue("quoted")},
+        // An odd quote is fine in the last cell: no separator follows it.
+        {QelValue("5\" pipe"), QelValue("5\" pipe")},
     };
-    QelFile_csv file(QelFile(L"C:\\awkward.csv"));
-    file.SetRows(QelValueTable{}, QelValueRow{}, QelValueTable{awkward, awkward});
+    Cells written;
+    Cells read;
+    for (const auto& cell : cells) {
+        written.push_back(cell.written);
+        read.push_back(cell.read);
+    }
+    QelFile_csv file(QelFile(L"C:\\cells.csv"));
+    file.SetRows(QelValueTable{}, QelValueRow{}, QelValueTable{written, written});
     ASSERT_EQ(file.Write().GetCode(), 0);
 
-    QelFile_csv again(QelFile(L"C:\\awkward.csv"));
+    QelFile_csv again(QelFile(L"C:\\cells.csv"));
     ASSERT_EQ(again.Read().GetCode(), 0);
     ASSERT_EQ(again.GetRowCount(), 2);
     for (int row = 0; row < 2; ++row) {
         SCOPED_TRACE("row " + std::to_string(row));
-        ExpectSameCells((*again.GetRows())[static_cast<size_t>(row)], awkward);
+        ExpectSameCells((*again.GetRows())[static_cast<size_t>(row)], read);
     }
 }
 
@@ -142,37 +164,61 @@ TEST_F(CsvFileTest, WritesRowsWithWindowsLineEnds) {
     QelFile_csv empty(QelFile(L"C:\\out.csv"));
     ASSERT_EQ(empty.Write().GetCode(), 0);
     EXPECT_EQ(ReadBytes("out.csv"), "");
+    EXPECT_EQ(Names(""), std::vector<std::string>{"out.csv"});
 }
 
-TEST_F(CsvFileTest, WriteFailures) {
+TEST_F(CsvFileTest, AFailedWriteLeavesTheOldFile) {
     // The folder is not made.
     QelFile_csv nowhere(QelFile(L"C:\\missing\\out.csv"));
     nowhere.SetRows(QelValueTable{}, QelValueRow{}, QelValueTable{{QelValue("a")}});
     EXPECT_EQ(nowhere.Write().GetCode(), 14);
     EXPECT_FALSE(IsOnDisk("missing"));
 
-    // A character beyond one byte is reported; the rows before it are whole.
-    QelFile_csv wide(QelFile(L"C:\\wide.csv"));
-    wide.SetRows(QelValueTable{}, QelValueRow{},
-                 QelValueTable{{QelValue("first")}, {QelValue(L"\u20AC 5")}, {QelValue("last")}});
-    EXPECT_EQ(wide.Write().GetCode(), 24);
-    EXPECT_EQ(ReadBytes("wide.csv"), "first\r\n");
+    // Cells the form cannot give back, and characters a byte cannot carry.
+    const struct {
+        const char* label;
+        Cells cells;
+    } cases[] = {
+        {"line break", {QelValue("line one\nline two"), QelValue(1)}},
+        {"line break in the last cell", {QelValue(1), QelValue("a\r\nb")}},
+        {"separator after an odd quote", {QelValue("a\"b,c")}},
+        {"separator between two quoted parts", {QelValue("a\"b,c\"d")}},
+        {"odd quote before another cell", {QelValue("5\" pipe"), QelValue("x")}},
+        {"NUL", {QelValue(std::wstring(L"a\0b", 3)), QelValue(1)}},
+        {"end-of-text character", {QelValue(L"a\x1A" L"b")}},
+        {"character above 255", {QelValue(L"Price in \u20AC")}},
+    };
+    MakeFolder("data");
+    const std::string good = "Quelmarin Settings\r\nA,B\r\n1,2\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        MakeFile("data/good.csv", good);
+        QelFile_csv file(QelFile(L"C:\\data\\good.csv"));
+        file.SetRows(QelValueTable{{QelValue("first")}}, QelValueRow{}, QelValueTable{c.cells, {QelValue("last")}});
+        const QelError error = file.Write();
+        EXPECT_EQ(error.GetCode(), 24);
+        EXPECT_FALSE(error.GetMessage().empty());
+        EXPECT_EQ(ReadBytes("data/good.csv"), good);
+        EXPECT_EQ(Names("data"), std::vector<std::string>{"good.csv"});
+    }
 }
 
 TEST_F(CsvFileTest, ReadsFilesAsTheyAreOnDisk) {
-    MakeFile("in.csv", "\xEF\xBB\xBFname,2\r\n\r\n\"a,b\",\"multi\r\nline\"\r\nlast,");
+    MakeFile("in.csv", "\xEF\xBB\xBFname,2\r\n\r\n\"a,b\",\"open\r\nclosed\"\r\nlast,");
     QelFile_csv file(QelFile(L"C:\\in.csv"));
     ASSERT_EQ(file.Read().GetCode(), 0);
-    ASSERT_EQ(file.GetRowCount(), 4);
+    ASSERT_EQ(file.GetRowCount(), 5);
     // The UTF-8 signature stays at the start of the first cell, byte by byte.
     ExpectSameCells((*file.GetRows())[0], {QelValue(L"\u00EF\u00BB\u00BFname"), QelValue(2)});
     ExpectSameCells((*file.GetRows())[1], {QelValue()});
-    ExpectSameCells((*file.GetRows())[2], {QelValue("a,b"), QelValue("multi\nline")});
-    ExpectSameCells((*file.GetRows())[3], {QelValue("last"), QelValue()});
+    // An unclosed quote ends with its line.
+    ExpectSameCells((*file.GetRows())[2], {QelValue("a,b"), QelValue("\"open")});
+    ExpectSameCells((*file.GetRows())[3], {QelValue("closed\"")});
+    ExpectSameCells((*file.GetRows())[4], {QelValue("last"), QelValue()});
 
     // Reading again replaces the table; a missing file empties it and still succeeds.
     ASSERT_EQ(file.Read().GetCode(), 0);
-    EXPECT_EQ(file.GetRowCount(), 4);
+    EXPECT_EQ(file.GetRowCount(), 5);
     QelFile_csv copy(file);
     QelFile_csv missing(QelFile(L"C:\\in.csv"));
     missing = file;

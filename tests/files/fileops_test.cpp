@@ -254,20 +254,32 @@ TEST_F(FileOpsTest, MoveToDeletesTheSourceOnlyAfterACopy) {
 }
 
 TEST_F(FileOpsTest, RenameWithinTheFolder) {
-    MakeFile("Data/report.txt", "r");
-    QelFile report(L"C:\\Data\\report.txt");
-    EXPECT_EQ(report.Rename(L"summary", L"").GetCode(), 0);
-    EXPECT_EQ(report.GetFullPath(), QelString(L"C:\\Data\\summary.txt"));
-    EXPECT_EQ(ReadBytes("Data/summary.txt"), "r");
-    EXPECT_FALSE(IsOnDisk("Data/report.txt"));
-
-    EXPECT_EQ(report.Rename(L"notes", L"log").GetCode(), 0);
-    EXPECT_EQ(report.GetFullPath(), QelString(L"C:\\Data\\notes.log"));
-
-    MakeFile("Data/README", "x");
-    QelFile readme(L"C:\\Data\\README");
-    EXPECT_EQ(readme.Rename(L"LICENSE", L"").GetCode(), 0);
-    EXPECT_TRUE(IsOnDisk("Data/LICENSE"));
+    struct Case {
+        const char* made;
+        const wchar_t* path;
+        const wchar_t* name;
+        const wchar_t* extension;
+        const wchar_t* renamed;
+        const char* onDisk;
+    };
+    const Case cases[] = {
+        {"Data/report.txt", L"C:\\Data\\report.txt", L"summary", L"", L"C:\\Data\\summary.txt", "Data/summary.txt"},
+        {"Data/old.txt", L"C:\\Data\\old.txt", L"notes", L"log", L"C:\\Data\\notes.log", "Data/notes.log"},
+        {"Data/README", L"C:\\Data\\README", L"LICENSE", L"", L"C:\\Data\\LICENSE", "Data/LICENSE"},
+        // A drive root has no parent folder, but the file stays in it.
+        {"top-level-report.txt", L"C:\\top-level-report.txt", L"top-level-summary", L"",
+         L"C:\\top-level-summary.txt", "top-level-summary.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.made);
+        MakeFile(c.made, "r");
+        QelFile file(c.path);
+        EXPECT_EQ(file.Rename(c.name, c.extension).GetCode(), 0);
+        EXPECT_EQ(file.GetFullPath(), QelString(c.renamed));
+        EXPECT_EQ(ReadBytes(c.onDisk), "r");
+        EXPECT_FALSE(IsOnDisk(c.made));
+    }
+    EXPECT_NE(::access("top-level-summary.txt", F_OK), 0);  // nothing went to the working directory
 
     QelFile missing(L"C:\\Data\\missing.txt");
     EXPECT_EQ(missing.Rename(L"x", L"").GetCode(), 9);

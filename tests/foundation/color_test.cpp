@@ -171,23 +171,33 @@ TEST(ColorTest, StandardTable) {
 }
 
 TEST(ColorTest, EqualityByComponentsNameOrNumber) {
+    QelColor namedA(10.0, 20.0, 30.0);
+    namedA.SetName(QelString("Accent"));
+    QelColor namedB(40.0, 50.0, 60.0);
+    namedB.SetName(QelString("Accent"));
     struct Case {
         QelColor a;
         QelColor b;
         bool equal;
     };
     const Case cases[] = {
-        {QelColor(10.0, 20.0, 30.0), QelColor(40.0, 50.0, 60.0), true},  // both without a number
-        {QelColor(QelString("red")), QelColor(3), true},                  // same components
+        {QelColor(10.0, 20.0, 30.0), QelColor(40.0, 50.0, 60.0), false},  // no number, no name: components
+        {QelColor(10.0, 20.0, 30.0), QelColor(10.0, 20.0, 30.0), true},
+        {QelColor(), QelColor(1.0, 2.0, 3.0), false},
+        {QelColor(), QelColor(), true},
+        {QelColor(QelString("red")), QelColor(3), true},                  // same number
         {QelColor(3), QelColor(4), false},
         {QelColor(QelString("red")), QelColor(255.0, 0.0, 0.0), true},
         {QelColor(1.0, 2.0, 3.0), QelColor(3), false},
-        {QelColor(), QelColor(1.0, 2.0, 3.0), true},                      // empty names, number -1
+        {QelColor(7), QelColor(3), false},                                // both without a name
+        {QelColor(0), QelColor(0), true},                                 // "NONE", no components
+        {namedA, namedB, true},                                           // same name
     };
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(cases[i].a == cases[i].b, cases[i].equal);
         EXPECT_EQ(cases[i].a != cases[i].b, !cases[i].equal);
+        EXPECT_EQ(cases[i].b == cases[i].a, cases[i].equal);
     }
 }
 
@@ -198,12 +208,18 @@ TEST(ColorTest, Ordering) {
     EXPECT_FALSE(high < low);
     EXPECT_TRUE(high > low);
     EXPECT_TRUE(low <= high);
-    // Ordering falls back on equality, which two unnumbered colours always have.
     const QelColor big(10.0, 20.0, 30.0);
     const QelColor small(5.0, 5.0, 5.0);
     EXPECT_FALSE(big < small);
-    EXPECT_TRUE(big <= small);
-    EXPECT_TRUE(small >= big);
+    EXPECT_FALSE(big <= small);
+    EXPECT_FALSE(small >= big);
+    EXPECT_TRUE(small <= big);
+    // The "or equal" part also holds for a shared standard number.
+    const QelColor red(QelString("red"));
+    QelColor redNumbered(3);
+    redNumbered.SetRed(200.0);
+    EXPECT_TRUE(red <= redNumbered);
+    EXPECT_TRUE(red >= redNumbered);
 }
 
 TEST(ColorTest, TextAndListForms) {

@@ -38,17 +38,17 @@ TEST_F(MessageBoxTest, ButtonsBecomeResultCodes) {
         {"Show not shown", QelMessageBox::Show, kNotShown, platform::MB_OK, 0},
         {"AskYesNo Yes", QelMessageBox::AskYesNo, platform::IDYES, yesNo, 0},
         {"AskYesNo No", QelMessageBox::AskYesNo, platform::IDNO, yesNo, 13},
-        {"AskYesNo not shown", QelMessageBox::AskYesNo, kNotShown, yesNo, 0},
+        {"AskYesNo not shown", QelMessageBox::AskYesNo, kNotShown, yesNo, 13},
         {"AskYesNoCancel Yes", QelMessageBox::AskYesNoCancel, platform::IDYES, yesNoCancel, 0},
         {"AskYesNoCancel No", QelMessageBox::AskYesNoCancel, platform::IDNO, yesNoCancel, 13},
         {"AskYesNoCancel Cancel or Escape", QelMessageBox::AskYesNoCancel, platform::IDCANCEL, yesNoCancel, 4},
-        {"AskYesNoCancel not shown", QelMessageBox::AskYesNoCancel, kNotShown, yesNoCancel, 0},
+        {"AskYesNoCancel not shown", QelMessageBox::AskYesNoCancel, kNotShown, yesNoCancel, 4},
         {"AskCancelTryContinue Cancel", QelMessageBox::AskCancelTryContinue, platform::IDCANCEL, cancelTry, 4},
         {"AskCancelTryContinue Try Again", QelMessageBox::AskCancelTryContinue, platform::IDTRYAGAIN, cancelTry,
          21},
         {"AskCancelTryContinue Continue", QelMessageBox::AskCancelTryContinue, platform::IDCONTINUE, cancelTry,
          22},
-        {"AskCancelTryContinue not shown", QelMessageBox::AskCancelTryContinue, kNotShown, cancelTry, 0},
+        {"AskCancelTryContinue not shown", QelMessageBox::AskCancelTryContinue, kNotShown, cancelTry, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -300,16 +300,32 @@ TEST(StringText, ReplacesEveryOccurrence) {
         const char* replacement;
         const char* result;
     } cases[] = {
-        {"aaa", "a", "aa", "aaaaaa"},
+        {"aaa", "a", "aa", "aaaaaa"},  // the replacement is not searched again
         {"abab", "ab", "", ""},
         {"a.b.c", ".", "\\", "a\\b\\c"},
         {"none", "x", "y", "none"},
         {"text", "", "y", "text"},  // an empty search changes nothing
+        {"", "a", "b", ""},
+        {"ab", "abc", "x", "ab"},     // a search longer than the text
+        {"aaa", "aa", "b", "ba"},     // overlapping matches: the first one wins
+        {"aaaa", "aa", "b", "bb"},
+        {"abcab", "ab", "ab!", "ab!cab!"},
+        {"aabb", "ab", "", "ab"},     // the text closing up behind a match is not searched again
+        {"aab", "ab", "b", "ab"},     // nor does the text before a match with its replacement
+        {"line\nline\n", "\n", "\r\n", "line\r\nline\r\n"},
+        {"\r\n\n", "\n", "\r\n", "\r\r\n\r\n"},
+        {"same", "same", "other", "other"},
+        {"gr\xC3\xBC\xC3\x9F gr\xC3\xBC\xC3\x9F", "\xC3\xBC", "ue", "grue\xC3\x9F grue\xC3\x9F"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(QelString(c.text).ReplaceAll(QelString(c.search), QelString(c.replacement)), QelString(c.result))
-            << c.text;
+            << c.text << " / " << c.search;
     }
+    // NUL characters are text like any other.
+    const QelString withNul(std::wstring(L"a\0b\0c", 5));
+    EXPECT_EQ(withNul.ReplaceAll(QelString(std::wstring(L"\0", 1)), QelString(L"-")), QelString(L"a-b-c"));
+    EXPECT_EQ(withNul.ReplaceAll(QelString(L"b"), QelString(std::wstring(L"\0\0", 2))),
+              QelString(std::wstring(L"a\0\0\0\0c", 6)));
 }
 
 TEST(StringText, PercentEncodesUtf8Bytes) {

@@ -160,8 +160,6 @@ TEST(VectorTest, CircleCenter) {
         {QelVector3(1, 0, 0), QelVector3(0, 1, 0), QelVector3(-1, 0, 0), 0, 0, 0},
         // Axis-parallel chords: only the fifth order is usable, in its direct case.
         {QelVector3(0, 0, 5), QelVector3(2, 0, 5), QelVector3(2, 2, 5), 1, 1, 5},
-        // Collinear points give the origin, still with success.
-        {QelVector3(0, 0, 0), QelVector3(1, 1, 0), QelVector3(2, 2, 0), 0, 0, 0},
         // A general circle: centre (2, 3), radius 5; z from the first point used.
         {QelVector3(7, 3, 1), QelVector3(5, 7, 2), QelVector3(-1, -1, 3), 2, 3, 1},
     };
@@ -173,12 +171,28 @@ TEST(VectorTest, CircleCenter) {
         EXPECT_NEAR(center.Y(), cases[i].y, 1e-9);
         EXPECT_NEAR(center.Z(), cases[i].z, 1e-9);
     }
-    // Three points on one horizontal line leave no usable order.
-    QelVector3 center(9, 9, 9);
-    EXPECT_EQ(QelVector3::CircleCenter(QelVector3(0, 0, 0), QelVector3(1, 0, 0), QelVector3(2, 0, 0), center)
-                  .GetCode(),
-              1);
-    ExpectVector(center, 9, 9, 9);
+    // No circle passes through these; the centre stays as it was.
+    struct Degenerate {
+        const char* name;
+        QelVector3 p1, p2, p3;
+        int code;
+    };
+    const Degenerate degenerate[] = {
+        {"on a slanted line", QelVector3(0, 0, 0), QelVector3(1, 1, 0), QelVector3(2, 2, 0), 3},
+        {"on a slanted line, middle point last", QelVector3(0, 0, 0), QelVector3(2, 2, 0), QelVector3(1, 1, 0), 3},
+        {"one spot", QelVector3(4, 5, 6), QelVector3(4, 5, 6), QelVector3(4, 5, 6), 3},
+        {"two on one spot", QelVector3(0, 0, 0), QelVector3(0, 0, 0), QelVector3(1, 1, 0), 3},
+        {"two on one spot, vertical chord", QelVector3(0, 0, 0), QelVector3(0, 1, 0), QelVector3(0, 1, 0), 3},
+        {"two on one spot, horizontal chord", QelVector3(0, 0, 0), QelVector3(0, 0, 0), QelVector3(1, 0, 0), 3},
+        // A horizontal line leaves no usable order at all.
+        {"on a horizontal line", QelVector3(0, 0, 0), QelVector3(1, 0, 0), QelVector3(2, 0, 0), 1},
+    };
+    for (const Degenerate& d : degenerate) {
+        SCOPED_TRACE(d.name);
+        QelVector3 center(9, 9, 9);
+        EXPECT_EQ(QelVector3::CircleCenter(d.p1, d.p2, d.p3, center).GetCode(), d.code);
+        ExpectVector(center, 9, 9, 9);
+    }
     EXPECT_TRUE(QelVector3::HasUnusableChord(QelVector3(0, 0, 0), QelVector3(2, 0, 0), QelVector3(2, 2, 0)));
     EXPECT_FALSE(QelVector3::HasUnusableChord(QelVector3(2, 2, 0), QelVector3(2, 0, 0), QelVector3(0, 0, 0)));
 }

@@ -52,19 +52,29 @@ TEST_F(MessageBoxes, BoxThatCannotBeShownAnswersZero) {
     EXPECT_EQ(pf::MessageBoxShow(L"text", L"title", pf::MB_YESNO), pf::IDYES);  // the script was kept
 }
 
-TEST_F(MessageBoxes, UnscriptedBoxIsPrintedAndTakesItsFirstButton) {
+TEST_F(MessageBoxes, UnscriptedBoxIsPrintedAndTakesItsDefaultButton) {
     struct Case {
         unsigned style;
         int answer;
     };
     const Case cases[] = {
         {pf::MB_OK, pf::IDOK},
+        {pf::MB_OK | pf::MB_DEFBUTTON2, pf::IDOK},  // no second button: the first
         {pf::MB_OKCANCEL | pf::MB_ICONERROR, pf::IDOK},
-        {pf::MB_YESNO | pf::MB_ICONWARNING | pf::MB_DEFBUTTON2, pf::IDYES},
+        {pf::MB_OKCANCEL | pf::MB_DEFBUTTON2, pf::IDCANCEL},
+        {pf::MB_YESNO, pf::IDYES},
+        {pf::MB_YESNO | pf::MB_ICONWARNING | pf::MB_DEFBUTTON2, pf::IDNO},
+        {pf::MB_YESNO | pf::MB_DEFBUTTON3, pf::IDYES},
         {pf::MB_YESNOCANCEL, pf::IDYES},
+        {pf::MB_YESNOCANCEL | pf::MB_ICONWARNING | pf::MB_DEFBUTTON2, pf::IDNO},
+        {pf::MB_YESNOCANCEL | pf::MB_DEFBUTTON3, pf::IDCANCEL},
         {pf::MB_ABORTRETRYIGNORE, pf::IDABORT},
+        {pf::MB_ABORTRETRYIGNORE | pf::MB_DEFBUTTON3, pf::IDIGNORE},
         {pf::MB_RETRYCANCEL, pf::IDRETRY},
+        {pf::MB_RETRYCANCEL | pf::MB_DEFBUTTON2, pf::IDCANCEL},
         {pf::MB_CANCELTRYCONTINUE, pf::IDCANCEL},
+        {pf::MB_CANCELTRYCONTINUE | pf::MB_ICONWARNING | pf::MB_DEFBUTTON2, pf::IDTRYAGAIN},
+        {pf::MB_CANCELTRYCONTINUE | pf::MB_DEFBUTTON3, pf::IDCONTINUE},
     };
     for (const Case& c : cases) {
         ::testing::internal::CaptureStderr();

@@ -129,19 +129,40 @@ TEST_F(ListsBoltNut, FamilyReadsItsInstancesAndUnitSystem) {
     EXPECT_EQ(named.GetUnitSystem()->Name(), L"Imperial");
 }
 
-TEST_F(ListsBoltNut, CreatedInstancesOfADiffAreAddedOnce) {
+TEST_F(ListsBoltNut, DiffResultsApplyToTheFamilysInstances) {
     const Family family = FromJsonText<Family>(R"({"bolt_nut_code": "B1", "bolt_nut_instances": {
         "created": [{"id": 1, "bulk_item_name": "A"}, {"id": 2, "bulk_item_name": "B"}], "updated": [{"id": 7}]}})");
     ASSERT_EQ(family.GetInstances().size(), 2u);
     EXPECT_EQ(family.GetInstances()[1].GetId(), 2);
 
+    // Changed instances take the answer's values and keep what it leaves out;
+    // destroyed ones go; created ones are added.
     Family existing = Coded(5, L"B1");
-    existing.AddInstance(Complete(20, 10));
+    Instance changed = Complete(20, 10);
+    changed.SetId(1);
+    Instance destroyed = Complete(21, 11, L"BOLT-B");
+    destroyed.SetId(2);
+    existing.AddInstance(changed);
+    existing.AddInstance(destroyed);
     QelJsonDocument diff;
-    QelJsonParseUtf8(diff, R"({"bolt_nut_instances": {"created": [{"id": 8}], "destroyed": [{"id": 1}]}})");
+    QelJsonParseUtf8(diff, R"({"bolt_nut_instances": {"created": [{"id": 8}], "updated": [{"id": 1, "quantity": 9,
+        "schedule_id": 11}], "destroyed": [{"id": 2}]}})");
     EXPECT_EQ(existing.FromJson(diff).GetCode(), 0);
-    ASSERT_EQ(existing.GetInstances().size(), 2u);  // destroyed ones stay
+    ASSERT_EQ(existing.GetInstances().size(), 2u);
+    const Instance& updated = existing.GetInstances()[0];
+    EXPECT_EQ(updated.GetId(), 1);
+    EXPECT_EQ(updated.GetQuantity(), 9u);
+    EXPECT_EQ(updated.GetSize(), Size(20));
+    EXPECT_EQ(updated.GetSchedule(), Schedule(11));
+    EXPECT_EQ(updated.GetBulkItemName(), L"BOLT-A");
     EXPECT_EQ(existing.GetInstances()[1].GetId(), 8);
+
+    // The same through the instance list, with the answer's code.
+    QelPipingBoltNutInstanceList list(L"bolt_nut_instances");
+    list.GetInstances().push_back(changed);
+    QelJsonParseUtf8(diff, R"({"bolt_nut_instances": {"destroyed": [{"id": 1}]}})");
+    EXPECT_EQ(list.ApplyDiffResults(diff, L"bolt_nut_instances").GetCode(), 0);
+    EXPECT_TRUE(list.GetInstances().empty());
 
     // An empty array keeps the instances.
     QelJsonParseUtf8(diff, R"({"bolt_nut_instances": [], "name": "N"})");
@@ -416,15 +437,22 @@ TEST_F(ListsBoltNut, InstanceCreateNeedsItsFamily) {
     EXPECT_EQ(result.GetMessage(), L"");
     EXPECT_EQ(service_.RequestCount(), 0u);
 
+    // The answer's references replace the instance's; those it leaves out
+    // stay as they were.
     const struct {
         const char* answer;
         int code;
         int id;
+        int sizeId;
+        int scheduleId;
     } cases[] = {
-        {R"({"bolt_nut_instances": [{"id": 77}]})", 0, 77},
-        {R"({"bolt_nut_instance": {"id": 78}})", 0, 78},
-        {R"({"bolt_nut_instances": []})", 5, -1},
-        {R"({"error": "family locked"})", 1, -1},
+        {R"({"bolt_nut_instances": [{"id": 77}]})", 0, 77, 20, 10},
+        {R"({"bolt_nut_instance": {"id": 78}})", 0, 78, 20, 10},
+        {R"({"bolt_nut_instance": {"id": 79, "size_id": 21}})", 0, 79, 21, 10},
+        {R"({"bolt_nut_instance": {"id": 80, "schedule": {"id": 11}}})", 0, 80, 20, 11},
+        {R"({"bolt_nut_instance": {"id": 81, "size_id": null}})", 0, 81, -1, 10},
+        {R"({"bolt_nut_instances": []})", 5, -1, 20, 10},
+        {R"({"error": "family locked"})", 1, -1, 20, 10},
     };
     for (const auto& c : cases) {
         Answer("POST", "bolt_nut_families/3", c.answer);
@@ -432,7 +460,23 @@ TEST_F(ListsBoltNut, InstanceCreateNeedsItsFamily) {
         instance.SetFamilyId(3);
         EXPECT_EQ(instance.Create().GetCode(), c.code) << c.answer;
         EXPECT_EQ(instance.GetId(), c.id) << c.answer;
+        EXPECT_EQ(instance.GetSize()->Id(), c.sizeId) << c.answer;
+        EXPECT_EQ(instance.GetSchedule()->Id(), c.scheduleId) << c.answer;
     }
+
+    // The family's next PATCH names the instance's size and schedule.
+    Answer("POST", "bolt_nut_families/3", R"({"bolt_nut_instances": [{"id": 77}]})");
+    Instance created = Complete(20, 10);
+    created.SetFamilyId(3);
+    ASSERT_EQ(created.Create().GetCode(), 0);
+    Family family = Coded(3, L"B1");
+    family.AddInstance(created);
+    Answer("PATCH", "bolt_nut_families/3", R"({"bolt_nut_family": {"id": 3}})");
+    EXPECT_EQ(family.Update().GetCode(), 0);
+    EXPECT_EQ(Compact(LastBody("PATCH", "bolt_nut_families/3")),
+              R"({"id":3,"bolt_nut_code":"B1","bolt_nut_instances_attributes":[{"id":77,"size_id":20,)"
+              R"("schedule_id":10,"quantity":4,"mccs_code":"MC-1","bulk_item_name":"BOLT-A","bolt_type":"stud",)"
+              R"("MATL_DESCRIPTION":"A193"}]})");
 }
 
 TEST_F(ListsBoltNut, DeleteFamiliesAndInstances) {

@@ -163,5 +163,16 @@ TEST_F(RequestTest, KeysInPathsArePercentEncoded) {
     EXPECT_TRUE(request.query.empty());
 }
 
+TEST(RequestPaths, SegmentsThatANormalisedPathWouldDropAreRefused) {
+    for (const wchar_t* text : {L"", L".", L".."}) {
+        const QelError result = QelAppServerHttpMessage::CheckPathSegment(text);
+        EXPECT_EQ(result.GetCode(), QelErrorCode::BAD_INPUTS) << QelString(text).GetUtf8();
+        EXPECT_TRUE(result.HasMessage());
+    }
+    for (const wchar_t* text : {L"...", L".a", L"a.", L" .", L"%2E", L"7"}) {
+        EXPECT_FALSE(QelAppServerHttpMessage::CheckPathSegment(text).IsError()) << QelString(text).GetUtf8();
+    }
+}
+
 }  // namespace
 }  // namespace quelmarin

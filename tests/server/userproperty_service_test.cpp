@@ -208,11 +208,38 @@ TEST_F(UserPropertyService, FailedTransfersAreFailures) {
     EXPECT_EQ(1u, list.size());
 }
 
-TEST_F(UserPropertyService, AnEmptyAnswerIsNoSuccess) {
-    service_.Answer("PATCH", "/api/v1/user_properties/a", 200, "");
-    service_.Answer("DELETE", "/api/v1/user_properties/a", 204, "");
-    EXPECT_EQ(1, QelUserProperty::Update(QelUserProperty(L"a", L"x")).GetCode());
-    EXPECT_EQ(1, QelUserProperty::Delete(L"a").GetCode());
+TEST_F(UserPropertyService, AnAnswerWithoutABodyIsASuccess) {
+    for (int status : {200, 204}) {
+        SCOPED_TRACE(status);
+        service_.Answer("PATCH", "/api/v1/user_properties/a", status, "");
+        service_.Answer("DELETE", "/api/v1/user_properties/a", status, "");
+        const QelError update = QelUserProperty::Update(QelUserProperty(L"a", L"x"));
+        const QelError remove = QelUserProperty::Delete(L"a");
+        for (const QelError& result : {update, remove}) {
+            EXPECT_EQ(0, result.GetCode());
+            EXPECT_FALSE(result.HasMessage());
+        }
+    }
+}
+
+TEST_F(UserPropertyService, DotKeysAreRefusedBeforeSending) {
+    for (const wchar_t* key : {L".", L".."}) {
+        SCOPED_TRACE(QelString(key).GetUtf8());
+        const QelError update = QelUserProperty::Update(QelUserProperty(key, L"x"));
+        const QelError remove = QelUserProperty::Delete(key);
+        for (const QelError& result : {update, remove}) {
+            EXPECT_EQ(QelErrorCode::BAD_INPUTS, result.GetCode());
+            EXPECT_TRUE(result.HasMessage());
+        }
+        EXPECT_TRUE(QelUserProperty::Fetch(key).GetKey().empty());
+        EXPECT_TRUE(QelUserProperty::RequestDelete(key).GetUrl().empty());
+    }
+    EXPECT_EQ(0u, service_.RequestCount());
+
+    // Dots within a key are an ordinary key.
+    service_.Answer("DELETE", "/api/v1/user_properties/...", 204, "");
+    EXPECT_EQ(0, QelUserProperty::Delete(L"...").GetCode());
+    EXPECT_EQ("/api/v1/user_properties/...", OnlyRequest().path);
 }
 
 TEST_F(UserPropertyService, ErrorMessagesCarryNoCredentials) {

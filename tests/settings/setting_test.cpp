@@ -167,10 +167,12 @@ TEST(SettingCsv, CellsByColumnAndRowOut) {
     EXPECT_EQ(setting.GetListValues(), (std::vector<QelValue>{QelValue("a"), QelValue("1")}));
     EXPECT_EQ(setting.GetId(), -1);
 
-    // The description goes out as it is: quoting is the CSV writer's job.
+    // The description goes out with its quotes doubled, and comes in undoubled.
     const QelSetting described(L"N", L"a \"quoted\" word", QelValue(1.5), L"P");
-    EXPECT_EQ(described.ToCsvRow(), (std::vector<QelValue>{QelValue("P"), QelValue("N"), QelValue("a \"quoted\" word"),
-                                                           QelValue("double"), QelValue(1.5), QelValue()}));
+    EXPECT_EQ(described.ToCsvRow(), (std::vector<QelValue>{QelValue("P"), QelValue("N"),
+                                                           QelValue("a \"\"quoted\"\" word"), QelValue("double"),
+                                                           QelValue(1.5), QelValue()}));
+    EXPECT_EQ(QelSetting(QelRowMap{{L"DESCRIPTION", described.ToCsvRow()[2]}}).GetDescription(), L"a \"quoted\" word");
     EXPECT_EQ(QelSetting().ToCsvRow()[3], QelValue(""));
 }
 

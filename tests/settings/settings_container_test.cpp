@@ -188,20 +188,83 @@ TEST_F(SettingsContainer, CsvExportLines) {
     EXPECT_EQ(settings.ExportCsv(QelFile_csv(QelFile(L"C:\\no\\such\\x.csv"))).GetCode(), 14);
 }
 
-TEST_F(SettingsContainer, CsvRoundTripKeepsEveryText) {
+TEST_F(SettingsContainer, CsvRoundTripKeepsEveryDescription) {
+    // Descriptions with quotes wherever the doubling and the reading could
+    // spoil them; values of every kind the form carries as they are.
+    const QelSettingPtrList loaded = {
+        Make(L"Compound Designation Delimiter", QelValue("-"), L"Calvoran",
+             L"The default value used as a delimiter, say \"x\", when evaluating"),
+        Make(L"Report Delimiter", QelValue("COMMA"), L"Quarnish", L"\"\"quoted\"\" twice"),
+        Make(L"Force Mapkey Values", QelValue(false), L"ulmarch", L"\"a, b\""),
+        Make(L"Count, total", QelValue(5), L"Other", L"\"\""),
+        Make(L"Exported File Name Prefix", QelValue("a,\"b\""), L"Quarnish", L"ends with \""),
+        Make(L"Ratio", QelValue(1.5), L"Other", L"\"starts"),
+        Make(L"Three", QelValue("plain"), L"Other", L"three \"\"\" in a row, \""),
+        Make(L"Wrapped", QelValue(true), L"Other", L"\"wrapped\""),
+        Make(L"Quotes", QelValue("x"), L"Other", L"\"\"\""),
+    };
     QelSettings settings;
-    const QelSettingPtrList loaded = AwkwardSettings();
     ASSERT_EQ(settings.SetAll(loaded).GetCode(), 0);
     ASSERT_EQ(settings.ExportCsv(CsvFile(L"first.csv")).GetCode(), 0);
 
     QelSettings again(CsvFile(L"first.csv"));
     ExpectSameSettings(again.GetAll(), loaded);
-    EXPECT_EQ(again.GetQuarnish().GetReportDelimiter()->GetDescription(), L"Yes");
+    EXPECT_EQ(again.GetQuarnish().GetReportDelimiter()->GetDescription(), L"\"\"quoted\"\" twice");
 
-    // Another cycle writes the very same file: nothing is quoted twice.
+    // Another cycle writes the very same file: nothing grows.
     ASSERT_EQ(again.ExportCsv(CsvFile(L"second.csv")).GetCode(), 0);
     EXPECT_EQ(ReadBytes("cfg/second.csv"), ReadBytes("cfg/first.csv"));
     EXPECT_FALSE(QelSettings(CsvFile(L"missing.csv")).HasSettings());
+}
+
+TEST_F(SettingsContainer, CsvImportReadsFilesOfTheStoredForm) {
+    MakeFile("cfg/stored.csv",
+             "Quelmarin Settings\r\n"
+             "PRODUCT,SETTING NAME,DESCRIPTION,VALUE TYPE,VALUE,DEFAULT VALUE\r\n"
+             "General,INSTALLATION PATH,\"Folder of the \"Quelmarin\" data, with a backslash\",STRING,D:\\Q\\,x\r\n"
+             "General,DELIMITER,\"never closed,string,-,\r\n"
+             "Quarnish,Report Delimiter,Say \"\"TAB\"\" or \"\"COMMA\"\",string,TAB,COMMA\r\n"
+             "ulmarch,Force Mapkey Values,\"A yes/no, exported quoted\",bool,\"true\",\"false\"\r\n"
+             "Other,Count,\"\"\"Quoted\"\" name, and more\",int,\"12\",\r\n");
+    QelSettings settings(CsvFile(L"stored.csv"));
+    const QelSettingPtrList all = settings.GetAll();
+    // The row with the unclosed quote has no value cell; the rows after it are whole.
+    ASSERT_EQ(all.size(), 4u);
+
+    EXPECT_EQ(all[0]->GetName(), L"INSTALLATION PATH");
+    EXPECT_EQ(all[0]->GetDescription(), L"Folder of the \"Quelmarin\" data, with a backslash");
+    EXPECT_EQ(all[0]->GetValueType(), QelValueType::STRING);
+    EXPECT_EQ(settings.GetGeneral().GetInstallationPath(), L"D:\\Q\\");
+    QelSettings defaults;
+    EXPECT_EQ(settings.GetGeneral().GetDelimiter(), defaults.GetGeneral().GetDelimiter());
+
+    EXPECT_EQ(all[1]->GetDescription(), L"Say \"TAB\" or \"COMMA\"");
+    EXPECT_EQ(all[1]->GetValue(), QelValue("TAB"));
+
+    EXPECT_EQ(all[2]->GetValue(), QelValue(true));
+    EXPECT_EQ(all[2]->GetDefaultValue(), QelValue(false));
+    EXPECT_TRUE(QelSetting::GetBool(settings.GetUlmarch().GetForceMapkeyValues()));
+
+    EXPECT_EQ(all[3]->GetDescription(), L"\"Quoted\" name, and more");
+    EXPECT_EQ(all[3]->GetValue(), QelValue(12));
+}
+
+TEST_F(SettingsContainer, CsvExportThatCannotBeWrittenLeavesTheOldFile) {
+    QelSettings settings;
+    ASSERT_EQ(settings.SetAll({Make(L"DELIMITER", QelValue("-"), L"General", L"A dash")}).GetCode(), 0);
+    ASSERT_EQ(settings.ExportCsv(CsvFile()).GetCode(), 0);
+    const std::string good = ReadBytes("cfg/settings.csv");
+
+    for (const wchar_t* description : {L"Price in \u20AC", L"line one\nline two"}) {
+        QelSettings other;
+        ASSERT_EQ(other.SetAll({Make(L"DELIMITER", QelValue("-"), L"General"),
+                                Make(L"Report Delimiter", QelValue("COMMA"), L"Quarnish", description)})
+                      .GetCode(),
+                  0);
+        EXPECT_EQ(other.ExportCsv(CsvFile()).GetCode(), 24);
+        EXPECT_EQ(ReadBytes("cfg/settings.csv"), good);
+        EXPECT_EQ(Names("cfg"), std::vector<std::string>{"settings.csv"});
+    }
 }
 
 TEST_F(SettingsContainer, CsvImportFindsTheColumnLineAndTakesRowsWithAValue) {

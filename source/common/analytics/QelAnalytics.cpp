@@ -5,6 +5,7 @@
 
 #include "QelBuildConfig.h"
 #include "common/foundation/QelStringUtil.h"
+#include "common/server/QelBase64.h"
 #include "common/server/QelGlobal.h"
 #include "common/server/QelServerEnvironment.h"
 #include "common/server/QelUserProperty.h"
@@ -21,7 +22,6 @@ namespace {
 const char* const kDevelopmentSuffix = "_dev";
 const char* const kApiPath = "v1";
 const char* const kBasicPrefix = "Authorization: Basic ";
-const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 std::string g_serviceBaseOverride;
 std::string g_writeKeyOverride;
@@ -41,6 +41,12 @@ int Environment() {
 bool SendsCalls() {
     const int environment = Environment();
     return environment != QelServerEnvironment::LOCAL && environment != QelServerEnvironment::CUSTOM;
+}
+
+// The service refused the call: an HTTP error status (with or without a
+// body) or an error answer. A transfer that got no answer is no refusal.
+bool CallFailed(const QelServerHttpMessage& message) {
+    return message.GetResponseCode() >= 400 || message.HasError();
 }
 
 }  // namespace
@@ -82,7 +88,7 @@ QelError AnalyticsIdentify() {
             AnalyticsSend(QelString(AnalyticsEndpointUrl(segment::SegmentApi::TypeName(call.type))),
                           QelString(call.ToJsonString()));
         // Not recorded, so the next login tries again.
-        if (message.HasError()) return QelError(QelErrorCode::GENERAL_ERROR);
+        if (CallFailed(message)) return QelError(QelErrorCode::GENERAL_ERROR);
     }
     // Recorded also where nothing is sent, so those users count as identified.
     QelUserProperty::Create(QelUserProperty(QelString(AnalyticsNamespace), analytics.GetUserId()));
@@ -96,7 +102,7 @@ QelError AnalyticsTrack(const segment::SegmentApiTrack& call) {
     if (SendsCalls()) {
         const QelServerHttpMessage message =
             AnalyticsSend(QelString(AnalyticsTrackUrl()), QelString(call.ToJsonString()));
-        if (message.HasError()) return QelError(QelErrorCode::GENERAL_ERROR);
+        if (CallFailed(message)) return QelError(QelErrorCode::GENERAL_ERROR);
     }
     return QelError();
 }
@@ -107,7 +113,8 @@ QelServerHttpMessage AnalyticsSend(const QelString& url, const QelString& body) 
     // The line carries the write key: the HTTP layer keeps authorization
     // lines out of its traces and the debug log, and so does this client.
     message.SetAuthorization(QelString(AnalyticsBasicAuthorization(WriteKey(), true)));
-    // Judged by its answer only: a transfer that got none counts as sent.
+    // Judged by its status and answer only: a transfer that got none counts
+    // as sent.
     (void)message.Send(false, std::cout);
     return message;
 }
@@ -125,33 +132,9 @@ std::string AnalyticsBasicAuthorization(const std::string& writeKey, const bool&
     return withHeader ? kBasicPrefix + credentials : credentials;
 }
 
-std::string Base64Encode(const std::string& bytes) {
-    return Base64Encode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-}
+std::string Base64Encode(const std::string& bytes) { return QelBase64Encode(bytes); }
 
-std::string Base64Encode(const unsigned char* bytes, std::size_t length) {
-    std::string text;
-    if (bytes == nullptr) return text;
-    text.reserve((length + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= length; i += 3) {
-        const unsigned group = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-        text += kBase64Alphabet[(group >> 18) & 0x3F];
-        text += kBase64Alphabet[(group >> 12) & 0x3F];
-        text += kBase64Alphabet[(group >> 6) & 0x3F];
-        text += kBase64Alphabet[group & 0x3F];
-    }
-    const std::size_t rest = length - i;
-    if (rest > 0) {
-        unsigned group = bytes[i] << 16;
-        if (rest == 2) group |= bytes[i + 1] << 8;
-        text += kBase64Alphabet[(group >> 18) & 0x3F];
-        text += kBase64Alphabet[(group >> 12) & 0x3F];
-        text += rest == 2 ? kBase64Alphabet[(group >> 6) & 0x3F] : '=';
-        text += '=';
-    }
-    return text;
-}
+std::string Base64Encode(const unsigned char* bytes, std::size_t length) { return QelBase64Encode(bytes, length); }
 
 void SetAnalyticsServiceBaseForTests(const std::string& base) { g_serviceBaseOverride = base; }
 

@@ -45,12 +45,12 @@ private:
 bool AnalyticsIsIdentified();
 // Identifies the current user to the service (not sent in the Local and
 // custom environments) and records it as a user property. 9 when the
-// context has no app, 1 when the service answers with an error (nothing is
-// recorded then), else 0.
+// context has no app, 1 when the service answers with an HTTP status of 400
+// or above or with an error answer (nothing is recorded then), else 0.
 QelError AnalyticsIdentify();
 // Sends a prepared track call (not in the Local and custom environments). 9
-// when the context has no app, 1 when the service answers with an error,
-// else 0.
+// when the context has no app, 1 when the service answers with an HTTP
+// status of 400 or above or with an error answer, else 0.
 QelError AnalyticsTrack(const segment::SegmentApiTrack& call);
 // Posts one call and returns the message with the service's answer; a
 // default message, and no request, when the URL or the body is empty.

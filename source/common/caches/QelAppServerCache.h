@@ -7,13 +7,18 @@
 // - an explicit constructor from one JSON object: T(const QelJsonValue&);
 // - QelError ToJson(QelJsonValue& value, QelJsonAllocator& allocator) const
 //   (a record type whose cache and request form differs from its plain
-//   ToJson specialises QelRecordJsonWriter<T>, below);
+//   ToJson specialises QelRecordJsonWriter<T>, below, and one whose cache
+//   file keeps more than its requests carry specialises
+//   QelRecordCacheWriter<T>);
 // - static std::vector<T> FetchList() for Load;
 // - for the global cache (QelAppServerCacheGlobal.h): operator==, and the
-//   null-safe statics IsValid(const T*) and GetId(const T*).
+//   null-safe statics IsValid(const T*) and GetId(const T*);
+// - for MergeDiffResults: GetId(const T*) and QelError FromJson(const
+//   QelJsonValue&), which reads into the existing record.
 // The catalogue record base (common/records/QelCatalogRecord.h) gives a
 // record type everything but its fields, its JSON form and its constructors.
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -36,6 +41,12 @@ struct QelRecordJsonWriter {
         return record.ToJson(value, allocator);
     }
 };
+
+// How the cache file writes one record: as the JSON helpers do, unless the
+// record type keeps more in its cache file than its requests carry (it then
+// specialises this).
+template <class T>
+struct QelRecordCacheWriter : QelRecordJsonWriter<T> {};
 
 // The parts of the cache that do not depend on the record type.
 namespace QelCacheFiles {
@@ -135,7 +146,11 @@ public:
     // the member is no object, 13 when all three are empty afterwards.
     static QelError ReadDiffResults(const QelJsonValue& document, const QelString& key, RecordList& created,
                                     RecordList& updated, RecordList& destroyed);
-    // Appends the created records to list (only those).
+    // Applies the three lists to list: each "updated" object is read into
+    // the listed record of its id (T::FromJson, so what the object leaves out
+    // stays), the listed records of the "destroyed" objects' ids go, and the
+    // created records are appended. The code of ReadDiffResults; on 3 and 13
+    // list is unchanged.
     static QelError MergeDiffResults(const QelJsonValue& document, const QelString& key, RecordList& list);
 
 protected:
@@ -152,7 +167,11 @@ protected:
     int organization_id = -1;
 
 private:
-    static QelError WriteOne(const T& record, QelJsonValue& array, QelJsonAllocator& allocator);
+    // Appends key with an array of the records, each written by Writer.
+    template <class Writer>
+    static void AddRecordArray(QelJsonDocument& document, const QelString& key, const RecordList& records);
+    template <class Writer>
+    static void WriteOne(const T& record, QelJsonValue& array, QelJsonAllocator& allocator);
 };
 
 // ---------------------------------------------------------------------------
@@ -197,7 +216,7 @@ QelError QelAppServerCache<T>::WriteCache(const QelFile& file, const RecordList&
     if (!file.IsSet() || records.empty()) return QelError(3);
     QelJsonDocument document;
     QelCacheFiles::WriteHeader(document);
-    WriteRecords(document, endpoint, records);
+    AddRecordArray<QelRecordCacheWriter<T>>(document, endpoint, records);
     return QelCacheFiles::WriteDocument(file, document);
 }
 
@@ -256,21 +275,28 @@ typename QelAppServerCache<T>::RecordList QelAppServerCache<T>::ParseRecords(con
 }
 
 template <class T>
-QelError QelAppServerCache<T>::WriteOne(const T& record, QelJsonValue& array, QelJsonAllocator& allocator) {
+template <class Writer>
+void QelAppServerCache<T>::WriteOne(const T& record, QelJsonValue& array, QelJsonAllocator& allocator) {
     QelJsonValue value(rapidjson::kObjectType);
-    QelRecordJsonWriter<T>::Write(record, value, allocator);
+    Writer::Write(record, value, allocator);
     array.PushBack(value, allocator);
-    return QelError(0);
+}
+
+template <class T>
+template <class Writer>
+void QelAppServerCache<T>::AddRecordArray(QelJsonDocument& document, const QelString& key,
+                                          const RecordList& records) {
+    if (!document.IsObject()) document.SetObject();
+    QelJsonAllocator& allocator = document.GetAllocator();
+    QelJsonValue array(rapidjson::kArrayType);
+    for (const T& record : records) WriteOne<Writer>(record, array, allocator);
+    document.AddMember(QelValueJson::MakeString(key, allocator), array, allocator);
 }
 
 template <class T>
 QelError QelAppServerCache<T>::WriteRecords(QelJsonDocument& document, const QelString& key,
                                             const RecordList& records) {
-    if (!document.IsObject()) document.SetObject();
-    QelJsonAllocator& allocator = document.GetAllocator();
-    QelJsonValue array(rapidjson::kArrayType);
-    for (const T& record : records) WriteOne(record, array, allocator);
-    document.AddMember(QelValueJson::MakeString(key, allocator), array, allocator);
+    AddRecordArray<QelRecordJsonWriter<T>>(document, key, records);
     return QelError(0);
 }
 
@@ -283,7 +309,7 @@ QelError QelAppServerCache<T>::WriteSharedRecords(QelJsonDocument& document, con
     for (const RecordPtr& record : records) {
         // A list handed to a request never holds null; should one slip in,
         // it is left out rather than dereferenced.
-        if (record) WriteOne(*record, array, allocator);
+        if (record) WriteOne<QelRecordJsonWriter<T>>(*record, array, allocator);
     }
     document.AddMember(QelValueJson::MakeString(key, allocator), array, allocator);
     return QelError(0);
@@ -331,7 +357,26 @@ QelError QelAppServerCache<T>::MergeDiffResults(const QelJsonValue& document, co
     RecordList updated;
     RecordList destroyed;
     const QelError result = ReadDiffResults(document, key, created, updated, destroyed);
-    if (result.GetCode() == 0) list.insert(list.end(), created.begin(), created.end());
+    if (result.GetCode() != 0) return result;
+
+    const QelJsonValue& diff = document.FindMember(key.c_str())->value;
+    const auto changes = diff.FindMember(L"updated");
+    if (changes != diff.MemberEnd() && changes->value.IsArray()) {
+        for (const QelJsonValue& change : changes->value.GetArray()) {
+            int id = -1;
+            if (!change.IsObject() || QelValueJson::GetValueInt(change, L"id", id).IsError() || id <= 0) continue;
+            for (T& listed : list) {
+                if (T::GetId(&listed) == id) listed.FromJson(change);
+            }
+        }
+    }
+    for (const T& gone : destroyed) {
+        const int id = T::GetId(&gone);
+        if (id <= 0) continue;
+        list.erase(std::remove_if(list.begin(), list.end(), [id](const T& listed) { return T::GetId(&listed) == id; }),
+                   list.end());
+    }
+    list.insert(list.end(), created.begin(), created.end());
     return result;
 }
 

@@ -32,6 +32,16 @@ void FreeSessionSlot(const int& slot) {
     object.reset();
 }
 
+// The release number of a host version text "Creo <release>.0"; 0 for an
+// empty text or one of another form.
+int HostRelease(const QelString& version) {
+    static const QelString kPrefix(L"Creo ");
+    if (version.compare(0, kPrefix.size(), kPrefix) != 0) return 0;
+    const QelString number(version.substr(kPrefix.size(), version.find(L'.', kPrefix.size()) - kPrefix.size()));
+    if (number.empty() || !number.IsDigits()) return 0;
+    return number.ToInt();
+}
+
 }  // namespace
 
 QelAppServerCacheManager::QelAppServerCacheManager() {
@@ -61,6 +71,9 @@ QelAppServerCacheManager::QelAppServerCacheManager() {
 }
 
 QelAppServerCacheManager::~QelAppServerCacheManager() {
+    // A manager that goes some other way than through logout must not stay
+    // registered: logout would delete it a second time.
+    if (g_registeredManager == this) g_registeredManager = nullptr;
     QelModelUnitGlobal::FreeInstance();
     QelModelUnitSystemGlobal::FreeInstance();
     QelPipingSizeGlobal::FreeInstance();
@@ -78,8 +91,8 @@ QelAppServerCacheManager::~QelAppServerCacheManager() {
 }
 
 QelString QelAppServerCacheManager::DesiredDataFileExtension() {
-    const QelString version = QelGlobal::Instance().GetApplicationInfo().GetCadVersion();
-    if (version.MatchesWildcard("*2*") || version.MatchesWildcard("*3*")) return QelString(L"ptd");
+    const int release = HostRelease(QelGlobal::Instance().GetApplicationInfo().GetCadVersion());
+    if (release == 2 || release == 3) return QelString(L"ptd");
     return QelString(L"csv");
 }
 

@@ -29,15 +29,16 @@ public:
     // exist yet) and chooses the extension. Create it with new and do not
     // delete it: FreeCacheManagerSingleton does.
     QelAppServerCacheManager();
-    // Frees the eleven caches and logout cache slots 1 to 3.
+    // Leaves the account session's slot when it is registered there, then
+    // frees the eleven caches and logout cache slots 1 to 3.
     ~QelAppServerCacheManager();
     QelAppServerCacheManager(const QelAppServerCacheManager&) = delete;
     QelAppServerCacheManager& operator=(const QelAppServerCacheManager&) = delete;
 
     // "ptd" or "csv".
     const QelString& DataFileExtension() const { return m_dataFileExtension; }
-    // "ptd" when the host version text contains a 2 or a 3 (Creo 2.0, 3.0),
-    // else "csv".
+    // "ptd" for host releases 2 and 3 (the host version texts Creo 2.0 and
+    // Creo 3.0), "csv" for every other release and an unknown one.
     static QelString DesiredDataFileExtension();
 
     // With force, resets units, unit systems, sizes, schedules, the

@@ -2,10 +2,6 @@
 
 namespace quelmarin {
 
-bool QelPipingEndTypeCompatibilityList::IsPrunable(const QelPipingEndTypeCompatibility& record) {
-    return !QelPipingEndType::IsValid(record.GetFirstEndType());
-}
-
 bool QelPipingEndTypeCompatibilityList::IsPostable(const QelPipingEndTypeCompatibility& record) {
     return QelPipingEndType::IsValid(record.GetFirstEndType());
 }

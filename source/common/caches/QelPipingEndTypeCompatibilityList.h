@@ -13,9 +13,8 @@ public:
     QelPipingEndTypeCompatibilityList() = default;
     ~QelPipingEndTypeCompatibilityList() = default;
 
-    // PruneNew drops the unsaved records without a valid first end type;
-    // CreateNew posts the unsaved records that have one.
-    static bool IsPrunable(const QelPipingEndTypeCompatibility& record);
+    // CreateNew posts the unsaved records with a valid first end type;
+    // PruneNew drops the others.
     static bool IsPostable(const QelPipingEndTypeCompatibility& record);
 };
 

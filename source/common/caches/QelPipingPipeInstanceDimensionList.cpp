@@ -11,10 +11,6 @@ QelPipingPipeInstanceDimensionList::RecordPtr QelPipingPipeInstanceDimensionList
     return NewDefault();
 }
 
-bool QelPipingPipeInstanceDimensionList::IsPrunable(const QelPipingPipeInstanceDimension& record) {
-    return QelPipingPipeInstanceDimension::IsValid(&record);
-}
-
 bool QelPipingPipeInstanceDimensionList::IsPostable(const QelPipingPipeInstanceDimension& record) {
     return QelPipingPipeInstanceDimension::IsValid(&record);
 }

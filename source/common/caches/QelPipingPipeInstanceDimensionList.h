@@ -23,8 +23,8 @@ public:
     RecordPtr FindBySizeAndSchedule(const std::shared_ptr<QelPipingSize>& size,
                                     const std::shared_ptr<QelPipingSchedule>& schedule) const;
 
-    // PruneNew drops the unsaved valid records, and CreateNew posts them.
-    static bool IsPrunable(const QelPipingPipeInstanceDimension& record);
+    // CreateNew posts the unsaved records with a valid size and schedule;
+    // PruneNew drops the incomplete ones.
     static bool IsPostable(const QelPipingPipeInstanceDimension& record);
 };
 

@@ -6,9 +6,10 @@
 // request. It keeps no cache file.
 //
 // The final class derives with itself and its record type R and states its
-// variation points as statics:
-//     static bool IsPrunable(const R& record);  // an unsaved record PruneNew removes
+// variation point as a static:
 //     static bool IsPostable(const R& record);  // an unsaved record CreateNew posts
+// An unsaved record that is not postable is one PruneNew removes, so a prune
+// followed by CreateNew keeps and posts exactly the complete new records.
 // R needs FetchList, CreateList, operator==, GetId and IsValid of the
 // catalogue record pattern.
 //
@@ -60,7 +61,7 @@ public:
     // record, or a listed new copy.
     RecordPtr FindOrAdd(const R& record);
 
-    // Removes the unsaved records that the final class calls prunable. 0.
+    // Removes the unsaved records that are not postable. 0.
     QelError PruneNew();
     // Posts the unsaved postable records (the listed objects themselves) in
     // one request, so they take their server ids in place; the code of the
@@ -175,7 +176,7 @@ typename QelPipingRecordList<Final, R>::RecordPtr QelPipingRecordList<Final, R>:
 template <class Final, class R>
 QelError QelPipingRecordList<Final, R>::PruneNew() {
     for (auto it = m_records.begin(); it != m_records.end();) {
-        if (!IsSaved(**it) && Final::IsPrunable(**it)) {
+        if (!IsSaved(**it) && !Final::IsPostable(**it)) {
             it = m_records.erase(it);
         } else {
             ++it;

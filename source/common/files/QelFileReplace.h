@@ -17,12 +17,17 @@ enum class QelNewFileAccess {
 // them on the disk.
 std::string QelWithCrLf(const std::string& bytes);
 
-// Writes the bytes to a new temporary file beside the target and renames it
-// over the target, so the target is either the old file or the whole new one.
-// With OwnerOnly the file is never readable by anyone else, not even while it
-// is written. cannotCreateCode when the temporary file cannot be created (a
-// missing folder is not made), 24 when it cannot be written whole, 16 when it
-// cannot replace the target; the target stays as it was on every failure.
+// Writes the bytes to a new temporary file beside the target
+// ("<target>.<process id>-<count>.tmp"), puts them on the disk and renames it
+// over the target, so the target is either the old file or the whole new one,
+// also after a crash or a power loss. A file that is replaced keeps its access
+// rights (with Inherited); with OwnerOnly the file is never readable by anyone
+// else, not even while it is written. Temporaries of the same target that a
+// writer left behind when it was stopped are removed first (not those of a
+// process that still runs). cannotCreateCode when the temporary file cannot be
+// created (a missing folder is not made), 24 when it cannot be written whole,
+// 16 when it cannot replace the target (a read-only one included); the target
+// stays as it was on every failure.
 QelError QelReplaceFile(const QelString& target, const std::string& bytes, int cannotCreateCode,
                         QelNewFileAccess access = QelNewFileAccess::Inherited);
 

@@ -225,7 +225,9 @@ QelFile QelFile::MoveToPath(const QelString& targetPath) const {
 QelError QelFile::Rename(const QelString& newName, const QelString& newExtension) {
     if (!Exists()) return QelError(QelErrorCode::BAD_CONTEXT);
 
-    QelString newPath = GetParent().GetFullPath();
+    // The file's own folder, as its full path names it (a drive root too,
+    // which has no parent to ask for).
+    QelString newPath = QelFile(m_directory, QelString(), QelString()).GetFullPath();
     newPath += newName;
     if (!newExtension.empty()) {
         newPath += L".";

@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/files/QelFileReplace.h"
 #include "common/foundation/QelLocaleInfo.h"
 #include "common/foundation/QelSharedConstants.h"
 #include "platform/windows/WinFileSystem.h"
@@ -22,34 +23,60 @@ const QelValue& EmptyCell() {
     return empty;
 }
 
-// Cuts the line at a NUL, which ends a line.
-void CutAtNul(std::wstring& line) {
-    const std::wstring::size_type nul = line.find(L'\0');
-    if (nul != std::wstring::npos) line.erase(nul);
-}
+// A line feed ends a row, a NUL the line and a Ctrl-Z the whole text: none
+// of them comes back from a file inside a cell.
+bool EndsText(wchar_t c) { return c == L'\n' || c == L'\0' || c == L'\x1A'; }
 
-QelValue MakeCell(const std::wstring& text, bool quoted) {
-    // A quoted cell was written as text: no guessing of its type.
-    if (quoted) return QelValue(QelString(text));
+// A cell of a line as read: empty is NONE; otherwise one pair of
+// surrounding quotes goes and the text decides the type.
+QelValue MakeCell(const std::wstring& text) {
     if (text.empty()) return QelValue();
-    return QelValue::FromString(QelString(text));
+    return QelValue::FromString(QelString(text).Unquote());
 }
 
-bool NeedsQuotes(const QelValue& cell, const QelString& text, wchar_t separator) {
-    for (wchar_t c : text) {
-        if (c == separator || c == kQuote || c == L'\n' || c == L'\r') return true;
-    }
-    // A text that reads back as a number or a boolean word ("007", ".",
-    // "Yes") would lose its text on reading unless quoted.
-    return cell.GetType() == QelValueType::STRING && !text.empty() &&
-           QelValue::FromString(text).GetType() != QelValueType::STRING;
+// The cell as it goes into a line: in quotes when it holds the separator,
+// its own quotes as they are.
+QelString WrittenCell(const QelValue& cell, wchar_t separator) {
+    const QelString text = cell.GetType().IsValid() ? cell.ToString() : QelString();
+    if (text.find(separator) == QelString::npos) return text;
+    QelString quoted(1, kQuote);
+    quoted += text;
+    quoted += kQuote;
+    return quoted;
 }
 
-bool FitsInBytes(const std::wstring& text) {
-    for (wchar_t c : text) {
-        if (static_cast<unsigned long>(c) > 255) return false;
+// Whether reading gives the written cell back as one cell: no character
+// that ends the line, no separator outside quotes (every quote flips the
+// inside flag), and, before another cell, the quotes closed again, else the
+// separator after it would not split.
+bool ReadsBackAsOneCell(const QelString& written, wchar_t separator, bool last) {
+    bool inside = false;
+    for (wchar_t c : written) {
+        if (EndsText(c)) return false;
+        if (c == kQuote) {
+            inside = !inside;
+        } else if (c == separator && !inside) {
+            return false;
+        }
     }
-    return true;
+    return last || !inside;
+}
+
+// The row's line; badCell, when given, gets the index of the first cell that
+// would not read back as one cell (-1 when every cell does).
+QelString RowLine(const std::vector<QelValue>& cells, wchar_t separator, int* badCell) {
+    if (badCell != nullptr) *badCell = -1;
+    QelString line;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const QelString written = WrittenCell(cells[i], separator);
+        const bool last = i + 1 == cells.size();
+        if (badCell != nullptr && *badCell < 0 && !ReadsBackAsOneCell(written, separator, last)) {
+            *badCell = static_cast<int>(i);
+        }
+        line += written;
+        if (!last) line += separator;
+    }
+    return line;
 }
 
 }  // namespace
@@ -71,78 +98,27 @@ void QelFile_csv::CsvRow::Resize(int count) {
     m_cells.resize(static_cast<size_t>(count));
 }
 
-QelString QelFile_csv::CsvRow::ToString() const {
-    const wchar_t separator = GetSeparator();
-    QelString line;
-    for (size_t i = 0; i < m_cells.size(); ++i) {
-        const QelValue& cell = m_cells[i];
-        const QelString text = cell.GetType().IsValid() ? cell.ToString() : QelString();
-        if (NeedsQuotes(cell, text, separator)) {
-            line += kQuote;
-            for (wchar_t c : text) {
-                if (c == kQuote) line += kQuote;
-                line += c;
-            }
-            line += kQuote;
-        } else {
-            line += text;
-        }
-        if (i + 1 < m_cells.size()) line += separator;
-    }
-    return line;
-}
+QelString QelFile_csv::CsvRow::ToString() const { return RowLine(m_cells, GetSeparator(), nullptr); }
 
 bool QelFile_csv::CsvRow::Read(std::wistream& in) {
     m_cells.clear();
     std::wstring line;
     if (!std::getline(in, line)) return false;
-    CutAtNul(line);
 
     const wchar_t separator = GetSeparator();
-    std::wstring text;
-    bool quoted = false;    // the cell began with a quote
-    bool inQuotes = false;  // inside that quoted part now
-    bool atStart = true;    // nothing of the cell seen yet
+    bool inside = false;
+    size_t cellStart = 0;
     size_t i = 0;
-    for (;;) {
-        if (i >= line.size()) {
-            // A line break inside quotes belongs to the cell.
-            std::wstring next;
-            if (inQuotes && std::getline(in, next)) {
-                CutAtNul(next);
-                text += L'\n';
-                line.swap(next);
-                i = 0;
-                continue;
-            }
-            // The last cell (an unclosed quote takes the rest of the text).
-            m_cells.push_back(MakeCell(text, quoted));
-            return true;
-        }
-        const wchar_t c = line[i++];
-        if (inQuotes) {
-            if (c != kQuote) {
-                text += c;
-            } else if (i < line.size() && line[i] == kQuote) {
-                text += kQuote;
-                ++i;
-            } else {
-                inQuotes = false;
-            }
-        } else if (c == separator) {
-            m_cells.push_back(MakeCell(text, quoted));
-            text.clear();
-            quoted = false;
-            atStart = true;
-        } else if (c == kQuote && atStart) {
-            quoted = true;
-            inQuotes = true;
-            atStart = false;
-        } else {
-            text += c;
-            atStart = false;
+    for (; i < line.size() && line[i] != L'\0'; ++i) {
+        if (line[i] == kQuote) {
+            inside = !inside;
+        } else if (line[i] == separator && !inside) {
+            m_cells.push_back(MakeCell(line.substr(cellStart, i - cellStart)));
+            cellStart = i + 1;
         }
     }
+    m_cells.push_back(MakeCell(line.substr(cellStart, i - cellStart)));
+    return true;
 }
 
 std::wistream& operator>>(std::wistream& in, QelFile_csv::CsvRow& row) {
@@ -246,25 +222,34 @@ QelError QelFile_csv::Read() {
 }
 
 QelError QelFile_csv::Write() const {
-    platform::TextFileWriter writer;
-    if (!writer.Open(GetFullPath())) return QelError(QelErrorCode::CANT_OPEN);
-    bool whole = true;
-    if (m_table) {
-        for (const CsvRow& row : *m_table) {
-            const QelString line = row.ToString() + QelSharedConstants::LINE_FEED_W;
-            if (!FitsInBytes(line)) {
-                whole = false;
-                break;
-            }
-            if (!writer.Write(line) || !writer.Flush()) {
-                whole = false;
-                break;
-            }
+    const wchar_t separator = GetSeparator();
+    const QelString path = GetFullPath();
+    static const Table noRows;
+    std::string bytes;
+    int rowNumber = 0;
+    for (const CsvRow& row : m_table ? *m_table : noRows) {
+        ++rowNumber;
+        int badCell = -1;
+        const QelString line = RowLine(row.GetCells(), separator, &badCell);
+        if (badCell >= 0) {
+            return QelError(QelErrorCode::OPERATION_INCOMPLETE,
+                            L"Cannot write " + path + L": cell " + std::to_wstring(badCell + 1) + L" of row " +
+                                std::to_wstring(rowNumber) +
+                                L" would not read back as it is (a line break, or quotes around a separator); the "
+                                L"file was left as it was.");
         }
+        for (wchar_t c : line) {
+            if (static_cast<unsigned long>(c) > 0xFF) {
+                return QelError(QelErrorCode::OPERATION_INCOMPLETE,
+                                L"Cannot write " + path + L": row " + std::to_wstring(rowNumber) +
+                                    L" holds a character that the CSV file cannot carry; the file was left as it "
+                                    L"was.");
+            }
+            bytes += static_cast<char>(static_cast<unsigned char>(c));
+        }
+        bytes += '\n';
     }
-    if (!writer.Close()) whole = false;
-    if (!whole) return QelError(QelErrorCode::OPERATION_INCOMPLETE);
-    return QelError();
+    return QelReplaceFile(path, QelWithCrLf(bytes), QelErrorCode::CANT_OPEN);
 }
 
 QelFileType QelFile_csv::GetFileType() {

@@ -17,13 +17,12 @@ namespace quelmarin {
 // path is empty.
 //
 // Cells are separated by the system's list separator, read once per process
-// on the first construction (',' when the system gives none). A cell is
-// written in double quotes, with its own quotes doubled, when it holds the
-// separator, a double quote or a line break, and also when it is a text that
-// would otherwise read back as something else (a number, a boolean word):
-// reading takes a quoted cell as text, so every cell keeps its text, and a
-// text cell its type, through a write and a read. Unquoted cells get their
-// type from their text (QelValue::FromString); an empty one is NONE.
+// on the first construction (',' when the system gives none). A line is one
+// row. A cell is written in double quotes when it holds the separator; its
+// own quotes are written as they are. Reading splits a line at every
+// separator outside quotes (each quote flips inside and outside and stays in
+// the cell), removes one pair of quotes around a cell and gives the cell the
+// type its text reads as (QelValue::FromString); an empty cell is NONE.
 //
 // Copies share the table: rows added through one are seen by the other.
 class QelFile_csv : public QelFile {
@@ -45,9 +44,9 @@ public:
 
         // The row's line of text, without a line end.
         QelString ToString() const;
-        // Replaces the cells by those of the next line of the stream (a quoted
-        // cell may run over several lines). False, with no cells, when the
-        // stream holds no further line.
+        // Replaces the cells by those of the next line of the stream (a NUL
+        // ends the line early). False, with no cells, when the stream holds no
+        // further line.
         bool Read(std::wistream& in);
 
     private:
@@ -87,9 +86,12 @@ public:
     // Replaces the table by the file's rows. A missing or unreadable file
     // gives an empty table; always 0.
     QelError Read();
-    // Writes every row and a line end (CR LF on disk); the folder is not
-    // made. 14 when the file cannot be opened; 24 when a row holds a
-    // character that a byte cannot carry (the rows before it are written).
+    // Writes every row and a line end (CR LF on disk) to a new file that then
+    // replaces the old one (QelReplaceFile); the folder is not made. 14 when
+    // the file cannot be made, 16 when it cannot replace the old one, 24 when
+    // a cell would not read back as one cell (a line break, or quotes that
+    // leave a separator outside them) or a row holds a character above 255.
+    // On every failure the old file stays as it was.
     QelError Write() const;
 
     // The four heading rows of a report: organization and title, the

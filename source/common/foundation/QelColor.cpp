@@ -210,8 +210,13 @@ QelString QelColor::ToString(const QelString& separator) const {
 }
 
 bool QelColor::operator==(const QelColor& o) const {
-    const bool sameComponents = red_ == o.red_ && green_ == o.green_ && blue_ == o.blue_;
-    return sameComponents || name_ == o.name_ || standard_ == o.standard_;
+    if (red_ == o.red_ && green_ == o.green_ && blue_ == o.blue_) return true;
+    // A shared standard number or name also makes two colours the same; "no
+    // number" and "no name" are nothing shared.
+    const bool sameStandard =
+        standard_ != static_cast<int>(QelStandardColor::NOT_STANDARD) && standard_ == o.standard_;
+    const bool sameName = !name_.empty() && name_ == o.name_;
+    return sameStandard || sameName;
 }
 
 bool QelColor::operator!=(const QelColor& other) const { return !(*this == other); }

@@ -93,7 +93,9 @@ public:
     // The three components joined by the separator; the name is not written.
     QelString ToString(const QelString& separator) const;
 
-    // Equal when the components, the names or the numbers are equal.
+    // Equal when the components are equal, or the two share a standard
+    // number or a (non-empty) name; colours without either compare by their
+    // components alone.
     bool operator==(const QelColor& other) const;
     bool operator!=(const QelColor& other) const;
     // Lexicographic on red, green, blue.

@@ -18,8 +18,8 @@ QelError Show(const QelString& text, const QelString& caption) {
 
 QelError AskYesNo(const QelString& text, const QelString& caption) {
     const int button = platform::MessageBoxShow(text, caption, kYesNoStyle);
-    if (button == platform::IDNO) return QelError(QelErrorCode::NO_CHANGE);
-    return QelError(QelErrorCode::NO_ERROR);
+    if (button == platform::IDYES) return QelError(QelErrorCode::NO_ERROR);
+    return QelError(QelErrorCode::NO_CHANGE);
 }
 
 bool ConfirmYesNo(const QelString& text, const QelString& caption) {
@@ -30,9 +30,9 @@ QelError AskYesNoCancel(const QelString& text, const QelString& caption) {
     const int button = platform::MessageBoxShow(
         text, caption, platform::MB_YESNOCANCEL | platform::MB_ICONWARNING | platform::MB_DEFBUTTON2);
     switch (button) {
-        case platform::IDCANCEL: return QelError(QelErrorCode::USER_ABORT);
+        case platform::IDYES: return QelError(QelErrorCode::NO_ERROR);
         case platform::IDNO: return QelError(QelErrorCode::NO_CHANGE);
-        default: return QelError(QelErrorCode::NO_ERROR);
+        default: return QelError(QelErrorCode::USER_ABORT);
     }
 }
 
@@ -40,10 +40,9 @@ QelError AskCancelTryContinue(const QelString& text, const QelString& caption) {
     const int button = platform::MessageBoxShow(
         text, caption, platform::MB_CANCELTRYCONTINUE | platform::MB_ICONWARNING | platform::MB_DEFBUTTON2);
     switch (button) {
-        case platform::IDCANCEL: return QelError(QelErrorCode::USER_ABORT);
         case platform::IDTRYAGAIN: return QelError(QelErrorCode::TRY_AGAIN);
         case platform::IDCONTINUE: return QelError(QelErrorCode::PLEASE_CONTINUE);
-        default: return QelError(QelErrorCode::NO_ERROR);
+        default: return QelError(QelErrorCode::USER_ABORT);
     }
 }
 

@@ -351,13 +351,22 @@ std::vector<QelString> QelString::Split(char delimiter, bool dropEmpty) const {
 }
 
 QelString QelString::ReplaceAll(const QelString& search, const QelString& replacement) const {
-    QelString result(*this);
-    if (search.empty()) return result;  // nothing to find; avoids an endless loop
+    if (search.empty()) return *this;  // nothing to find; avoids an endless loop
+    // The search goes on behind each match, so a replacement is never searched
+    // again. A first pass counts the matches, so that the result is made in
+    // one piece and the second pass only copies.
+    size_type matches = 0;
+    for (size_type found = find(search); found != npos; found = find(search, found + search.size())) ++matches;
+    if (matches == 0) return *this;
+    QelString result;
+    result.reserve(size() - matches * search.size() + matches * replacement.size());
     size_type pos = 0;
-    while ((pos = result.find(search, pos)) != npos) {
-        result.replace(pos, search.size(), replacement);
-        pos += replacement.size();
+    for (size_type found = find(search); found != npos; found = find(search, pos)) {
+        result.append(*this, pos, found - pos);
+        result.append(replacement);
+        pos = found + search.size();
     }
+    result.append(*this, pos, npos);
     return result;
 }
 

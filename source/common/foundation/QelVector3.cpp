@@ -242,24 +242,28 @@ bool QelVector3::HasUnusableChord(const QelVector3& q1, const QelVector3& q2, co
     return false;
 }
 
-QelVector3 QelVector3::CenterFromChords(const QelVector3& q1, const QelVector3& q2, const QelVector3& q3) {
+QelError QelVector3::CenterFromChords(const QelVector3& q1, const QelVector3& q2, const QelVector3& q3,
+                                      QelVector3& center) {
     const double tolerance = QelSharedConstants::TEN_TO_MINUS_9;
     const double dxa = q2.x_ - q1.x_;
     const double dya = q2.y_ - q1.y_;
     const double dxb = q3.x_ - q2.x_;
     const double dyb = q3.y_ - q2.y_;
     if (std::fabs(dxa) <= tolerance && std::fabs(dyb) <= tolerance) {
-        return QelVector3(0.5 * (q2.x_ + q3.x_), 0.5 * (q1.y_ + q2.y_), q1.z_);
+        // A vertical chord meets a horizontal one at q2; when either has no
+        // length the points lie on one line (or on one spot).
+        if (std::fabs(dya) <= tolerance || std::fabs(dxb) <= tolerance) return QelError(QelErrorCode::BAD_INPUTS);
+        center = QelVector3(0.5 * (q2.x_ + q3.x_), 0.5 * (q1.y_ + q2.y_), q1.z_);
+        return QelError();
     }
     const double ma = dya / dxa;
     const double mb = dyb / dxb;
-    if (std::fabs(ma - mb) <= tolerance) {
-        // Collinear points have no circle; callers get the origin.
-        return QelVector3();
-    }
+    // Equal slopes: the points lie on one line and no circle passes through them.
+    if (std::fabs(ma - mb) <= tolerance) return QelError(QelErrorCode::BAD_INPUTS);
     const double cx = (ma * mb * (q1.y_ - q3.y_) + mb * (q1.x_ + q2.x_) - ma * (q2.x_ + q3.x_)) / (2.0 * (mb - ma));
     const double cy = -(cx - (q1.x_ + q2.x_) / 2.0) / ma + (q1.y_ + q2.y_) / 2.0;
-    return QelVector3(cx, cy, q1.z_);
+    center = QelVector3(cx, cy, q1.z_);
+    return QelError();
 }
 
 QelError QelVector3::CircleCenter(const QelVector3& p1, const QelVector3& p2, const QelVector3& p3,
@@ -268,8 +272,7 @@ QelError QelVector3::CircleCenter(const QelVector3& p1, const QelVector3& p2, co
                                       {&p2, &p3, &p1}, {&p3, &p2, &p1}, {&p3, &p1, &p2}};
     for (const auto& order : orders) {
         if (!HasUnusableChord(*order[0], *order[1], *order[2])) {
-            center = CenterFromChords(*order[0], *order[1], *order[2]);
-            return QelError();
+            return CenterFromChords(*order[0], *order[1], *order[2], center);
         }
     }
     return QelError(QelErrorCode::GENERAL_ERROR);

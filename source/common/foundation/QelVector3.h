@@ -115,13 +115,14 @@ public:
     static bool ArePointsCoplanar(const QelVector3& p1, const QelVector3& p2, const QelVector3& p3,
                                   const QelVector3& p4, double tolerance);
 
-    // Centre, in the x-y plane, of the circle through three points; code 1
-    // (centre untouched) when no order of the points gives usable chords.
+    // Centre, in the x-y plane, of the circle through three points. The centre
+    // stays untouched on failure: code 1 when no order of the points gives
+    // usable chords, code 3 when the points lie on one line or on one spot.
     static QelError CircleCenter(const QelVector3& p1, const QelVector3& p2, const QelVector3& p3,
                                  QelVector3& center);
     static bool HasUnusableChord(const QelVector3& q1, const QelVector3& q2, const QelVector3& q3);
-    static QelVector3 CenterFromChords(const QelVector3& q1, const QelVector3& q2,
-                                       const QelVector3& q3);
+    static QelError CenterFromChords(const QelVector3& q1, const QelVector3& q2, const QelVector3& q3,
+                                     QelVector3& center);
 
     // ----- The same operations on plain arrays of three doubles -----
     static void Set(double x, double y, double z, double out[3]);

@@ -106,9 +106,20 @@ QelError QelModelUnitSystem::FromJson(const QelJsonValue& value) {
 }
 
 QelError QelModelUnitSystem::ToJson(QelJsonValue& value, QelJsonAllocator& allocator) const {
+    return Write(value, allocator, false);
+}
+
+QelError QelModelUnitSystem::ToCacheJson(QelJsonValue& value, QelJsonAllocator& allocator) const {
+    return Write(value, allocator, true);
+}
+
+QelError QelModelUnitSystem::Write(QelJsonValue& value, QelJsonAllocator& allocator, bool withDescription) const {
     if (!value.IsObject()) value.SetObject();
     if (m_id > 0) value.AddMember(L"id", m_id, allocator);
     if (!m_name.empty()) value.AddMember(L"name", QelValueJson::MakeString(m_name, allocator), allocator);
+    if (withDescription && !m_description.empty()) {
+        value.AddMember(L"description", QelValueJson::MakeString(m_description, allocator), allocator);
+    }
     if (m_lengthUnit.GetId() > 0) value.AddMember(L"unit_length_id", m_lengthUnit.GetId(), allocator);
     if (m_weightUnit.GetId() > 0) value.AddMember(L"unit_weight_id", m_weightUnit.GetId(), allocator);
     return QelError(0);

@@ -78,6 +78,9 @@ public:
     // "id", "unit_length_id" and "unit_weight_id" when above 0, "name" when
     // not empty. Always 0.
     QelError ToJson(QelJsonValue& value, QelJsonAllocator& allocator) const;
+    // The form the cache file keeps: as ToJson, with "description" after
+    // "name" when not empty. Always 0.
+    QelError ToCacheJson(QelJsonValue& value, QelJsonAllocator& allocator) const;
 
     // ----- REST -----
     // GET organizations/<current organization id>/master_catalog/unit_system;
@@ -97,6 +100,8 @@ public:
     QelError Delete() = delete;
 
 private:
+    QelError Write(QelJsonValue& value, QelJsonAllocator& allocator, bool withDescription) const;
+
     QelString m_name;
     QelString m_description;
     // Carried with the record; nothing reads them.
@@ -108,6 +113,13 @@ private:
     QelModelUnitTime m_timeUnit;
     QelModelUnitForce m_forceUnit;
     QelModelUnitTemperature m_temperatureUnit;
+};
+
+template <>
+struct QelRecordCacheWriter<QelModelUnitSystem> {
+    static QelError Write(const QelModelUnitSystem& record, QelJsonValue& value, QelJsonAllocator& allocator) {
+        return record.ToCacheJson(value, allocator);
+    }
 };
 
 }  // namespace quelmarin

@@ -43,8 +43,10 @@ public:
     // whose code is the result). 3 for anything but an object, 9 without a
     // key, else 0.
     QelError ReadJson(const QelJsonValue& value);
-    // Appends the instances "created" under the member named by key; 3 when
-    // that member is no object, 13 when it lists nothing.
+    // Applies the "updated", "destroyed" and "created" instances under the
+    // member named by key (updates read into the instance of their id,
+    // destroyed ids removed, created ones appended); 3 when that member is no
+    // object, 13 when it lists nothing.
     QelError ApplyDiffResults(const QelJsonValue& value, const QelString& key);
 
 protected:

@@ -22,6 +22,13 @@ bool LessByIdentity(const std::shared_ptr<R>& a, const std::shared_ptr<R>& b) {
     return std::less<const R*>()(a.get(), b.get());
 }
 
+// Whether an object refers to a record of type R: by its id member or by a
+// nested object.
+template <class R>
+bool NamesReference(const QelJsonValue& value) {
+    return QelValueJson::HasMember(value, R::IdKey()) || QelValueJson::HasMember(value, R::SingularKey());
+}
+
 void AddText(QelJsonValue& value, QelJsonAllocator& allocator, const wchar_t* name, const QelString& text) {
     if (text.empty()) return;
     QelJsonValue key = QelValueJson::MakeString(name, allocator);
@@ -120,8 +127,14 @@ QelError QelPipingBoltNutInstance::FromTable(const QelRowMap& row, QelString& bo
 QelError QelPipingBoltNutInstance::FromJson(const QelJsonValue& value) {
     if (!value.IsObject()) return QelError(3);
     QelValueJson::GetValueInt(value, L"id", m_id);
-    m_size = QelPipingSizeGlobal::Instance()->FindById(QelPipingSize::ReadIdFromJson(value));
-    m_schedule = QelPipingScheduleGlobal::Instance()->FindById(QelPipingSchedule::ReadIdFromJson(value));
+    // An answer that does not name the size (or the schedule) leaves the
+    // instance's own; a new instance without one gets a default record.
+    if (!m_size || NamesReference<QelPipingSize>(value)) {
+        m_size = QelPipingSizeGlobal::Instance()->FindById(QelPipingSize::ReadIdFromJson(value));
+    }
+    if (!m_schedule || NamesReference<QelPipingSchedule>(value)) {
+        m_schedule = QelPipingScheduleGlobal::Instance()->FindById(QelPipingSchedule::ReadIdFromJson(value));
+    }
 
     std::int64_t quantity = 0;
     QelValueJson::GetValueId(value, L"quantity", quantity);
@@ -159,8 +172,7 @@ QelError QelPipingBoltNutInstance::ToJson(QelJsonValue& value, QelJsonAllocator&
 bool QelPipingBoltNutInstance::IsCompleteJson(const QelJsonValue& value) {
     if (!value.IsObject()) return false;
     const auto has = [&value](const QelString& name) { return QelValueJson::HasMember(value, name); };
-    return (has(QelPipingSize::SingularKey()) || has(QelPipingSize::IdKey())) &&
-           (has(QelPipingSchedule::SingularKey()) || has(QelPipingSchedule::IdKey())) && has(L"quantity") &&
+    return NamesReference<QelPipingSize>(value) && NamesReference<QelPipingSchedule>(value) && has(L"quantity") &&
            has(L"mccs_code") && has(L"bulk_item_name");
 }
 

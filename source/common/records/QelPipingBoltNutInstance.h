@@ -61,6 +61,8 @@ public:
     QelString GetBulkItemName() const { return m_bulkItemName; }
     QelString GetMcatFile() const { return m_mcatFile; }
     int GetId() const { return m_id; }
+    // The id; -1 for null.
+    static int GetId(const QelPipingBoltNutInstance* instance) { return instance != nullptr ? instance->m_id : -1; }
     int GetFamilyId() const { return m_familyId; }
     void SetId(const int& id) { m_id = id; }
     void SetFamilyId(const int& familyId) { m_familyId = familyId; }
@@ -75,8 +77,10 @@ public:
     QelError FromTable(const QelRowMap& row, QelString& boltNutCode);
 
     // "id", the size and schedule (ids or nested objects, resolved through
-    // the caches; never null afterwards), "quantity" when above 0, the texts,
-    // the family id when above 0. 3 for anything but an object, else 0.
+    // the caches; an object that names neither keeps the instance's own, and
+    // an instance without one gets a default record, so neither is null
+    // afterwards), "quantity" when above 0, the texts, the family id when
+    // above 0. 3 for anything but an object, else 0.
     QelError FromJson(const QelJsonValue& value);
     // "id" when above 0, "size_id" and "schedule_id" when set, "quantity"
     // always, the texts when not empty. The mcat file and the family id

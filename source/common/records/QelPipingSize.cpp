@@ -167,7 +167,7 @@ QelError QelPipingSize::FromJson(const QelJsonValue& value) {
     return result;
 }
 
-QelError QelPipingSize::ToJson(QelJsonValue& value, QelJsonAllocator& allocator) const {
+void QelPipingSize::WriteTexts(QelJsonValue& value, QelJsonAllocator& allocator) const {
     if (!value.IsObject()) value.SetObject();
     if (m_id >= 0) value.AddMember(L"id", m_id, allocator);
     if (!m_name.empty()) value.AddMember(L"name", QelValueJson::MakeString(m_name, allocator), allocator);
@@ -177,7 +177,14 @@ QelError QelPipingSize::ToJson(QelJsonValue& value, QelJsonAllocator& allocator)
     }
     const QelString& description = m_description.empty() ? m_name : m_description;
     value.AddMember(L"description", QelValueJson::MakeString(description, allocator), allocator);
+    if (m_crossSectionShape.IsDefined()) {
+        value.AddMember(L"cross_section_shape",
+                        QelValueJson::MakeString(m_crossSectionShape.ToString().MakeLower(), allocator), allocator);
+    }
+}
 
+QelError QelPipingSize::ToJson(QelJsonValue& value, QelJsonAllocator& allocator) const {
+    WriteTexts(value, allocator);
     // Every length is written in one unit: the one the cross section's first
     // quantity is held in.
     QelModelUnit unit;
@@ -185,10 +192,6 @@ QelError QelPipingSize::ToJson(QelJsonValue& value, QelJsonAllocator& allocator)
         unit = m_diameter.GetFirstUnit();
     } else if (IsRectangular()) {
         unit = m_height.GetFirstUnit();
-    }
-    if (m_crossSectionShape.IsDefined()) {
-        value.AddMember(L"cross_section_shape",
-                        QelValueJson::MakeString(m_crossSectionShape.ToString().MakeLower(), allocator), allocator);
     }
     int unitId = unit.GetId();
     if (unitId < 0) unitId = DefaultLengthUnit().GetId();
@@ -201,6 +204,22 @@ QelError QelPipingSize::ToJson(QelJsonValue& value, QelJsonAllocator& allocator)
         value.AddMember(L"pipe_width", m_width.GetValue(unit), allocator);
         if (unitId > 0) value.AddMember(L"unit_id", unitId, allocator);
     }
+    return QelError(0);
+}
+
+QelError QelPipingSize::ToCacheJson(QelJsonValue& value, QelJsonAllocator& allocator) const {
+    WriteTexts(value, allocator);
+    const struct {
+        const wchar_t* name;
+        const QelModelUnitValue& length;
+    } lengths[] = {{L"diameter", m_diameter}, {L"pipe_height", m_height}, {L"pipe_width", m_width}};
+    for (const auto& length : lengths) {
+        if (!length.length.HasValues()) continue;
+        QelJsonValue entries;
+        length.length.ToJson(entries, allocator);
+        value.AddMember(QelValueJson::MakeString(length.name, allocator), entries, allocator);
+    }
+    if (m_unit.GetId() > 0) value.AddMember(L"unit_id", m_unit.GetId(), allocator);
     return QelError(0);
 }
 

@@ -101,6 +101,12 @@ public:
     // defined, then the lengths of the shape in one unit (the diameter's or
     // the height's first unit) with "unit_id". 0.
     QelError ToJson(QelJsonValue& value, QelJsonAllocator& allocator) const;
+    // The form the cache file keeps: the members of ToJson up to the shape,
+    // then every length that holds values as its array of unit entries (all
+    // its units, as the web service's answers give them), then "unit_id" of
+    // the size's own unit when it has a server id. FromJson reads it back
+    // whole. 0.
+    QelError ToCacheJson(QelJsonValue& value, QelJsonAllocator& allocator) const;
 
     // ----- REST -----
     // Checks the size first (9 "Size is not valid", "Diameter is not valid",
@@ -112,6 +118,10 @@ public:
     QelError Create();
 
 private:
+    // "id", "name", "code", "description" and "cross_section_shape" as
+    // ToJson writes them.
+    void WriteTexts(QelJsonValue& value, QelJsonAllocator& allocator) const;
+
     QelDeleteCounts m_deleteCounts;
     QelString m_name;
     QelString m_code;
@@ -122,6 +132,13 @@ private:
     QelModelUnitValue m_height{QelModelUnitType(QelModelUnitType::LENGTH)};
     QelModelUnitValue m_width{QelModelUnitType(QelModelUnitType::LENGTH)};
     QelModelUnitLength m_unit;
+};
+
+template <>
+struct QelRecordCacheWriter<QelPipingSize> {
+    static QelError Write(const QelPipingSize& record, QelJsonValue& value, QelJsonAllocator& allocator) {
+        return record.ToCacheJson(value, allocator);
+    }
 };
 
 }  // namespace quelmarin

@@ -9,7 +9,6 @@
 
 #include "common/files/QelValueJson.h"
 #include "common/foundation/QelSharedConstants.h"
-#include "common/server/QelAnswerRedaction.h"
 #include "common/server/QelAppServerHttpMessage.h"
 #include "common/server/QelGlobal.h"
 #include "common/server/QelOrganization.h"
@@ -38,11 +37,10 @@ QelAppServerHttpMessage Perform(const QelServerHttpMethod& method, const QelStri
     return message;
 }
 
-// A failure whose message is the answer, without any credential it echoes
-// (the switch answer carries the whole user).
-QelError AnswerError(const QelString& answer) {
-    const QelUser& user = QelGlobal::Instance().GetUser();
-    return QelError(QelErrorCode::GENERAL_ERROR, RedactAnswer(answer, {user.GetToken(), user.GetPassword()}));
+// A failure whose message is the answer, without any secret it echoes (the
+// switch answer carries the whole user).
+QelError AnswerError(const QelAppServerHttpMessage& message) {
+    return QelError(QelErrorCode::GENERAL_ERROR, message.Redact(message.GetResponse()));
 }
 
 // The text followed by one "/" unless it already ends with one.
@@ -133,7 +131,8 @@ QelError QelOrganization::SwitchCurrent(const QelOrganization& organization) {
     if (requestedId <= 0) {
         return QelErrorCode::BAD_INPUTS;
     }
-    const QelString answer = RequestSwitch(requestedId).GetResponse();
+    const QelAppServerHttpMessage message = RequestSwitch(requestedId);
+    const QelString answer = message.GetResponse();
     if (answer.empty()) {
         return QelError(QelErrorCode::GENERAL_ERROR, answer);
     }
@@ -142,13 +141,13 @@ QelError QelOrganization::SwitchCurrent(const QelOrganization& organization) {
     QelJsonParse(document, answer);
     QelUser user;
     if (QelUser::FromJsonMember(document, QelUser::SingularKey(), user).IsError() || user.GetId() < 0) {
-        return AnswerError(answer);
+        return AnswerError(message);
     }
     // The user member is an object here, or FromJsonMember would have failed.
     const QelJsonValue& userObject = document.FindMember(QelUser::SingularKey().c_str())->value;
     QelOrganization switched;
     if (FromJsonMember(userObject, SingularKey(), switched).IsError() || switched.GetId() != requestedId) {
-        return AnswerError(answer);
+        return AnswerError(message);
     }
     QelGlobal::Instance().GetOrganization() = switched;
     return QelErrorCode::NO_ERROR;

@@ -35,6 +35,13 @@ QelError QelAppServerHttpMessage::BuildUrl() {
 
 QelString QelAppServerHttpMessage::EncodePathSegment(const QelString& text) { return text.UrlEncode(); }
 
+QelError QelAppServerHttpMessage::CheckPathSegment(const QelString& text) {
+    if (text.empty() || text == L"." || text == L"..") {
+        return QelError(QelErrorCode::BAD_INPUTS, QelString(L"\"") + text + L"\" cannot name an item of the web service.");
+    }
+    return QelError();
+}
+
 QelString QelAppServerHttpMessage::PathWithKey(const QelString& resource, const QelString& key) {
     return resource + QelSharedConstants::SLASH + EncodePathSegment(key);
 }

@@ -41,8 +41,12 @@ public:
     // A text that goes into a path or a query (a record key, a name) in its
     // percent-encoded form, so it cannot change the request's path.
     static QelString EncodePathSegment(const QelString& text);
-    // resource + "/" + the encoded key.
+    // resource + "/" + the encoded key. The key must pass CheckPathSegment.
     static QelString PathWithKey(const QelString& resource, const QelString& key);
+    // 0 when a text from outside can stand as one path segment; 3 with a
+    // message for an empty text, "." and "..": encoded or not, the address
+    // would be normalised to the resource itself or the one above it.
+    static QelError CheckPathSegment(const QelString& text);
 
 private:
     QelServerEnvironment m_environment;

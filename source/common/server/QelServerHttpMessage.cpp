@@ -17,8 +17,8 @@
 #include "common/server/QelAnswerRedaction.h"
 #include "common/server/QelGlobal.h"
 #include "common/server/QelProxySettings.h"
-#include "platform/windows/WinFileLock.h"
 #include "platform/windows/WinFileSystem.h"
+#include "platform/windows/WinProcessId.h"
 #include "platform/windows/WinShell.h"
 
 namespace quelmarin {
@@ -47,6 +47,11 @@ constexpr long kLowSpeedLimit = 30;
 constexpr long kLowSpeedTime = 30;
 long g_lowSpeedLimit = kLowSpeedLimit;
 long g_lowSpeedTime = kLowSpeedTime;
+// The low-speed abort starts only once data flow: connecting (TCP, a proxy's
+// CONNECT, the TLS handshake) has a limit of its own.
+constexpr long kConnectTimeout = 30;
+long g_connectTimeout = kConnectTimeout;
+const char* const kUnsafeHeader = "A header line holds a line break; the request was not sent.";
 
 const char* const kBuiltInPublicIpUrl = QEL_PUBLIC_IP_URL;
 QelString g_publicIpUrl;
@@ -55,8 +60,9 @@ int g_publicIpLookups = 0;
 constexpr int kPublicIpMaxLookups = 2;
 
 // libcurl's trace in verbose mode, without the value of any authorization
-// header: tokens and passwords must not reach a terminal or a captured log.
-int VerboseTrace(CURL*, curl_infotype type, char* data, size_t size, void*) {
+// header or any other secret of the request (secrets: the request's
+// Secrets()): tokens and passwords must not reach a terminal or a captured log.
+int VerboseTrace(CURL*, curl_infotype type, char* data, size_t size, void* secrets) {
     const char* prefix = nullptr;
     switch (type) {
         case CURLINFO_TEXT: prefix = "* "; break;
@@ -74,6 +80,8 @@ int VerboseTrace(CURL*, curl_infotype type, char* data, size_t size, void*) {
         const QelString upper = QelString(line).MakeUpper();
         if (upper.MatchesWildcard("AUTHORIZATION:*") || upper.MatchesWildcard("PROXY-AUTHORIZATION:*")) {
             line = line.substr(0, line.find(':') + 1) + " [hidden]";
+        } else if (secrets != nullptr) {
+            line = RedactAnswer(QelString(line), *static_cast<const std::vector<QelString>*>(secrets)).GetUtf8();
         }
         std::cerr << prefix << line << '\n';
         start = end + 1;
@@ -113,17 +121,6 @@ bool SendsBody(const QelServerHttpMethod& method) {
 void ReleaseHandle(CURL* handle, curl_slist* headers) {
     curl_easy_cleanup(handle);
     curl_slist_free_all(headers);
-}
-
-// The credential an authorization line carries ("Authorization: JWT <token>"
-// gives the token); empty when it carries none.
-QelString CredentialOf(const QelString& authorization) {
-    const QelString jwt(QelSharedConstants::AUTHORIZATION_JWT);
-    if (authorization.size() >= jwt.size() && authorization.compare(0, jwt.size(), jwt) == 0) {
-        return authorization.Substr(jwt.size()).Trim();
-    }
-    const size_t colon = authorization.find(L':');
-    return colon == QelString::npos ? QelString() : authorization.Substr(colon + 1).Trim();
 }
 
 }  // namespace
@@ -198,6 +195,7 @@ QelServerHttpMessage::QelServerHttpMessage()
       m_endTime(QelDateTime::Zero()),
       m_totalTime(0.0),
       m_bytesDownloaded(0.0),
+      m_responseCode(0),
       m_bodyConfidential(false) {}
 
 QelServerHttpMessage::QelServerHttpMessage(const QelServerHttpMethod& method, const QelString& url,
@@ -217,16 +215,36 @@ bool QelServerHttpMessage::IsBodyConfidential() const {
            document.HasMember(QelString(kPasswordKey).c_str());
 }
 
+std::vector<QelString> QelServerHttpMessage::Secrets() const {
+    std::vector<QelString> secrets = AuthorizationSecrets(m_authorization);
+    for (const QelString& secret : JsonSecrets(m_body)) secrets.push_back(secret);
+    QelGlobal& global = QelGlobal::Instance();
+    secrets.push_back(global.GetUser().GetToken());
+    secrets.push_back(global.GetUser().GetPassword());
+    for (const QelString& secret : ProxySecrets(global.GetProxySettings().GetUrl())) secrets.push_back(secret);
+    return secrets;
+}
+
+QelString QelServerHttpMessage::Redact(const QelString& text) const { return RedactAnswer(text, Secrets()); }
+
+bool QelServerHttpMessage::IsHeaderValueSafe(const QelString& value) {
+    return value.find_first_of(L"\r\n") == QelString::npos;
+}
+
 bool QelServerHttpMessage::HasError() const { return QelValueJson::ResponseHasError(m_response, false); }
 
 QelString QelServerHttpMessage::DescriptionLine() const {
     return QelString(m_secure ? kSecurePrefix : kPlainPrefix) + m_method.ToString() + kTo + m_url;
 }
 
-void QelServerHttpMessage::SetCommonOptions(void* handle, const bool& verbose, char* errorBuffer) const {
+void QelServerHttpMessage::SetCommonOptions(void* handle, const bool& verbose, char* errorBuffer,
+                                            const std::vector<QelString>* secrets) const {
     CURL* curl = static_cast<CURL*>(handle);
     curl_easy_setopt(curl, CURLOPT_VERBOSE, verbose ? 1L : 0L);
-    if (verbose) curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &VerboseTrace);
+    if (verbose) {
+        curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &VerboseTrace);
+        curl_easy_setopt(curl, CURLOPT_DEBUGDATA, secrets);
+    }
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
     // The peer and its host name are always verified; a build may name the
     // authorities to trust, else the system's are used.
@@ -234,7 +252,9 @@ void QelServerHttpMessage::SetCommonOptions(void* handle, const bool& verbose, c
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (QEL_CA_BUNDLE[0] != '\0') curl_easy_setopt(curl, CURLOPT_CAINFO, QEL_CA_BUNDLE);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    // A stalled transfer is given up.
+    // A stalled transfer is given up, and so is a connection that is never
+    // made (a server or proxy that accepts and then says nothing).
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, g_connectTimeout);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, g_lowSpeedLimit);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, g_lowSpeedTime);
     ApplyProxy(curl);
@@ -248,11 +268,20 @@ void QelServerHttpMessage::SetCommonOptions(void* handle, const bool& verbose, c
 
 QelError QelServerHttpMessage::Send(const bool& verbose, std::ostream& out) {
     if (m_url.empty()) return QelError(QelErrorCode::ITEM_EMPTY);
+    m_responseCode = 0;
 
-    const QelString description = DescriptionLine();
+    const std::vector<QelString> secrets = Secrets();
+    const QelString description = RedactAnswer(DescriptionLine(), secrets);
     if (verbose) out << description.GetUtf8() << std::endl;
     const bool debugMode = QelDebugLog::IsDebugMode();
     if (debugMode) QelDebugLog::WriteLine(description);
+
+    bool headersSafe = IsHeaderValueSafe(m_authorization);
+    for (const QelString& line : m_headers) headersSafe = headersSafe && IsHeaderValueSafe(line);
+    if (!headersSafe) {
+        out << kUnsafeHeader << std::endl;
+        return QelError(QelErrorCode::BAD_INPUTS, QelString(kUnsafeHeader));
+    }
 
     const std::string url = m_url.GetUtf8();
     const std::string contentTypeLine = QelSharedConstants::HEADER_CONTENT_TYPE + m_contentType.ToString().GetUtf8();
@@ -263,7 +292,7 @@ QelError QelServerHttpMessage::Send(const bool& verbose, std::ostream& out) {
     CURL* curl = curl_easy_init();
     if (curl == nullptr) return QelError(QelErrorCode::APPLICATION_DOES_NOT_EXIST);
 
-    SetCommonOptions(curl, verbose, errorBuffer);
+    SetCommonOptions(curl, verbose, errorBuffer, &secrets);
     if (m_timeout > 0) {
         // libcurl counts whole seconds and takes 0 as no limit.
         const long seconds = m_timeout < 1.0 ? 1L : static_cast<long>(m_timeout);
@@ -303,28 +332,33 @@ QelError QelServerHttpMessage::Send(const bool& verbose, std::ostream& out) {
         if (curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &downloaded) == CURLE_OK) {
             m_bytesDownloaded = static_cast<double>(downloaded);
         }
+        long status = 0;
+        if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK) m_responseCode = status;
         m_endTime = QelDateTime::Now();
     }
     ReleaseHandle(curl, headers);
 
     if (result != CURLE_OK || answer.empty()) {
         m_endTime = QelDateTime::Now();
-        out << errorBuffer << std::endl;
+        // libcurl's text may quote the proxy address with its password.
+        out << RedactAnswer(QelString(errorBuffer), secrets).GetUtf8() << std::endl;
         return QelError(result != CURLE_OK ? CodeOfTransferFailure(result) : QelErrorCode::GENERAL_ERROR);
     }
 
     const bool confidential = IsBodyConfidential();
-    if (verbose) {
-        out << std::endl << (confidential ? "[request body hidden]" : body) << std::endl;
-        out << std::endl << std::endl << answer << std::endl << std::endl;
-    }
     m_response = QelString(answer);
-    if (QelValueJson::ResponseHasError(m_response, verbose)) {
+    if (verbose) {
+        out << std::endl
+            << (confidential ? std::string("[request body hidden]") : RedactAnswer(QelString(body), secrets).GetUtf8())
+            << std::endl;
+        out << std::endl << std::endl << RedactAnswer(m_response, secrets).GetUtf8() << std::endl << std::endl;
+    }
+    // In verbose mode the check may show the answer's error in a message box.
+    if (QelValueJson::ResponseHasError(verbose ? RedactAnswer(m_response, secrets) : m_response, verbose)) {
         if (debugMode) {
             // A login's body carries the password: it is left out. Whatever
-            // else is written loses the token sent and any credential the
+            // else is written loses the secrets sent and any credential the
             // service echoes back.
-            const std::vector<QelString> secrets{CredentialOf(m_authorization)};
             if (!confidential) QelDebugLog::WriteLine(RedactAnswer(QelString(body), secrets));
             QelDebugLog::WriteLine(RedactAnswer(m_response, secrets));
         }
@@ -334,7 +368,8 @@ QelError QelServerHttpMessage::Send(const bool& verbose, std::ostream& out) {
 }
 
 QelError QelServerHttpMessage::Download(const QelFile& target, const bool& verbose, std::ostream& out) {
-    const QelString description = DescriptionLine();
+    const std::vector<QelString> secrets = Secrets();
+    const QelString description = RedactAnswer(DescriptionLine(), secrets);
     if (verbose) out << description.GetUtf8() << std::endl;
     if (QelDebugLog::IsDebugMode()) QelDebugLog::WriteLine(description);
     if (m_url.empty()) return QelError(QelErrorCode::ITEM_EMPTY, QelString(kDownloadNoUrl));
@@ -354,7 +389,7 @@ QelError QelServerHttpMessage::Download(const QelFile& target, const bool& verbo
 
     // No overall limit here (builds are large), but a stalled download is
     // given up like any other request.
-    SetCommonOptions(curl, verbose, errorBuffer);
+    SetCommonOptions(curl, verbose, errorBuffer, &secrets);
     // An error page of the server is a failure, not the file.
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -378,7 +413,8 @@ QelError QelServerHttpMessage::Download(const QelFile& target, const bool& verbo
         const CURLcode result = curl_easy_perform(curl);
         const bool closed = std::fclose(file) == 0;
         if (result != CURLE_OK) {
-            error = QelError(QelErrorCode::GENERAL_ERROR, QelString(kDownloadFailed) + errorBuffer + "\n");
+            error = QelError(QelErrorCode::GENERAL_ERROR,
+                             QelString(kDownloadFailed) + RedactAnswer(QelString(errorBuffer), secrets) + "\n");
         } else if (!closed ||
                    !platform::MoveFileEx(partialPath, targetPath, platform::MOVEFILE_REPLACE_EXISTING)) {
             error = QelError(QelErrorCode::GENERAL_ERROR, QelString(kDownloadCannotOpen));
@@ -450,7 +486,10 @@ void QelServerHttpMessage::SetLowSpeedLimitForTests(long bytesPerSecond, long se
 void QelServerHttpMessage::ResetLowSpeedLimitForTests() {
     g_lowSpeedLimit = kLowSpeedLimit;
     g_lowSpeedTime = kLowSpeedTime;
+    g_connectTimeout = kConnectTimeout;
 }
+
+void QelServerHttpMessage::SetConnectTimeoutForTests(long seconds) { g_connectTimeout = seconds; }
 
 // ----- Process-wide functions -----
 

@@ -97,8 +97,10 @@ private:
 
 // One HTTP request and its answer, performed synchronously with libcurl:
 // Send keeps the answer text, Download writes the answer into a file.
-// Every transfer verifies the server's certificate and host name, and is
-// abandoned when it stays below 30 bytes per second for 30 seconds.
+// Every transfer verifies the server's certificate and host name, is
+// abandoned when connecting (TCP, a proxy's tunnel, the TLS handshake) takes
+// more than 30 seconds, and when it stays below 30 bytes per second for 30
+// seconds.
 class QelServerHttpMessage {
 public:
     QelServerHttpMessage();
@@ -139,6 +141,9 @@ public:
     QelDateTime GetEndTime() const { return m_endTime; }
     double GetTotalTime() const { return m_totalTime; }
     double GetBytesDownloaded() const { return m_bytesDownloaded; }
+    // The HTTP status of the answer to the last Send; 0 when it got none (a
+    // failed transfer, or a request that was not sent).
+    long GetResponseCode() const { return m_responseCode; }
 
     // The answer is an error answer of the web service or no JSON object
     // (false for an empty answer).
@@ -148,7 +153,8 @@ public:
     // without a libcurl handle, 15 when the server cannot be reached, 11 for
     // an unsupported protocol, 25 on a time-out or a stalled transfer, 1 for
     // any other transfer failure, an empty answer or an error answer, else 0.
-    // A failure's text goes to out as one line.
+    // 3, and nothing sent, when the authorization line or a header line holds
+    // a line break. A failure's text goes to out as one line.
     QelError Send(const bool& verbose, std::ostream& out);
     // Writes the answer into the file (its folder is made when missing). The
     // file is replaced only when the whole answer arrived with an HTTP status
@@ -156,6 +162,20 @@ public:
     // libcurl's reason. 5 without a URL (no file is touched), 26 without a
     // libcurl handle.
     QelError Download(const QelFile& target, const bool& verbose, std::ostream& out);
+
+    // The secrets this request carries: the credential of its authorization
+    // line (for Basic also the key and password inside it), the credential
+    // members of its body, the current user's token and password and the
+    // user part of the program-wide proxy address.
+    std::vector<QelString> Secrets() const;
+    // The text without any of Secrets(), in any of their forms: what every
+    // output of a request (debug log, verbose output, error line, messages
+    // made of its answer) writes.
+    QelString Redact(const QelString& text) const;
+
+    // A header value may not hold CR or LF: it would end the header line and
+    // start another.
+    static bool IsHeaderValueSafe(const QelString& value);
 
     // Sets the proxy of the program-wide proxy settings on a libcurl handle;
     // libcurl's code of the last option set.
@@ -174,9 +194,11 @@ public:
 
     // For tests only: the low-speed abort (bytes per second, seconds), so a
     // stalled transfer can be shown to end quickly; ResetLowSpeedLimit
-    // restores 30 and 30.
+    // restores 30 and 30, and the connect limit of 30 seconds.
     static void SetLowSpeedLimitForTests(long bytesPerSecond, long seconds);
     static void ResetLowSpeedLimitForTests();
+    // For tests only: the limit of the connect phase in seconds.
+    static void SetConnectTimeoutForTests(long seconds);
 
 protected:
     // For requests that build their address after construction.
@@ -187,7 +209,9 @@ private:
     QelString DescriptionLine() const;
     // The options of every transfer: tracing, peer checks, the error buffer,
     // the stall limit, the proxy and the progress callback.
-    void SetCommonOptions(void* handle, const bool& verbose, char* errorBuffer) const;
+    // secrets: what the verbose trace leaves out; it outlives the transfer.
+    void SetCommonOptions(void* handle, const bool& verbose, char* errorBuffer,
+                          const std::vector<QelString>* secrets) const;
 
     QelString m_url;
     std::vector<QelString> m_headers;
@@ -204,6 +228,7 @@ private:
     QelDateTime m_endTime;
     double m_totalTime;
     double m_bytesDownloaded;
+    long m_responseCode;
     bool m_bodyConfidential;
 };
 

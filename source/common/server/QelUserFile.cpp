@@ -11,6 +11,7 @@
 #include "common/foundation/QelStringUtil.h"
 #include "common/foundation/QelSystem.h"
 #include "common/server/QelGlobal.h"
+#include "common/server/QelServerHttpMessage.h"
 #include "common/settings/QelSettings.h"
 
 namespace quelmarin {
@@ -68,7 +69,9 @@ QelError QelUserFile::Read(QelUser& user) {
         if (email.find(L'@') != QelString::npos) user.SetCredentials(email, user.GetPassword());
     }
     QelString token;
-    if (!QelValueJson::GetValueString(document, QelString(K::KEY_AUTHENTICATION_TOKEN), token).IsError()) {
+    // A token that cannot stand in a header line is no token.
+    if (!QelValueJson::GetValueString(document, QelString(K::KEY_AUTHENTICATION_TOKEN), token).IsError() &&
+        QelServerHttpMessage::IsHeaderValueSafe(token)) {
         user.SetToken(token);
     }
     return user.HasEmail() ? QelError() : QelError(QelErrorCode::ITEM_EMPTY);

@@ -27,6 +27,7 @@ public:
     static QelError Write(const QelUser& user, bool includeToken);
 
     // Fills the user's e-mail (trimmed; only a text with an '@') and token
+    // (only one without CR or LF, which could not stand in a header line)
     // from the file. 17 without a file, 3 when it holds no JSON object, 5 when
     // the user has no e-mail afterwards, else 0.
     static QelError Read(QelUser& user);

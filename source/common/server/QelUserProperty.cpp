@@ -4,9 +4,7 @@
 
 #include "common/files/QelValueJson.h"
 #include "common/foundation/QelSharedConstants.h"
-#include "common/server/QelAnswerRedaction.h"
 #include "common/server/QelAppServerHttpMessage.h"
-#include "common/server/QelGlobal.h"
 
 namespace quelmarin {
 
@@ -24,23 +22,28 @@ QelAppServerHttpMessage Perform(const QelServerHttpMethod& method, const QelStri
     return message;
 }
 
-// An error answer as a QelError message, without any credential it may echo.
+// An error answer as a QelError message, without any secret it may echo.
 QelError AnswerError(const QelAppServerHttpMessage& message) {
-    const QelUser& user = QelGlobal::Instance().GetUser();
-    return QelError(QelErrorCode::GENERAL_ERROR,
-                    RedactAnswer(message.GetResponse(), {user.GetToken(), user.GetPassword()}));
+    return QelError(QelErrorCode::GENERAL_ERROR, message.Redact(message.GetResponse()));
 }
 
 // Update and Delete: an error answer gives 1 with the answer; a request that
-// got no answer at all failed in transfer and gives the transfer's code.
+// got no answer at all (a failed transfer, or one refused before sending)
+// gives the send's code. An answer without a body (204) is a success.
 QelError ResultOf(const QelAppServerHttpMessage& message, const QelError& sent) {
     if (message.HasError()) {
         return AnswerError(message);
     }
-    if (message.GetResponse().empty()) {
-        return sent.IsError() ? QelError(sent.GetCode(), QelString()) : QelError(QelErrorCode::GENERAL_ERROR);
+    if (message.GetResponseCode() == 0 && sent.IsError()) {
+        return sent;
     }
     return QelErrorCode::NO_ERROR;
+}
+
+// A key names one property in the path: an empty key addresses the resource
+// itself, and "." and ".." would address it or the one above.
+bool IsUsableKey(const QelString& key) {
+    return key.empty() || !QelAppServerHttpMessage::CheckPathSegment(key).IsError();
 }
 
 QelString UpdateBody(const QelUserProperty& property) {
@@ -120,11 +123,13 @@ QelString QelUserProperty::PathOf(const QelString& key) {
 // ----- Web service -----------------------------------------------------------
 
 QelAppServerHttpMessage QelUserProperty::RequestList(const QelString& key) {
+    if (!IsUsableKey(key)) return QelAppServerHttpMessage();
     QelError sent;
     return Perform(QelServerHttpMethod::GET, PathOf(key), QelString(), sent);
 }
 
 QelAppServerHttpMessage QelUserProperty::RequestDelete(const QelString& key) {
+    if (!IsUsableKey(key)) return QelAppServerHttpMessage();
     QelError sent;
     return Perform(QelServerHttpMethod::DELETE, PathOf(key), QelString(), sent);
 }
@@ -135,6 +140,7 @@ QelAppServerHttpMessage QelUserProperty::RequestCreate(const std::vector<QelUser
 }
 
 QelAppServerHttpMessage QelUserProperty::RequestUpdate(const QelUserProperty& property) {
+    if (!IsUsableKey(property.GetKey())) return QelAppServerHttpMessage();
     QelError sent;
     return Perform(QelServerHttpMethod::PATCH, PathOf(property.GetKey()), UpdateBody(property), sent);
 }
@@ -163,7 +169,7 @@ QelError QelUserProperty::CreateList(std::vector<QelUserProperty>& properties) {
     if (!document.IsObject()) {
         // Only an empty answer gets here (a failed transfer): anything else
         // that is no object is an error answer above.
-        return QelError(QelErrorCode::GENERAL_ERROR, answer);
+        return QelError(QelErrorCode::GENERAL_ERROR, message.Redact(answer));
     }
     const QelJsonValue* created = QelValueJson::FindMember(document, RESOURCE);
     if (created != nullptr && created->IsArray()) {
@@ -173,6 +179,7 @@ QelError QelUserProperty::CreateList(std::vector<QelUserProperty>& properties) {
 }
 
 QelError QelUserProperty::Update(const QelUserProperty& property) {
+    if (!IsUsableKey(property.GetKey())) return QelAppServerHttpMessage::CheckPathSegment(property.GetKey());
     QelError sent;
     const QelAppServerHttpMessage message =
         Perform(QelServerHttpMethod::PATCH, PathOf(property.GetKey()), UpdateBody(property), sent);
@@ -180,6 +187,7 @@ QelError QelUserProperty::Update(const QelUserProperty& property) {
 }
 
 QelError QelUserProperty::Delete(const QelString& key) {
+    if (!IsUsableKey(key)) return QelAppServerHttpMessage::CheckPathSegment(key);
     QelError sent;
     const QelAppServerHttpMessage message = Perform(QelServerHttpMethod::DELETE, PathOf(key), QelString(), sent);
     return ResultOf(message, sent);

@@ -39,14 +39,17 @@ public:
     // answered. 1 with the answer as message on an error answer or a failed
     // transfer (empty answer); the list is then unchanged.
     static QelError CreateList(std::vector<QelUserProperty>& properties);
-    // PATCH "user_properties/<key>" with {"value": ...}. 1 with the answer as
-    // message on an error answer; the transfer's code on a failed transfer.
+    // PATCH "user_properties/<key>" with {"value": ...}. 0 when the service
+    // answers without an error answer (also without a body); 1 with the
+    // answer as message on an error answer; the transfer's code on a failed
+    // transfer; 3, and nothing sent, for the key "." or "..".
     static QelError Update(const QelUserProperty& property);
     // DELETE "user_properties/<key>"; results as Update.
     static QelError Delete(const QelString& key);
 
     // The performed requests. Keys are percent-encoded into the path; an
-    // empty key addresses "user_properties" itself.
+    // empty key addresses "user_properties" itself. For the key "." or ".."
+    // nothing is sent and the message is a default one.
     static QelAppServerHttpMessage RequestList(const QelString& key);
     static QelAppServerHttpMessage RequestDelete(const QelString& key);
     static QelAppServerHttpMessage RequestCreate(const std::vector<QelUserProperty>& properties);

@@ -25,6 +25,43 @@ void AddStringMember(QelJsonValue& object, const wchar_t* name, const QelString&
                      QelValueJson::MakeString(text, allocator), allocator);
 }
 
+constexpr wchar_t QUOTE = L'"';
+
+// The description as its CSV cell carries it: every double quote doubled.
+QelString DoubleQuotes(const QelString& text) {
+    QelString doubled;
+    doubled.reserve(text.size());
+    for (wchar_t c : text) {
+        if (c == QUOTE) doubled += QUOTE;
+        doubled += c;
+    }
+    return doubled;
+}
+
+// Undoes DoubleQuotes on the cell text that reading gives back. Reading takes
+// one quote off each end of a cell that begins and ends with one, which
+// leaves an odd run of quotes at either end; every run of n quotes therefore
+// stands for (n + 1) / 2. A text of quotes alone lost both of those from one
+// run, so it stands for one more than half of them.
+QelString UndoubleQuotes(const QelString& text) {
+    if (!text.empty() && text.find_first_not_of(QUOTE) == QelString::npos) {
+        return QelString(text.size() / 2 + 1, QUOTE);
+    }
+    QelString single;
+    single.reserve(text.size());
+    size_t run = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] == QUOTE) {
+            ++run;
+            continue;
+        }
+        single.append((run + 1) / 2, QUOTE);
+        run = 0;
+        if (i < text.size()) single += text[i];
+    }
+    return single;
+}
+
 }  // namespace
 
 QelSetting::QelSetting() = default;
@@ -48,7 +85,7 @@ QelSetting::QelSetting(const QelRowMap& cells) : QelSetting() {
         } else if (column == COLUMN_SETTING_NAME) {
             m_name = cell.second.ToString();
         } else if (column == COLUMN_DESCRIPTION) {
-            m_description = cell.second.ToString();
+            m_description = UndoubleQuotes(cell.second.ToString());
         } else if (column == COLUMN_VALUE_TYPE) {
             m_valueType = TypeFromName(cell.second.ToString());
         } else if (column == COLUMN_VALUE) {
@@ -230,10 +267,7 @@ std::vector<QelValue> QelSetting::CsvColumns() {
 }
 
 std::vector<QelValue> QelSetting::ToCsvRow() const {
-    // The description goes in as it is: the CSV writer quotes and doubles
-    // what needs it, and the reader undoes that, so the text survives any
-    // number of export and import cycles.
-    return {QelValue(m_product), QelValue(m_name),           QelValue(m_description),
+    return {QelValue(m_product), QelValue(m_name),           QelValue(DoubleQuotes(m_description)),
             QelValue(TypeName(m_valueType)), m_value, m_defaultValue};
 }
 

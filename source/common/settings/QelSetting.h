@@ -37,7 +37,9 @@ public:
     explicit QelSetting(const QelJsonValue& json);
     // From CSV cells keyed by column name ("PRODUCT", "SETTING NAME",
     // "DESCRIPTION", "VALUE TYPE", "VALUE", "DEFAULT VALUE", "LIST VALUES");
-    // other keys are ignored.
+    // other keys are ignored. The description cell is taken as the CSV form
+    // carries it, its double quotes doubled (ToCsvRow), and the doubling is
+    // undone.
     explicit QelSetting(const QelRowMap& cells);
     // The object under key in a JSON text; a default setting on any failure.
     QelSetting(const QelString& jsonText, const QelString& key);
@@ -114,8 +116,9 @@ public:
     // "PRODUCT", "SETTING NAME", "DESCRIPTION", "VALUE TYPE", "VALUE",
     // "DEFAULT VALUE".
     static std::vector<QelValue> CsvColumns();
-    // The six cells in column order; texts go in as they are (the CSV writer
-    // quotes what needs it).
+    // The six cells in column order; the description with every double quote
+    // doubled, the other texts as they are (the CSV writer quotes a cell that
+    // holds the separator).
     std::vector<QelValue> ToCsvRow() const;
 
     // ----- Web service -----

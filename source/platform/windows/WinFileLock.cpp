@@ -2,11 +2,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
-
-#include <cstdint>
 
 #include "platform/windows/WinFileSystem.h"
 
@@ -34,13 +31,6 @@ ExclusiveFileHandle OpenExclusiveFile(const std::wstring& path, bool* heldElsewh
 
 void CloseExclusiveFile(ExclusiveFileHandle handle) {
     if (handle != INVALID_EXCLUSIVE_FILE) close(handle);
-}
-
-unsigned long GetCurrentProcessId() { return static_cast<unsigned long>(getpid()); }
-
-bool ProcessExists(unsigned long processId) {
-    if (processId == 0 || processId > static_cast<unsigned long>(INT32_MAX)) return false;
-    return kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
 }
 
 }  // namespace platform

@@ -18,10 +18,5 @@ constexpr ExclusiveFileHandle INVALID_EXCLUSIVE_FILE = -1;
 ExclusiveFileHandle OpenExclusiveFile(const std::wstring& path, bool* heldElsewhere = nullptr);
 void CloseExclusiveFile(ExclusiveFileHandle handle);
 
-// The running process's id.
-unsigned long GetCurrentProcessId();
-// Whether a process with that id runs (a process of another user included).
-bool ProcessExists(unsigned long processId);
-
 }  // namespace platform
 }  // namespace quelmarin

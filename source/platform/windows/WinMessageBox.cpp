@@ -1,5 +1,6 @@
 #include "platform/windows/WinMessageBox.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -30,16 +31,30 @@ MessageBoxState& State() {
     return state;
 }
 
-int FirstButton(unsigned style) {
+// The box's default button: the one its default-button flag picks (first,
+// second or third); a flag that points past the last button picks the first,
+// as the system does.
+int DefaultButton(unsigned style) {
+    static const int kOk[] = {IDOK};
+    static const int kOkCancel[] = {IDOK, IDCANCEL};
+    static const int kAbortRetryIgnore[] = {IDABORT, IDRETRY, IDIGNORE};
+    static const int kYesNoCancel[] = {IDYES, IDNO, IDCANCEL};
+    static const int kYesNo[] = {IDYES, IDNO};
+    static const int kRetryCancel[] = {IDRETRY, IDCANCEL};
+    static const int kCancelTryContinue[] = {IDCANCEL, IDTRYAGAIN, IDCONTINUE};
+    const int* buttons = kOk;
+    std::size_t count = 1;
     switch (style & MB_TYPEMASK) {
-        case MB_OKCANCEL: return IDOK;
-        case MB_ABORTRETRYIGNORE: return IDABORT;
-        case MB_YESNOCANCEL: return IDYES;
-        case MB_YESNO: return IDYES;
-        case MB_RETRYCANCEL: return IDRETRY;
-        case MB_CANCELTRYCONTINUE: return IDCANCEL;
-        default: return IDOK;
+        case MB_OKCANCEL: buttons = kOkCancel; count = 2; break;
+        case MB_ABORTRETRYIGNORE: buttons = kAbortRetryIgnore; count = 3; break;
+        case MB_YESNOCANCEL: buttons = kYesNoCancel; count = 3; break;
+        case MB_YESNO: buttons = kYesNo; count = 2; break;
+        case MB_RETRYCANCEL: buttons = kRetryCancel; count = 2; break;
+        case MB_CANCELTRYCONTINUE: buttons = kCancelTryContinue; count = 3; break;
+        default: break;
     }
+    const std::size_t index = (style & MB_DEFMASK) >> 8;
+    return index < count ? buttons[index] : buttons[0];
 }
 
 }  // namespace
@@ -58,7 +73,7 @@ int MessageBoxShow(const std::wstring& text, const std::wstring& title, unsigned
         } else if (state.hasDefault) {
             answer = state.defaultAnswer;
         } else {
-            answer = FirstButton(style);
+            answer = DefaultButton(style);
             printed = true;
         }
         state.shown.push_back(MessageBoxRecord{text, title, style, answer});

@@ -24,6 +24,7 @@ constexpr unsigned MB_ICONINFORMATION = 0x40;
 constexpr unsigned MB_DEFBUTTON1 = 0x000;
 constexpr unsigned MB_DEFBUTTON2 = 0x100;
 constexpr unsigned MB_DEFBUTTON3 = 0x200;
+constexpr unsigned MB_DEFMASK = 0xF00;
 
 // Button ids a box returns; 0 when the box could not be shown.
 constexpr int IDOK = 1;
@@ -40,8 +41,8 @@ constexpr int IDCONTINUE = 11;
 // Answers come, in this order, from: the "cannot be shown" mode (0), the
 // scripted answers (first pushed, first used), the default answer when one is
 // set. With none of these (a run without tests) the box is written to stderr
-// and answered with its first button (OK, Yes, Abort, Retry or Cancel), so a
-// run without a person goes on.
+// and answered with its default button (the one the style's default-button
+// flag picks, as Enter would), so a run without a person goes on.
 int MessageBoxShow(const std::wstring& text, const std::wstring& title, unsigned style);
 
 // One box as it was asked for.

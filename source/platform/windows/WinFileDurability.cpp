@@ -1,0 +1,80 @@
+#include "platform/windows/WinFileDurability.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/windows/WinCallLog.h"
+#include "platform/windows/WinFileSystem.h"
+#include "platform/windows/WinLastError.h"
+
+namespace quelmarin {
+namespace platform {
+
+namespace {
+
+bool Fail(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR: SetLastError(ERROR_PATH_NOT_FOUND); break;
+        case EACCES:
+        case EPERM:
+        case EROFS: SetLastError(ERROR_ACCESS_DENIED); break;
+        case EBADF: SetLastError(ERROR_INVALID_HANDLE); break;
+        case ENOSPC: SetLastError(ERROR_DISK_FULL); break;
+        default: SetLastError(ERROR_GEN_FAILURE); break;
+    }
+    return false;
+}
+
+// The Windows path of an open file, for the call log.
+std::wstring PathOf(int descriptor) {
+    char link[4096];
+    const std::string proc = "/proc/self/fd/" + std::to_string(descriptor);
+    const ssize_t length = ::readlink(proc.c_str(), link, sizeof(link) - 1);
+    if (length <= 0) return std::wstring();
+    return FromPosixPath(std::string(link, static_cast<size_t>(length)));
+}
+
+}  // namespace
+
+bool FlushFileBuffers(std::FILE* file) {
+    if (file == nullptr) {
+        CallLog::Record(L"FlushFileBuffers", std::wstring());
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    const int descriptor = ::fileno(file);
+    CallLog::Record(L"FlushFileBuffers", PathOf(descriptor));
+    if (std::fflush(file) != 0) return Fail(errno);
+    if (::fsync(descriptor) != 0) return Fail(errno);
+    return true;
+}
+
+bool FlushFolder(const std::wstring& folder) {
+    CallLog::Record(L"FlushFolder", folder);
+    const std::string posix = folder.empty() ? std::string(".") : ToPosixPath(folder);
+    const int descriptor = ::open(posix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return Fail(errno);
+    const bool synced = ::fsync(descriptor) == 0;
+    const int error = errno;
+    ::close(descriptor);
+    return synced || Fail(error);
+}
+
+bool CopyFileSecurity(const std::wstring& model, const std::wstring& path) {
+    CallLog::Record(L"CopyFileSecurity", model + L" -> " + path);
+    if (HasInvalidPathCharacters(model) || HasInvalidPathCharacters(path)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    struct stat status {};
+    if (::stat(ToPosixPath(model).c_str(), &status) != 0) return Fail(errno);
+    if (::chmod(ToPosixPath(path).c_str(), status.st_mode & 07777) != 0) return Fail(errno);
+    return true;
+}
+
+}  // namespace platform
+}  // namespace quelmarin
