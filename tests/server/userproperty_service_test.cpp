@@ -156,12 +156,6 @@ TEST_F(UserPropertyService, UpdatePatchesTheValue) {
     EXPECT_EQ("/api/v1/user_properties/a%20b", request.path);
     EXPECT_EQ(R"({"value":"2"})", request.body);
     ExpectWebServiceHeaders(request);
-
-    // An empty key addresses the resource itself.
-    service_.ClearRequests();
-    service_.Answer("PATCH", kList, 200, R"({})");
-    EXPECT_EQ(0, QelUserProperty::Update(QelUserProperty(L"", L"x")).GetCode());
-    EXPECT_EQ(kList, OnlyRequest().path);
 }
 
 TEST_F(UserPropertyService, DeleteSendsNoBody) {
@@ -172,11 +166,6 @@ TEST_F(UserPropertyService, DeleteSendsNoBody) {
     EXPECT_EQ("/api/v1/user_properties/a", request.path);
     EXPECT_TRUE(request.body.empty());
     ExpectWebServiceHeaders(request);
-
-    service_.ClearRequests();
-    service_.Answer("DELETE", kList, 200, R"({})");
-    EXPECT_EQ(0, QelUserProperty::Delete(L"").GetCode());
-    EXPECT_EQ(kList, OnlyRequest().path);
 }
 
 TEST_F(UserPropertyService, UpdateAndDeleteReportErrorAnswers) {
@@ -222,8 +211,10 @@ TEST_F(UserPropertyService, AnAnswerWithoutABodyIsASuccess) {
     }
 }
 
-TEST_F(UserPropertyService, DotKeysAreRefusedBeforeSending) {
-    for (const wchar_t* key : {L".", L".."}) {
+// An empty key would change or delete the whole list, "." and ".." the list
+// or the level above it.
+TEST_F(UserPropertyService, KeysThatAddressNoPropertyAreRefusedBeforeSending) {
+    for (const wchar_t* key : {L"", L".", L".."}) {
         SCOPED_TRACE(QelString(key).GetUtf8());
         const QelError update = QelUserProperty::Update(QelUserProperty(key, L"x"));
         const QelError remove = QelUserProperty::Delete(key);
@@ -231,7 +222,10 @@ TEST_F(UserPropertyService, DotKeysAreRefusedBeforeSending) {
             EXPECT_EQ(QelErrorCode::BAD_INPUTS, result.GetCode());
             EXPECT_TRUE(result.HasMessage());
         }
-        EXPECT_TRUE(QelUserProperty::Fetch(key).GetKey().empty());
+        // Reading with an empty key reads the list, as FetchList does.
+        if (*key != L'\0') {
+            EXPECT_TRUE(QelUserProperty::Fetch(key).GetKey().empty());
+        }
         EXPECT_TRUE(QelUserProperty::RequestDelete(key).GetUrl().empty());
     }
     EXPECT_EQ(0u, service_.RequestCount());

@@ -192,7 +192,7 @@ QelAppServerHttpMessage QelPipingBoltNutCode::MakeDeleteRequest(const int& id) {
 QelError QelPipingBoltNutCode::Create() {
     const QelAppServerHttpMessage message = MakePostRequest();
     // Refused by the web service: told apart from an answer that never came.
-    if (message.HasError()) return QelError(5, message.GetResponse());
+    if (message.HasError()) return QelError(5, message.Redact(message.GetResponse()));
     QelJsonDocument document;
     const QelError parsed = QelCatalogRequests::ParseChangeAnswer(message.GetResponse(), document);
     if (parsed.IsError()) return parsed;

@@ -121,7 +121,7 @@ QelError QelPipingEndTypeCompatibility::Create() {
 
     const QelJsonValue* created = NewList(document);
     if (created != nullptr) {
-        if (created->Empty()) return QelError(5, message.GetResponse());
+        if (created->Empty()) return QelError(5, message.Redact(message.GetResponse()));
         FromJson(*created->Begin());
     }
     return QelError(0);

@@ -238,7 +238,7 @@ QelError QelPipingSize::Create() {
     // A single size comes back under "size_id"; an empty list is reported
     // with the answer.
     const QelError read = QelCatalogRequests::ReadCreatedRecord(document, PluralKey(), IdKey(), *this);
-    return read.GetCode() == 5 ? QelError(5, message.GetResponse()) : read;
+    return read.GetCode() == 5 ? QelError(5, message.Redact(message.GetResponse())) : read;
 }
 
 }  // namespace quelmarin

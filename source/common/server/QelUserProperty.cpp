@@ -41,10 +41,12 @@ QelError ResultOf(const QelAppServerHttpMessage& message, const QelError& sent) 
 }
 
 // A key names one property in the path: an empty key addresses the resource
-// itself, and "." and ".." would address it or the one above.
-bool IsUsableKey(const QelString& key) {
+// itself, and "." and ".." would address it or the one above. Reading may
+// address the whole list; a change or a delete only ever one property.
+bool IsReadableKey(const QelString& key) {
     return key.empty() || !QelAppServerHttpMessage::CheckPathSegment(key).IsError();
 }
+bool IsChangeableKey(const QelString& key) { return !QelAppServerHttpMessage::CheckPathSegment(key).IsError(); }
 
 QelString UpdateBody(const QelUserProperty& property) {
     QelJsonDocument document;
@@ -123,13 +125,13 @@ QelString QelUserProperty::PathOf(const QelString& key) {
 // ----- Web service -----------------------------------------------------------
 
 QelAppServerHttpMessage QelUserProperty::RequestList(const QelString& key) {
-    if (!IsUsableKey(key)) return QelAppServerHttpMessage();
+    if (!IsReadableKey(key)) return QelAppServerHttpMessage();
     QelError sent;
     return Perform(QelServerHttpMethod::GET, PathOf(key), QelString(), sent);
 }
 
 QelAppServerHttpMessage QelUserProperty::RequestDelete(const QelString& key) {
-    if (!IsUsableKey(key)) return QelAppServerHttpMessage();
+    if (!IsChangeableKey(key)) return QelAppServerHttpMessage();
     QelError sent;
     return Perform(QelServerHttpMethod::DELETE, PathOf(key), QelString(), sent);
 }
@@ -140,7 +142,7 @@ QelAppServerHttpMessage QelUserProperty::RequestCreate(const std::vector<QelUser
 }
 
 QelAppServerHttpMessage QelUserProperty::RequestUpdate(const QelUserProperty& property) {
-    if (!IsUsableKey(property.GetKey())) return QelAppServerHttpMessage();
+    if (!IsChangeableKey(property.GetKey())) return QelAppServerHttpMessage();
     QelError sent;
     return Perform(QelServerHttpMethod::PATCH, PathOf(property.GetKey()), UpdateBody(property), sent);
 }
@@ -179,7 +181,7 @@ QelError QelUserProperty::CreateList(std::vector<QelUserProperty>& properties) {
 }
 
 QelError QelUserProperty::Update(const QelUserProperty& property) {
-    if (!IsUsableKey(property.GetKey())) return QelAppServerHttpMessage::CheckPathSegment(property.GetKey());
+    if (!IsChangeableKey(property.GetKey())) return QelAppServerHttpMessage::CheckPathSegment(property.GetKey());
     QelError sent;
     const QelAppServerHttpMessage message =
         Perform(QelServerHttpMethod::PATCH, PathOf(property.GetKey()), UpdateBody(property), sent);
@@ -187,7 +189,7 @@ QelError QelUserProperty::Update(const QelUserProperty& property) {
 }
 
 QelError QelUserProperty::Delete(const QelString& key) {
-    if (!IsUsableKey(key)) return QelAppServerHttpMessage::CheckPathSegment(key);
+    if (!IsChangeableKey(key)) return QelAppServerHttpMessage::CheckPathSegment(key);
     QelError sent;
     const QelAppServerHttpMessage message = Perform(QelServerHttpMethod::DELETE, PathOf(key), QelString(), sent);
     return ResultOf(message, sent);
