@@ -8,7 +8,8 @@
 #      (the user answers No), then the user runs the ribbon command
 #      "quelmarin_update", answers Yes, and the application is updated and
 #      loaded again.
-# Run as root on a fresh machine (the first step installs Debian packages).
+# Runs as root or as a user; only installing missing Debian packages (the
+# first step) needs root, and asks for it through sudo when it must.
 #
 # Settings (environment):
 #   QEL_DEMO_BUILD_DIR  the build folder (default: build-demo in the repository)
@@ -18,6 +19,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=storage-server.sh
+. "$root/scripts/storage-server.sh"
 build="${QEL_DEMO_BUILD_DIR:-$root/build-demo}"
 port="${QEL_DEMO_PORT:-47614}"
 jobs="${QEL_BUILD_JOBS:-$(nproc)}"
@@ -82,7 +85,7 @@ unused=http://127.0.0.1:9/
 # The sample application's targets are named after their versions.
 app_targets=("qel_sample_app_${old_version//./_}" "qel_sample_app_${new_version//./_}")
 {
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQEL_BUILD_TESTS=OFF \
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQEL_BUILD_TESTS=OFF \
     -DQEL_SAMPLE_APP_VERSIONS="$old_version;$new_version" \
     -DQEL_STAGING_APP_URL=$unused -DQEL_STAGING_API_URL=${unused}api/v1/ \
     -DQEL_STAGING_SUPPORT_URL=$unused -DQEL_PRODUCTION_APP_URL=$unused \
@@ -124,15 +127,7 @@ stop_server() {
 trap stop_server EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-"$storage_server" --root "$storage" --cert "$ca/server.pem" --key "$ca/server.key" \
-  --port "$port" >"$logs/server.log" 2>&1 &
-server_pid=$!
-for _ in $(seq 1 100); do
-  grep -q '^listening: ' "$logs/server.log" && break
-  kill -0 "$server_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if ! grep -q '^listening: ' "$logs/server.log"; then
+if ! start_storage_server "$storage_server" "$storage" "$ca" "$port" "$logs/server.log"; then
   fail_with_log "$logs/server.log" "the storage server did not start (is port $port in use? set QEL_DEMO_PORT)"
 fi
 head -n 1 "$logs/server.log"

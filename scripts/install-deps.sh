@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the demo need.
-# Run as root or with sudo; safe to run again. Extra package names given as
-# arguments are installed too (scripts/fuzz.sh asks for clang this way).
+# Extra package names given as arguments are installed too (scripts/fuzz.sh
+# asks for clang this way, scripts/bench.sh for its reference tools). Safe to
+# run again: when everything is there it changes nothing and needs no rights;
+# otherwise it runs apt-get as root, through sudo when it is not root itself.
 set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
@@ -17,8 +19,16 @@ done
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+SUDO=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "install-deps: these packages are missing: ${missing[*]}" >&2
+    echo "install-deps: run this script as root (there is no sudo here) to install them" >&2
+    exit 1
+  fi
+  SUDO=(sudo)
+fi
+echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${SUDO[@]}" apt-get update -qq
+"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

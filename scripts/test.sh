@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite.
+# Runs as root or as a user (only a missing package asks for root, via sudo).
+# QEL_BUILD_JOBS sets the parallel build and test jobs (default: processors).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -15,6 +17,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
   -DQEL_PRODUCTION_API_URL=http://127.0.0.1:29/api/v1/ -DQEL_PRODUCTION_SUPPORT_URL=http://127.0.0.1:29/support/ \
   -DQEL_UPDATE_STORAGE_URL=https://127.0.0.1:${QEL_TEST_STORAGE_PORT:-47613}/ -DQEL_ANALYTICS_URL=http://127.0.0.1:39/ \
   -DQEL_PUBLIC_IP_URL=http://127.0.0.1:49/ -DQEL_CA_BUNDLE="$build/test-ca/ca.pem" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+jobs="${QEL_BUILD_JOBS:-$(nproc)}"
+cmake --build "$build" -j"$jobs"
 cd "$build"
-ctest --output-on-failure -j"$(nproc)"
+ctest --output-on-failure -j"$jobs"

@@ -41,6 +41,8 @@ const wchar_t* const kCurrentQuelmarin = L"Current Quelmarin Version - ";
 const wchar_t* const kLatestQuelmarin = L"Latest Quelmarin Version - ";
 const wchar_t* const kDownloading = L"Downloading update for Quelmarin...";
 const wchar_t* const kCannotDownloadHint = L"Could not download update for Quelmarin... ";
+const wchar_t* const kAnotherSession =
+    L"Another Quelmarin session is updating this application. Please try again when it has finished.";
 const wchar_t* const kDeploying = L"Download complete! Deploying the update...";
 const wchar_t* const kCannotDeploy = L"Could not deploy the Quelmarin update... please contact Quelmarin support.";
 const wchar_t* const kUpdated = L"Successfully updated to the latest version of Quelmarin!";
@@ -184,6 +186,17 @@ QelLauncherResult DownloadApplicationUpdate(QelLauncherApplication& application)
 
     QelLauncherUi::ShowText(kCurrentQuelmarin + Dotted(installed));
     QelLauncherUi::ShowText(kLatestQuelmarin + Dotted(list.GetLatestVersion()));
+
+    // From the download to the swap no other session touches the
+    // application's files; one that finds the lock taken changes nothing.
+    const QelUpdateLock lock(applicationFolder);
+    if (lock.IsHeldElsewhere()) {
+        const QelString report = kCannotDownloadHint + MessageLogHintText;
+        QelLauncherUi::ShowError(kAnotherSession);
+        QelLauncherUi::ShowError(report);
+        return ToolkitFailure(PRO_TK_CANT_ACCESS, report);
+    }
+    QelVersionBuilds::RemoveUpdateLeftovers(applicationFolder, archive);
     QelLauncherUi::ShowInfo(kDownloading);
 
     const QelError downloaded = QelVersionBuilds::DownloadBuild(list, productWord, hostVersion, archive);

@@ -94,11 +94,18 @@ public:
     // new folder replace the old one, and the archive is deleted. On any
     // failure the application folder stays as it was.
     // 3 for an unset folder or archive or an archive that is no ZIP file; the
-    // extraction's code and reason when it fails; 14 "Could not find the
+    // extraction's code with "The update package could not be extracted: "
+    // and its reason when it fails; 14 "Could not find the
     // application after the deployment finished." when the build lacks the
     // library or the text folder; 16 when the folders cannot be swapped.
     static QelError DeployBuild(const QelFile& applicationFolder, const QelFile& archive,
                                 const QelVersion& latestVersion = QelVersion());
+
+    // Removes what an interrupted update of the application left beside its
+    // folder: the new and old folders and the archive's partial download,
+    // those of this process and of processes that no longer run. Call it
+    // while holding the application's QelUpdateLock.
+    static void RemoveUpdateLeftovers(const QelFile& applicationFolder, const QelFile& archive);
 
     // Hands the launcher's own update to the external updater: 6 "Can't find
     // the update resource" when the storage's update text lacks the product
@@ -113,6 +120,27 @@ private:
     QelVersion m_latestVersion;
     QelString m_application;
     std::vector<QelVersion> m_builds;
+};
+
+// One update of an application at a time, on this machine: the lock file
+// "<application folder>.lock" beside the folder, held open exclusively from
+// the download to the swap. Another session (or process) that finds it held
+// leaves the update alone. Taken on construction (once, without waiting),
+// released on destruction or when the process ends.
+class QelUpdateLock {
+public:
+    explicit QelUpdateLock(const QelFile& applicationFolder);
+    ~QelUpdateLock();
+    QelUpdateLock(const QelUpdateLock&) = delete;
+    QelUpdateLock& operator=(const QelUpdateLock&) = delete;
+
+    bool IsHeld() const;
+    // Another holder has it (as opposed to a lock file that cannot be made).
+    bool IsHeldElsewhere() const { return m_heldElsewhere; }
+
+private:
+    int m_handle = -1;
+    bool m_heldElsewhere = false;
 };
 
 }  // namespace quelmarin

@@ -1,8 +1,14 @@
 // Deploying a downloaded build: extracted beside the installed application,
 // checked, and only then swapped in, so a bad archive never costs the user
-// the application that works.
+// the application that works. One update of an application runs at a time,
+// under a lock file beside its folder; what an interrupted one left behind
+// is removed by the next.
 
+#include <cwctype>
+
+#include "platform/windows/WinFileLock.h"
 #include "platform/windows/WinFileSystem.h"
+#include "platform/windows/WinProcessId.h"
 #include "quelmarin-launcher/QelVersionBuilds.h"
 
 namespace quelmarin {
@@ -15,14 +21,21 @@ const wchar_t* const kTextFolder = L"text";
 const wchar_t* const kDllExtension = L".dll";
 const wchar_t* const kVersionFolderPrefix = L"v";
 // Beside the application folder: the build being prepared, and the
-// installed application while the new one takes its place.
+// installed application while the new one takes its place, each named
+// "<folder>.<process id>.new" and ".old" after the process that made it; the
+// lock file "<folder>.lock". The download's partial file is
+// "<archive>.<process id>.part". Earlier launchers left the names without
+// the process id.
 const wchar_t* const kNewSuffix = L".new";
 const wchar_t* const kOldSuffix = L".old";
+const wchar_t* const kPartSuffix = L".part";
+const wchar_t* const kLockSuffix = L".lock";
 
 const wchar_t* const kBadApplicationFolder = L"The application directory is not valid.";
 const wchar_t* const kBadArchive = L"The deployed file is not valid.";
 const wchar_t* const kBadZipArchive = L"The deployed ZIP file is not valid.";
 const wchar_t* const kApplicationMissing = L"Could not find the application after the deployment finished.";
+const wchar_t* const kCannotExtract = L"The update package could not be extracted";
 const wchar_t* const kCannotPrepare = L"The folder for the new version could not be prepared.";
 const wchar_t* const kCannotReplace = L"The installed application could not be replaced.";
 
@@ -74,6 +87,33 @@ QelString FolderName(const QelString& folderPath) {
     return cut == QelString::npos ? folderPath : folderPath.Substr(cut + 1);
 }
 
+QelString ParentPath(const QelString& path) {
+    const size_t cut = path.find_last_of(L"\\/");
+    return cut == QelString::npos ? QelString() : path.Substr(0, cut);
+}
+
+// "<stem>.<this process's id><suffix>".
+QelString OwnName(const QelString& stem, const wchar_t* suffix) {
+    return stem + L"." + std::to_wstring(platform::GetCurrentProcessId()) + suffix;
+}
+
+// Whether name is an interrupted update's "<stem><suffix>" or
+// "<stem>.<id><suffix>" whose process no longer runs (this one's own count
+// as ended: they are never in use when an update starts).
+bool IsLeftover(const QelString& name, const QelString& stem, const wchar_t* suffix) {
+    if (!platform::MatchesFilePattern(name, stem + L"*" + suffix)) return false;
+    const size_t idStart = stem.size();
+    const size_t idEnd = name.size() - QelString(suffix).size();
+    if (idEnd == idStart) return true;
+    if (idEnd < idStart + 2 || name[idStart] != L'.') return false;
+    unsigned long id = 0;
+    for (size_t i = idStart + 1; i < idEnd; ++i) {
+        if (!std::iswdigit(name[i]) || id > 100000000ul) return false;
+        id = id * 10 + static_cast<unsigned long>(name[i] - L'0');
+    }
+    return id == platform::GetCurrentProcessId() || !platform::IsProcessRunning(id);
+}
+
 // A build whose files lie in "v<latest>" inside its top folder: every folder
 // in there is moved, with its contents, one level up. A folder that cannot be
 // moved is left where it is; the check that follows tells whether the build
@@ -102,16 +142,18 @@ QelError QelVersionBuilds::DeployBuild(const QelFile& applicationFolder, const Q
     if (name.empty() || name.find(L':') != QelString::npos) {
         return QelError(QelErrorCode::BAD_INPUTS, kBadApplicationFolder);
     }
-    const QelString newPath = folderPath + kNewSuffix;
-    const QelString oldPath = folderPath + kOldSuffix;
+    const QelString newPath = OwnName(folderPath, kNewSuffix);
+    const QelString oldPath = OwnName(folderPath, kOldSuffix);
 
-    // What an interrupted update left behind goes first.
     if (!RemoveTree(newPath)) return QelError(QelErrorCode::CANT_MODIFY, kCannotPrepare);
 
     const QelError extracted = zip.ExtractTo(QelFile(newPath + kBackslash), true);
     if (extracted.IsError()) {
         RemoveTree(newPath);
-        return extracted;
+        // The user reads our message first, the extraction's reason after it.
+        const QelString reason = extracted.GetMessage();
+        return QelError(extracted.GetCode(),
+                        QelString(kCannotExtract) + (reason.empty() ? QelString(L".") : L": " + reason));
     }
     const QelString dll = newPath + kBackslash + kBinFolder + kBackslash + name + kDllExtension;
     const QelString text = newPath + kBackslash + kTextFolder;
@@ -131,7 +173,7 @@ QelError QelVersionBuilds::DeployBuild(const QelFile& applicationFolder, const Q
             RemoveTree(newPath);
             return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
         }
-        // A leftover is removed by the next update.
+        // One that cannot be removed now is removed by the next update.
         RemoveTree(oldPath);
     } else if (!platform::MoveFile(newPath, folderPath)) {
         RemoveTree(newPath);
@@ -142,5 +184,38 @@ QelError QelVersionBuilds::DeployBuild(const QelFile& applicationFolder, const Q
     zip.Delete(false);
     return QelError();
 }
+
+void QelVersionBuilds::RemoveUpdateLeftovers(const QelFile& applicationFolder, const QelFile& archive) {
+    const QelString folderPath = FolderPath(applicationFolder);
+    const QelString folderName = FolderName(folderPath);
+    const QelString archiveName = archive.IsSet() ? FolderName(archive.GetFullPath()) : QelString();
+    const QelString productPath = ParentPath(folderPath);
+    if (folderName.empty() || productPath.empty()) return;
+    for (const platform::FindEntry& entry : platform::FindFiles(productPath, L"*")) {
+        const bool leftover = IsLeftover(entry.name, folderName, kNewSuffix) ||
+                              IsLeftover(entry.name, folderName, kOldSuffix) ||
+                              (!archiveName.empty() && IsLeftover(entry.name, archiveName, kPartSuffix));
+        if (leftover) RemoveTree(productPath + kBackslash + entry.name);
+    }
+}
+
+QelUpdateLock::QelUpdateLock(const QelFile& applicationFolder) {
+    const QelString folderPath = FolderPath(applicationFolder);
+    const QelString productPath = ParentPath(folderPath);
+    if (!applicationFolder.IsSet() || FolderName(folderPath).empty() || productPath.empty()) return;
+    const QelString lockPath = folderPath + kLockSuffix;
+    bool heldElsewhere = false;
+    m_handle = platform::OpenExclusiveFile(lockPath, &heldElsewhere);
+    if (m_handle == platform::INVALID_EXCLUSIVE_FILE && !heldElsewhere) {
+        // The product folder of a first installation may not exist yet.
+        platform::CreateDirectoryTree(productPath);
+        m_handle = platform::OpenExclusiveFile(lockPath, &heldElsewhere);
+    }
+    m_heldElsewhere = heldElsewhere;
+}
+
+QelUpdateLock::~QelUpdateLock() { platform::CloseExclusiveFile(m_handle); }
+
+bool QelUpdateLock::IsHeld() const { return m_handle != platform::INVALID_EXCLUSIVE_FILE; }
 
 }  // namespace quelmarin

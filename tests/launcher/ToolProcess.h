@@ -43,6 +43,8 @@ public:
     // Sends the signal and waits: the exit status, or -1 when it died of a
     // signal.
     int Stop(int signalNumber);
+    // The running program's process id (-1 when none runs).
+    pid_t Pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;

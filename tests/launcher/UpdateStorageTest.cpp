@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
 #include "common/files/QelJson.h"
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -280,6 +282,80 @@ TEST_F(UpdateStorageTest, ServerHandsOutTheStorageOverVerifiedHttps) {
     const Fetched untrusted = Fetch(base + "creo/latest_version.txt", other_->Sub("ca.pem"));
     EXPECT_EQ(untrusted.code, CURLE_PEER_FAILED_VERIFICATION) << curl_easy_strerror(untrusted.code);
 
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
+// The largest resident size the process has had, in KB (0 when unknown).
+long PeakResidentKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return 0;
+}
+
+// What a download brought: its size and its last bytes.
+struct Counted {
+    curl_off_t size = 0;
+    std::string tail;
+};
+
+size_t Count(char* data, size_t size, size_t count, void* target) {
+    Counted& counted = *static_cast<Counted*>(target);
+    counted.size += static_cast<curl_off_t>(size * count);
+    counted.tail.append(data, size * count);
+    if (counted.tail.size() > 64) counted.tail.erase(0, counted.tail.size() - 64);
+    return size * count;
+}
+
+// A build archive goes out read from disk piece by piece: the server never
+// holds a whole file, and a HEAD request gets the size alone.
+TEST_F(UpdateStorageTest, ServerStreamsLargeFilesFromDisk) {
+    const std::string folder = root_ + "/creo";
+    quelmarin::testing::MakeFolders(folder);
+    const off_t size = off_t(256) << 20;
+    const std::string marker = "the last bytes of the archive";
+    {
+        const int file = open((folder + "/big.zip").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(ftruncate(file, size - static_cast<off_t>(marker.size())), 0);
+        ASSERT_EQ(pwrite(file, marker.data(), marker.size(), size - static_cast<off_t>(marker.size())),
+                  static_cast<ssize_t>(marker.size()));
+        close(file);
+    }
+    BackgroundTool server;
+    ASSERT_TRUE(server.Start({QEL_STORAGE_SERVER, "--root", root_, "--cert", certificates_->Sub("server.pem"),
+                              "--key", certificates_->Sub("server.key")}));
+    std::string line;
+    ASSERT_TRUE(server.ReadLine(line));
+    const std::string url = line.substr(std::string("listening: ").size()) + "creo/big.zip";
+
+    for (const bool headOnly : {false, true}) {
+        Counted counted;
+        CURL* curl = curl_easy_init();
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+        curl_easy_setopt(curl, CURLOPT_CAINFO, certificates_->Sub("ca.pem").c_str());
+        curl_easy_setopt(curl, CURLOPT_NOBODY, headOnly ? 1L : 0L);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Count);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &counted);
+        EXPECT_EQ(curl_easy_perform(curl), CURLE_OK) << (headOnly ? "HEAD" : "GET");
+        long status = 0;
+        curl_off_t length = -1;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        curl_easy_cleanup(curl);
+        EXPECT_EQ(status, 200);
+        EXPECT_EQ(length, static_cast<curl_off_t>(size));
+        EXPECT_EQ(counted.size, headOnly ? 0 : static_cast<curl_off_t>(size));
+        if (!headOnly) {
+            EXPECT_EQ(counted.tail.substr(counted.tail.size() - marker.size()), marker);
+        }
+    }
+    const long peak = PeakResidentKb(server.Pid());
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, 64 * 1024) << "KB resident for a " << (size >> 20) << " MB file";
     EXPECT_EQ(server.Stop(SIGTERM), 0);
 }
 

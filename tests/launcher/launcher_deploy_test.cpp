@@ -90,19 +90,23 @@ TEST_F(LauncherDeploy, FirstInstallationCreatesTheFolder) {
 
 TEST_F(LauncherDeploy, ReplacesTheInstalledFolderWhole) {
     InstallOld();
-    // What an interrupted update left behind does not get in the way.
+    // What an interrupted update left behind is cleared first, and does not
+    // get in the way.
     mkdir(Posix("apps/quelmarin-creo.new").c_str(), 0755);
     WriteFile(Posix("apps/quelmarin-creo.new/stale.txt"), "stale");
     mkdir(Posix("apps/quelmarin-creo.old").c_str(), 0755);
+    WriteFile(Posix("apps/update.zip.part"), "partial");
     GoodBuild().WriteTo(Posix("apps/update.zip"));
 
+    QelVersionBuilds::RemoveUpdateLeftovers(QelFile(QelString(L"C:\\apps\\quelmarin-creo\\")),
+                                            QelFile(QelString(L"C:\\apps\\update.zip")));
     const quelmarin::QelError result = Deploy();
     EXPECT_EQ(result.GetCode(), 0) << result.GetMessage();
     EXPECT_EQ(ReadTree(Posix("apps/quelmarin-creo")), NewBuild);
-    const Tree beside = ReadTree(Posix("apps"));
-    EXPECT_EQ(beside.count("/quelmarin-creo.new"), 0u);
-    EXPECT_EQ(beside.count("/quelmarin-creo.old"), 0u);
-    EXPECT_EQ(beside.count("/update.zip"), 0u);
+    // Nothing is left beside the application folder.
+    for (const auto& entry : ReadTree(Posix("apps"))) {
+        EXPECT_EQ(entry.first.substr(0, entry.first.find('/', 1)), "/quelmarin-creo") << entry.first;
+    }
 }
 
 TEST_F(LauncherDeploy, MovesABuildInAVersionFolderUp) {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -529,8 +532,13 @@ TEST_F(LauncherEndToEnd, AFailedUpdateKeepsTheInstalledApplication) {
             auto at = std::find(events.begin(), events.end(), deploying);
             ASSERT_NE(at, events.end()) << Show(events);
             ASSERT_NE(at + 1, events.end());
-            EXPECT_EQ((at + 1)->rfind(Error(""), 0), 0u) << *(at + 1);
-            EXPECT_GT((at + 1)->size(), Error("").size());
+            // Our own message with the reason, any path in the user's form.
+            const std::string extraction = Error("The update package could not be extracted: ");
+            EXPECT_EQ((at + 1)->rfind(extraction, 0), 0u) << *(at + 1);
+            EXPECT_GT((at + 1)->size(), extraction.size());
+            for (const char* foreign : {"\\/", "/\\", "/tmp/", "std::", "basic_"}) {
+                EXPECT_EQ((at + 1)->find(foreign), std::string::npos) << *(at + 1);
+            }
             failure = {deploying, *(at + 1),
                        Text("Could not deploy the Quelmarin update... please contact Quelmarin support.")};
         } else {
@@ -561,6 +569,135 @@ TEST_F(LauncherEndToEnd, AFailedUpdateKeepsTheInstalledApplication) {
                          Question(OldVersion, NewVersion, "no"), Stopped(OldVersion)}))
             << Show(next.Lines());
     }
+}
+
+// The names directly inside the product folder.
+std::vector<std::string> TopNames(const Tree& tree) {
+    std::vector<std::string> names;
+    for (const auto& entry : tree) {
+        if (entry.first.find('/', 1) == std::string::npos) names.push_back(entry.first.substr(1));
+    }
+    return names;
+}
+
+// A process id that no running process has: a child that has ended.
+pid_t EndedProcessId() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+const std::string AnotherSession =
+    "Another Quelmarin session is updating this application. Please try again when it has finished.";
+
+// While another process holds the application's update lock, an accepted
+// update downloads nothing and changes nothing; once it is free the update
+// goes through.
+TEST_F(LauncherEndToEnd, AnUpdateLockedByAnotherSessionTouchesNothing) {
+    InstallApp(QEL_SAMPLE_APP_OLD);
+    Publish(QEL_SAMPLE_APP_NEW);
+    StartStorage();
+    const Tree before = AppTree();
+    const std::string lockFile = OnDrive(AppFolder) + ".lock";
+    const int lock = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    const Lines productBefore = TopNames(ReadTree(OnDrive(ProductFolder)));
+    StorageRequests();
+    // Up to the download, which does not come.
+    Lines checked = DownloadStart(OldVersion);
+    checked.pop_back();
+
+    const ToolResult locked = Simulate({"--answer", "yes"});
+
+    EXPECT_EQ(locked.status, 0) << locked.err;
+    EXPECT_EQ(Events(locked),
+              Join({{Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion), Loaded,
+                     Question(OldVersion, NewVersion, "yes"), Stopped(OldVersion), "unload: Quelmarin -> 0"},
+                    checked,
+                    {Error(AnotherSession),
+                     Error("Could not download update for Quelmarin... Please check the message log for more info."),
+                     Error(DownloadFailedReport), "initialize: 0", "unload: Quelmarin -> -2", "terminate: done"}}))
+        << Show(locked.Lines());
+    EXPECT_EQ(AppTree(), before);
+    EXPECT_EQ(TopNames(ReadTree(OnDrive(ProductFolder))), productBefore);
+    for (const std::string& request : StorageRequests()) {
+        EXPECT_EQ(request.find(".zip"), std::string::npos) << request;
+    }
+
+    close(lock);
+    const ToolResult free = Simulate({"--answer", "yes"});
+    EXPECT_EQ(free.Lines(Text("Successfully updated")).size(), 1u) << Show(free.Lines());
+    EXPECT_TRUE(AppTree().at("/bin/quelmarin-creo.dll") == ReadAll(QEL_SAMPLE_APP_NEW));
+}
+
+// A host that died in the middle of an update left its partial download and
+// folders; the next update removes them (of ended processes only) first.
+TEST_F(LauncherEndToEnd, AnUpdateRemovesTheLeftoversOfAnInterruptedOne) {
+    InstallApp(QEL_SAMPLE_APP_OLD);
+    Publish(QEL_SAMPLE_APP_NEW);
+    StartStorage();
+    const std::string product = OnDrive(ProductFolder) + "/";
+    const std::string ended = std::to_string(EndedProcessId());
+    const std::string running = std::to_string(getpid());
+    const Lines leftovers = {"update.zip.part", "update.zip." + ended + ".part", "quelmarin-creo.new",
+                             "quelmarin-creo.old", "quelmarin-creo." + ended + ".new",
+                             "quelmarin-creo." + ended + ".old"};
+    // Those of a running process, and names that only look alike, stay.
+    const Lines kept = {"quelmarin-creo." + running + ".new", "update.zip." + running + ".part",
+                        "quelmarin-creo.notes", "quelmarin-creo.x1.old", "other.zip.part"};
+    for (const std::string& name : leftovers) {
+        if (name.find(".zip.") != std::string::npos) {
+            std::ofstream(product + name) << "partial";
+        } else {
+            MakeFolders(product + name + "/bin");
+            std::ofstream(product + name + "/bin/quelmarin-creo.dll") << "partial";
+        }
+    }
+    for (const std::string& name : kept) std::ofstream(product + name) << "kept";
+
+    const ToolResult result = Simulate({"--answer", "yes"});
+
+    EXPECT_EQ(result.Lines(Text("Successfully updated")).size(), 1u) << Show(result.Lines());
+    EXPECT_TRUE(AppTree().at("/bin/quelmarin-creo.dll") == ReadAll(QEL_SAMPLE_APP_NEW));
+    Lines expected = kept;
+    expected.insert(expected.end(), {"quelmarin-creo", "quelmarin-creo.lock", "quelmarin-launcher"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(TopNames(ReadTree(OnDrive(ProductFolder))), expected);
+}
+
+// Two host sessions that accept the same update at once: one updates, the
+// other finds it done or under way; the installation ends whole and nothing
+// is left beside it.
+TEST_F(LauncherEndToEnd, TwoSessionsUpdatingAtOnceLeaveOneWholeInstallation) {
+    InstallApp(QEL_SAMPLE_APP_OLD);
+    Publish(QEL_SAMPLE_APP_NEW);
+    StartStorage();
+
+    ToolResult results[2];
+    std::thread second([&]() { results[1] = Simulate({"--answer", "yes"}); });
+    results[0] = Simulate({"--answer", "yes"});
+    second.join();
+
+    int updated = 0;
+    for (const ToolResult& result : results) {
+        EXPECT_EQ(result.status, 0) << result.err;
+        const bool done = result.Lines(Text("Successfully updated")).size() == 1;
+        const bool other = result.Lines(Error(AnotherSession)).size() == 1;
+        // A session whose check came after the other's update finds it done.
+        const bool upToDate = result.Lines(Info(UpToDate)).size() == 1 ||
+                              result.Lines(Error("No update is needed.")).size() == 1;
+        EXPECT_TRUE(done || other || upToDate) << Show(result.Lines());
+        EXPECT_TRUE(result.Lines(Text("Could not deploy")).empty()) << Show(result.Lines());
+        updated += done ? 1 : 0;
+    }
+    EXPECT_GE(updated, 1);
+    const Tree app = AppTree();
+    EXPECT_TRUE(app.at("/bin/quelmarin-creo.dll") == ReadAll(QEL_SAMPLE_APP_NEW));
+    EXPECT_EQ(app.at("/text/version.txt"), "Quelmarin sample application " + NewVersion + "\n");
+    EXPECT_EQ(TopNames(ReadTree(OnDrive(ProductFolder))),
+              (Lines{"quelmarin-creo", "quelmarin-creo.lock", "quelmarin-launcher"}));
 }
 
 TEST_F(LauncherEndToEnd, TheLocalEnvironmentDownloadsNothing) {

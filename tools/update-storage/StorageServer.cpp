@@ -1,14 +1,19 @@
 // qel-storage-server: serves a local update storage folder over HTTPS on
 // 127.0.0.1, so the launcher can be run against it. See Usage below.
 
+#include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <httplib.h>
 
@@ -37,6 +42,59 @@ or key that cannot be used; 2: the port cannot be bound.
 int Fail(const std::string& message) {
     std::fprintf(stderr, "qel-storage-server: %s\n", message.c_str());
     return 1;
+}
+
+// How much of a file one write to the connection carries.
+constexpr size_t kChunkSize = 256 * 1024;
+
+// One served file, open for as long as its answer is being sent.
+class OpenFile {
+public:
+    explicit OpenFile(int descriptor) : descriptor_(descriptor), buffer_(kChunkSize) {}
+    ~OpenFile() { close(descriptor_); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    // Sends up to one chunk from offset; false when the file cannot be read.
+    bool Send(size_t offset, size_t length, httplib::DataSink& sink) {
+        const size_t wanted = length < buffer_.size() ? length : buffer_.size();
+        const ssize_t got = pread(descriptor_, buffer_.data(), wanted, static_cast<off_t>(offset));
+        if (got <= 0) return false;
+        return sink.write(buffer_.data(), static_cast<size_t>(got));
+    }
+
+private:
+    int descriptor_;
+    std::vector<char> buffer_;
+};
+
+const char* ContentTypeOf(const std::string& path) {
+    const size_t dot = path.find_last_of("./");
+    const std::string extension = dot == std::string::npos || path[dot] != '.' ? "" : path.substr(dot + 1);
+    if (extension == "txt") return "text/plain";
+    if (extension == "zip") return "application/zip";
+    if (extension == "json") return "application/json";
+    return "application/octet-stream";
+}
+
+// The file below root that the request path names: false for a path with a
+// ".." step, one that leads out of root through a link, or anything but a
+// regular file (folders are not listed).
+bool ResolvePath(const std::string& realRoot, const std::string& requestPath, std::string& file) {
+    if (requestPath.empty() || requestPath[0] != '/' || requestPath.find('\0') != std::string::npos) return false;
+    size_t start = 1;
+    while (start <= requestPath.size()) {
+        size_t end = requestPath.find('/', start);
+        if (end == std::string::npos) end = requestPath.size();
+        if (requestPath.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+        start = end + 1;
+    }
+    char resolved[PATH_MAX];
+    if (realpath((realRoot + requestPath).c_str(), resolved) == nullptr) return false;
+    file = resolved;
+    if (file.compare(0, realRoot.size() + 1, realRoot + "/") != 0) return false;
+    struct stat info {};
+    return stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
@@ -86,9 +144,33 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    char realRoot[PATH_MAX];
+    if (realpath(root.c_str(), realRoot) == nullptr) return Fail("cannot serve " + root);
+    const std::string servedRoot = realRoot;
+
     httplib::SSLServer server(cert.c_str(), key.c_str());
     if (!server.is_valid()) return Fail("cannot use the certificate " + cert + " and key " + key);
-    if (!server.set_mount_point("/", root)) return Fail("cannot serve " + root);
+    // Files are streamed from disk a chunk at a time, never held whole. A HEAD
+    // request gets the same headers without the body.
+    server.Get(R"(/.*)", [servedRoot](const httplib::Request& request, httplib::Response& response) {
+        std::string path;
+        const int descriptor = ResolvePath(servedRoot, request.path, path) ? open(path.c_str(), O_RDONLY) : -1;
+        struct stat info {};
+        if (descriptor < 0 || fstat(descriptor, &info) != 0) {
+            if (descriptor >= 0) close(descriptor);
+            response.status = 404;
+            return;
+        }
+        const std::shared_ptr<OpenFile> file = std::make_shared<OpenFile>(descriptor);
+        response.set_content_provider(static_cast<size_t>(info.st_size), ContentTypeOf(path),
+                                      [file](size_t offset, size_t length, httplib::DataSink& sink) {
+                                          return file->Send(offset, length, sink);
+                                      });
+    });
+    // The headers and the first part of the body go out at once: without
+    // this the body waits for the client's delayed acknowledgement of the
+    // headers on every request.
+    server.set_tcp_nodelay(true);
     // The port is ours alone: the library's default would share it with any
     // other server on it (SO_REUSEPORT), which then answers some requests.
     server.set_socket_options([](socket_t sock) {

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "QelBuildConfig.h"
 #include "common/files/QelDebugLog.h"
@@ -17,6 +18,7 @@
 #include "common/server/QelGlobal.h"
 #include "common/server/QelProxySettings.h"
 #include "platform/windows/WinFileSystem.h"
+#include "platform/windows/WinProcessId.h"
 #include "platform/windows/WinShell.h"
 
 namespace quelmarin {
@@ -36,6 +38,8 @@ const char* const kDownloadNoUrl = "no address to download from";
 // A download is written beside its target under this suffix and moved into
 // place only once it is complete.
 const wchar_t* const kPartialSuffix = L".part";
+constexpr size_t kDownloadFileBuffer = 1024 * 1024;
+constexpr long kDownloadReceiveBuffer = 512 * 1024;
 
 // The transfer is given up when it stays below this many bytes per second
 // for this many seconds.
@@ -374,7 +378,10 @@ QelError QelServerHttpMessage::Download(const QelFile& target, const bool& verbo
 
     const std::string url = m_url.GetUtf8();
     const QelString targetPath = target.GetFullPath();
-    const QelString partialPath = targetPath + kPartialSuffix;
+    // The partial file is this process's own: two processes fetching the same
+    // target never write into one file.
+    const QelString partialPath =
+        targetPath + L"." + std::to_wstring(platform::GetCurrentProcessId()) + kPartialSuffix;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     CURL* curl = curl_easy_init();
@@ -395,7 +402,13 @@ QelError QelServerHttpMessage::Download(const QelFile& target, const bool& verbo
     }
 
     QelError error;
+    std::vector<char> fileBuffer(kDownloadFileBuffer);
     if (file != nullptr) {
+        // Builds run to hundreds of megabytes: large reads from the
+        // connection and large writes to the disk, not 16 KB and 4 KB ones.
+        // (The buffer outlives the file: it is closed below.)
+        std::setvbuf(file, fileBuffer.data(), _IOFBF, fileBuffer.size());
+        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kDownloadReceiveBuffer);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
         const CURLcode result = curl_easy_perform(curl);
         const bool closed = std::fclose(file) == 0;

@@ -1,0 +1,247 @@
+#!/usr/bin/env bash
+# Benchmarks: the launcher's own code beside a common reference tool doing the
+# same job, each figure as the median of A B A B ... runs, with peak memory.
+#
+#   update of a build (download + deploy)  qel-bench-deploy  vs curl + unzip -q
+#                                          (same archive, same local HTTPS storage)
+#   extraction alone (largest size)        qel-bench-extract vs unzip -q
+#   loading a 50,000-record cache file     qel-bench-cache ours vs rapidjson
+#   reading a 50 MB JSON file              qel-bench-json ours vs rapidjson
+#   ReplaceAll on 50,000 lines             qel-bench-text ours vs linear
+#
+# It builds optimised in its own folder, makes incompressible archives and
+# data in a temporary folder there, serves the archives over HTTPS on
+# 127.0.0.1, and removes the server and every temporary file when it ends.
+# A figure whose program is not built is skipped.
+#
+# Settings (environment):
+#   QEL_BENCH_BUILD_DIR  build folder (default: build-bench in the repository)
+#   QEL_BENCH_PORT       the storage server's port (default 47615; built in)
+#   QEL_BENCH_SIZES      archive sizes in MB, blank-separated (default "50 200 800");
+#                        each archive holds 10 entries per MB
+#   QEL_BENCH_ROUNDS     runs of each side (default 3)
+#   QEL_BUILD_JOBS       parallel build jobs (default: the processor count)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=storage-server.sh
+. "$root/scripts/storage-server.sh"
+build="${QEL_BENCH_BUILD_DIR:-$root/build-bench}"
+port="${QEL_BENCH_PORT:-47615}"
+sizes="${QEL_BENCH_SIZES:-50 200 800}"
+rounds="${QEL_BENCH_ROUNDS:-3}"
+jobs="${QEL_BUILD_JOBS:-$(nproc)}"
+latest=1.4.0.12
+
+fail() {
+  printf 'bench failed: %s\n' "$*" >&2
+  exit 1
+}
+
+case "$port" in '' | *[!0-9]*) fail "QEL_BENCH_PORT must be a port number" ;; esac
+case "$rounds" in '' | *[!0-9]* | 0) fail "QEL_BENCH_ROUNDS must be a positive number" ;; esac
+for size in $sizes; do
+  case "$size" in '' | *[!0-9]* | 0) fail "QEL_BENCH_SIZES holds '$size', not a size in MB" ;; esac
+done
+
+unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
+export no_proxy=127.0.0.1,localhost NO_PROXY=127.0.0.1,localhost
+
+"$root/scripts/install-deps.sh" curl unzip python3 time
+
+mkdir -p "$build"
+work=$(mktemp -d "$build/run.XXXXXX")
+server_pid=""
+cleanup() {
+  if [ -n "$server_pid" ]; then
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+echo "==> Building optimised in $build (log: $build/build.log)"
+ca="$build/ca"
+[ -f "$ca/server.key" ] || "$root/scripts/make-test-ca.sh" "$ca" >/dev/null 2>&1 ||
+  fail "could not make the test certificate authority"
+unused=http://127.0.0.1:9/
+# The storage server and every benchmark program there is a source for.
+bench_targets=()
+for source in "$root"/tools/bench/*.cpp; do
+  [ -e "$source" ] || continue
+  bench_targets+=("qel-bench-$(basename "$source" .cpp)")
+done
+{
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQEL_BUILD_BENCH=ON -DQEL_BUILD_TESTS=OFF \
+    -DQEL_STAGING_APP_URL=$unused -DQEL_STAGING_API_URL=${unused}api/v1/ \
+    -DQEL_STAGING_SUPPORT_URL=$unused -DQEL_PRODUCTION_APP_URL=$unused \
+    -DQEL_PRODUCTION_API_URL=${unused}api/v1/ -DQEL_PRODUCTION_SUPPORT_URL=$unused \
+    -DQEL_UPDATE_STORAGE_URL="https://127.0.0.1:$port/" -DQEL_ANALYTICS_URL=$unused \
+    -DQEL_PUBLIC_IP_URL=$unused -DQEL_CA_BUNDLE="$ca/ca.pem" &&
+    cmake --build "$build" -j"$jobs" --target qel-storage-server "${bench_targets[@]}"
+} >"$build/build.log" 2>&1 || {
+  tail -n 30 "$build/build.log" >&2
+  fail "the build failed"
+}
+tools="$build/tools"
+bench="$build/tools/bench"
+
+# ----- Measuring -----
+
+# Runs a command under /usr/bin/time; prints "SECONDS PEAK-KB". Its output
+# goes to $work/last.log.
+measure() {
+  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >"$work/last.log" 2>&1 || {
+    tail -n 20 "$work/last.log" >&2
+    fail "failed: $*"
+  }
+  tail -n 1 "$work/time"
+}
+
+median() {
+  sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+printf '\n%-44s %10s %10s %7s %12s %12s\n' "figure" "ours s" "ref s" "ratio" "ours MB" "ref MB"
+printf '%-44s %10s %10s %7s %12s %12s\n' "------" "------" "-----" "-----" "-------" "------"
+
+# figure NAME PREPARE OURS... -- REFERENCE...: runs PREPARE (untimed) before
+# every run, then OURS and REFERENCE in turn, $rounds times each.
+figure() {
+  local name=$1 prepare=$2
+  shift 2
+  local ours=() reference=()
+  while [ "$1" != "--" ]; do
+    ours+=("$1")
+    shift
+  done
+  shift
+  reference=("$@")
+  local ours_times=() ours_peaks=() ref_times=() ref_peaks=() out
+  for _ in $(seq 1 "$rounds"); do
+    $prepare
+    out=$(measure "${ours[@]}")
+    ours_times+=("${out% *}")
+    ours_peaks+=("${out#* }")
+    $prepare
+    out=$(measure "${reference[@]}")
+    ref_times+=("${out% *}")
+    ref_peaks+=("${out#* }")
+  done
+  local ot rt op rp
+  ot=$(printf '%s\n' "${ours_times[@]}" | median)
+  rt=$(printf '%s\n' "${ref_times[@]}" | median)
+  op=$(printf '%s\n' "${ours_peaks[@]}" | median)
+  rp=$(printf '%s\n' "${ref_peaks[@]}" | median)
+  awk -v n="$name" -v ot="$ot" -v rt="$rt" -v op="$op" -v rp="$rp" 'BEGIN {
+    ratio = rt > 0 ? sprintf("%.2f", ot / rt) : "-"
+    printf "%-44s %10.2f %10.2f %7s %12.1f %12.1f\n", n, ot, rt, ratio, op / 1024, rp / 1024 }'
+}
+
+skipped() {
+  printf '%-44s skipped: %s not built\n' "$1" "$2"
+}
+
+# ----- The update storage -----
+
+storage="$work/storage"
+mkdir -p "$storage/launcher" "$storage/creo"
+echo "Quelmarin launcher" >"$storage/launcher/update.txt"
+printf '{"version": "%s", "application": "Quelmarin", "builds": [{"version": "2", "datecode": "M180"}]}\n' \
+  "$latest" >"$storage/creo/latest_version.txt"
+archive_path="creo/$latest/2/M180/quelmarin-v$latest.zip"
+mkdir -p "$storage/$(dirname "$archive_path")"
+
+# make_archive FILE MB: a build archive of MB megabytes of random data in
+# 10 entries per MB, spread over 10 folders, with the library and the text
+# folder the deployment looks for, all in one top folder.
+make_archive() {
+  python3 - "$1" "$2" <<'EOF'
+import os, sys, zipfile
+path, megabytes = sys.argv[1], int(sys.argv[2])
+entries = megabytes * 10
+size = megabytes * 1024 * 1024 // entries
+top = "quelmarin-creo-v1.4.0.12/"
+with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=1) as archive:
+    archive.writestr(top + "bin/quelmarin-creo.dll", os.urandom(4096))
+    archive.writestr(top + "text/version.txt", "bench\n")
+    for i in range(entries):
+        archive.writestr("%sdata/d%02d/f%05d.bin" % (top, i % 10, i), os.urandom(size))
+EOF
+}
+
+start_storage_server "$tools/qel-storage-server" "$storage" "$ca" "$port" "$work/server.log" ||
+  fail "the storage server did not start (is port $port in use? set QEL_BENCH_PORT)"
+
+# ----- Updates -----
+
+product_ours="$work/ours/Quelmarin"
+product_ref="$work/reference"
+clean_update() {
+  rm -rf "$work/ours" "$product_ref"
+  mkdir -p "$product_ours" "$product_ref"
+}
+
+largest=""
+for size in $sizes; do
+  entries=$((size * 10))
+  name="update ${size} MB, ${entries} entries"
+  make_archive "$storage/$archive_path" "$size"
+  largest_archive="$work/largest.zip"
+  if [ -z "$largest" ] || [ "$size" -gt "$largest" ]; then
+    largest=$size
+    cp "$storage/$archive_path" "$largest_archive"
+  fi
+  if [ ! -x "$bench/qel-bench-deploy" ]; then
+    skipped "$name" qel-bench-deploy
+    continue
+  fi
+  figure "$name" clean_update \
+    "$bench/qel-bench-deploy" "$product_ours/quelmarin-creo" -- \
+    bash -c 'curl -sSf --cacert "$1" -o "$2/update.zip" "$3" && unzip -q "$2/update.zip" -d "$2/app"' \
+    curl-unzip "$ca/ca.pem" "$product_ref" "https://127.0.0.1:$port/$archive_path"
+done
+rm -f "$storage/$archive_path"
+
+# ----- Extraction alone -----
+
+clean_extract() {
+  rm -rf "$work/extracted"
+}
+if [ -z "$largest" ]; then
+  :
+elif [ -x "$bench/qel-bench-extract" ]; then
+  figure "extraction alone, $largest MB" clean_extract \
+    "$bench/qel-bench-extract" "$work/largest.zip" "$work/extracted" -- \
+    unzip -q "$work/largest.zip" -d "$work/extracted"
+else
+  skipped "extraction alone, $largest MB" qel-bench-extract
+fi
+rm -f "$work/largest.zip"
+
+# ----- Formats and text -----
+
+# program_figure NAME PROGRAM REFERENCE DATA MAKE-ARGUMENT: "PROGRAM ours DATA"
+# against "PROGRAM REFERENCE DATA", the data made first by "PROGRAM make DATA
+# MAKE-ARGUMENT" unless MAKE-ARGUMENT is empty.
+nothing() { :; }
+program_figure() {
+  local name=$1 program=$bench/$2 reference=$3 data=$4 make=$5
+  if [ ! -x "$program" ]; then
+    skipped "$name" "$2"
+    return
+  fi
+  if [ -n "$make" ]; then
+    "$program" make "$data" "$make" >/dev/null
+  fi
+  figure "$name" nothing "$program" ours "$data" -- "$program" "$reference" "$data"
+}
+program_figure "loading a 50,000-record cache file" qel-bench-cache rapidjson "$work/cache" 50000
+program_figure "reading a 50 MB JSON file" qel-bench-json rapidjson "$work/json" 50
+program_figure "ReplaceAll on 50,000 lines" qel-bench-text linear 50000 ""
+
+printf '\nMedians of %s runs each, ours and reference in turn; ratio = ours / reference;\n' "$rounds"
+printf 'peak memory is the largest resident size (GNU time %%M).\n'

@@ -1,0 +1,37 @@
+#include "platform/windows/WinFileLock.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "platform/windows/WinFileSystem.h"
+
+namespace quelmarin {
+namespace platform {
+
+// An flock lock belongs to the open file, not to the process: a second open
+// in the same process is refused like one in another process, as a handle
+// without sharing is on Windows.
+ExclusiveFileHandle OpenExclusiveFile(const std::wstring& path, bool* heldElsewhere) {
+    if (heldElsewhere != nullptr) *heldElsewhere = false;
+    const int descriptor = open(ToPosixPath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (descriptor < 0) return INVALID_EXCLUSIVE_FILE;
+    int locked = -1;
+    do {
+        locked = flock(descriptor, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        if (heldElsewhere != nullptr) *heldElsewhere = errno == EWOULDBLOCK;
+        close(descriptor);
+        return INVALID_EXCLUSIVE_FILE;
+    }
+    return descriptor;
+}
+
+void CloseExclusiveFile(ExclusiveFileHandle handle) {
+    if (handle != INVALID_EXCLUSIVE_FILE) close(handle);
+}
+
+}  // namespace platform
+}  // namespace quelmarin
