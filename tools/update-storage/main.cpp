@@ -16,10 +16,9 @@
 #include <vector>
 
 #include <minizip/zip.h>
-#include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
 
 #include "../common/OptionReader.h"
+#include "common/files/QelJson.h"
 #include "platform/windows/WinText.h"
 #include "platform/windows/WinVersionResource.h"
 
