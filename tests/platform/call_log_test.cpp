@@ -8,9 +8,11 @@
 
 #include "TempDir.h"
 #include "platform/windows/WinCallLog.h"
+#include "platform/windows/WinDialogs.h"
 #include "platform/windows/WinEnvironment.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinLocale.h"
+#include "platform/windows/WinProcess.h"
 #include "platform/windows/WinShell.h"
 
 namespace pf = quelmarin::platform;
@@ -38,6 +40,9 @@ void MakeCalls() {
     wchar_t buffer[64];
     pf::GetLocaleInfoEx(pf::LOCALE_NAME_SYSTEM_DEFAULT, pf::LOCALE_SLIST, buffer, 64);
     pf::ShellExecute(L"open", L"L:\\nothing.txt", L"", L"", 1);
+    std::wstring picked;
+    pf::ShowFileDialog(pf::FileDialogRequest{}, picked);
+    pf::StartProcess(L"\"L:\\nothing.exe\"", false, nullptr);
 }
 
 TEST(CallLog, RecordsNothingUnlessATestTurnsItOn) {
@@ -46,8 +51,12 @@ TEST(CallLog, RecordsNothingUnlessATestTurnsItOn) {
     pf::CallLog::Clear();
 
     ASSERT_FALSE(pf::CallLog::Enabled());  // the default
+    pf::ResetDialogs();
+    pf::ResetProcesses();
     MakeCalls();
     EXPECT_TRUE(pf::CallLog::Calls().empty());
+    EXPECT_TRUE(pf::DialogsShown().empty());
+    EXPECT_TRUE(pf::ProcessesStarted().empty());
 
     pf::CallLog::SetEnabled(true);
     MakeCalls();
@@ -59,6 +68,10 @@ TEST(CallLog, RecordsNothingUnlessATestTurnsItOn) {
                                    L"GetLocaleInfoEx", L"ShellExecute", L"ReadFolder"}) {
         EXPECT_EQ(services.count(service), 1u) << service;
     }
+    EXPECT_EQ(pf::DialogsShown().size(), 1u);
+    EXPECT_EQ(pf::ProcessesStarted().size(), 1u);
+    pf::ResetDialogs();
+    pf::ResetProcesses();
 
     pf::CallLog::SetEnabled(false);
     pf::CallLog::Clear();

@@ -59,7 +59,7 @@ DialogOutcome ShowFileDialog(const FileDialogRequest& request, std::wstring& pic
     {
         std::lock_guard<std::mutex> lock(StateMutex());
         DialogState& state = State();
-        state.shown.push_back(request);
+        if (CallLog::Enabled()) state.shown.push_back(request);
         if (!state.script.empty()) {
             answer = state.script.front();
             state.script.pop_front();

@@ -48,7 +48,8 @@ DialogOutcome ShowFileDialog(const FileDialogRequest& request, std::wstring& pic
 void PushDialogPick(const std::wstring& path);
 void PushDialogCancel();
 void PushDialogFailure();
-// Every request shown (also those that failed), in order.
+// Every request shown (also those that failed), in order, while the call log
+// records (WinCallLog.h).
 std::vector<FileDialogRequest> DialogsShown();
 void ResetDialogs();
 

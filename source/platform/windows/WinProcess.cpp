@@ -129,7 +129,7 @@ bool StartProcess(const std::wstring& applicationName, const std::wstring& comma
     auto finish = [&](bool started) {
         record.started = started;
         std::lock_guard<std::mutex> lock(StateMutex());
-        State().started.push_back(record);
+        if (CallLog::Enabled()) State().started.push_back(record);
         return started;
     };
     if (fail || program.empty() || HasInvalidPathCharacters(program)) {

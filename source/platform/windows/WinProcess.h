@@ -40,6 +40,7 @@ struct ProcessRecord {
 // anything (they then succeed, with the exit code given).
 void SetStartProcessFailure(bool fail);
 void SetStartProcessRecordOnly(bool recordOnly, unsigned long exitCode = 0);
+// The starts made while the call log records (WinCallLog.h), in order.
 std::vector<ProcessRecord> ProcessesStarted();
 // Forgets the records and modes (children still running go on).
 void ResetProcesses();
