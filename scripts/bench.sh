@@ -235,12 +235,12 @@ program_figure() {
     return
   fi
   if [ -n "$make" ]; then
-    "$program" make "$data" "$make" >/dev/null
+    "$program" make "$data" "$make" >/dev/null || fail "$2 could not make $data"
   fi
   figure "$name" nothing "$program" ours "$data" -- "$program" "$reference" "$data"
 }
-program_figure "loading a 50,000-record cache file" qel-bench-cache rapidjson "$work/cache" 50000
-program_figure "reading a 50 MB JSON file" qel-bench-json rapidjson "$work/json" 50
+program_figure "loading a 50,000-record cache file" qel-bench-cache rapidjson "$work/cache.json" 50000
+program_figure "reading a 50 MB JSON file" qel-bench-json rapidjson "$work/large.json" 50
 program_figure "ReplaceAll on 50,000 lines" qel-bench-text linear 50000 ""
 
 printf '\nMedians of %s runs each, ours and reference in turn; ratio = ours / reference;\n' "$rounds"
