@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 
 #include <rapidjson/filereadstream.h>
 #include <rapidjson/memorystream.h>
@@ -36,14 +37,34 @@ using CompactWriter =
 using IndentWriter =
     FiniteWriter<rapidjson::PrettyWriter<QelJsonStringBuffer, QelJsonEncoding, QelJsonEncoding>>;
 
-// Builds the document from the parser's events, refusing a text that nests
-// deeper than the limit: everything that later walks a document (writers,
-// copies, redaction) recurses once per level.
-class NestingLimitedBuilder {
-public:
-    explicit NestingLimitedBuilder(QelJsonDocument& document) : m_document(document) {}
+// Takes the events of a part of the text that is not wanted.
+struct Dropped {
+    bool Null() { return true; }
+    bool Bool(bool) { return true; }
+    bool Int(int) { return true; }
+    bool Uint(unsigned) { return true; }
+    bool Int64(std::int64_t) { return true; }
+    bool Uint64(std::uint64_t) { return true; }
+    bool Double(double) { return true; }
+    bool RawNumber(const wchar_t*, QelJsonSizeType, bool) { return true; }
+    bool String(const wchar_t*, QelJsonSizeType, bool) { return true; }
+    bool Key(const wchar_t*, QelJsonSizeType, bool) { return true; }
+    bool StartObject() { return true; }
+    bool EndObject(QelJsonSizeType) { return true; }
+    bool StartArray() { return true; }
+    bool EndArray(QelJsonSizeType) { return true; }
+    bool ElementDone() { return true; }
+};
 
-    bool TooDeep() const { return m_tooDeep; }
+// Builds the elements of a list one at a time, each in a small document of
+// its own, and hands each on once it is whole. The memory of one element is
+// used again for the next.
+class ElementBuilder {
+public:
+    explicit ElementBuilder(const QelJsonElementFunction& element)
+        : m_allocator(m_buffer, sizeof m_buffer), m_document(&m_allocator), m_element(element) {}
+    ElementBuilder(const ElementBuilder&) = delete;
+    ElementBuilder& operator=(const ElementBuilder&) = delete;
 
     bool Null() { return m_document.Null(); }
     bool Bool(bool b) { return m_document.Bool(b); }
@@ -58,18 +79,99 @@ public:
     bool String(const wchar_t* text, QelJsonSizeType length, bool copy) {
         return m_document.String(text, length, copy);
     }
-    bool Key(const wchar_t* text, QelJsonSizeType length, bool copy) {
-        return m_document.Key(text, length, copy);
+    bool Key(const wchar_t* text, QelJsonSizeType length, bool copy) { return m_document.Key(text, length, copy); }
+    bool StartObject() { return m_document.StartObject(); }
+    bool EndObject(QelJsonSizeType count) { return m_document.EndObject(count); }
+    bool StartArray() { return m_document.StartArray(); }
+    bool EndArray(QelJsonSizeType count) { return m_document.EndArray(count); }
+
+    bool ElementDone() {
+        // The events above leave the whole element on the document's work
+        // stack; a population that adds nothing more moves it into the
+        // document.
+        auto nothingMore = [](QelJsonDocument&) { return true; };
+        m_document.Populate(nothingMore);
+        m_element(m_document);
+        m_document.SetNull();
+        m_allocator.Clear();
+        return true;
     }
-    bool StartObject() { return Enter() && m_document.StartObject(); }
+
+private:
+    alignas(std::max_align_t) char m_buffer[16384];
+    QelJsonAllocator m_allocator;
+    QelJsonDocument m_document;
+    const QelJsonElementFunction& m_element;
+};
+
+// Passes the parser's events on, refusing a text that nests deeper than the
+// limit: everything that later walks a document (writers, copies, redaction)
+// recurses once per level. The events go to Head, except those of the
+// elements of one list, which go to Elements: the list is the first member
+// named listName of the root object, when it is an array; Head gets it as an
+// empty array. Without a list name everything goes to Head.
+template <class Head, class Elements>
+class DocumentBuilder {
+public:
+    DocumentBuilder(Head& head, Elements& elements, const std::wstring* listName, bool stopAfterList = false)
+        : m_head(head), m_elements(elements), m_listName(listName), m_stopAfterList(stopAfterList) {}
+
+    bool TooDeep() const { return m_tooDeep; }
+    std::size_t ListSize() const { return m_listSize; }
+
+    bool Null() { return Value([](auto& to) { return to.Null(); }); }
+    bool Bool(bool b) { return Value([b](auto& to) { return to.Bool(b); }); }
+    bool Int(int i) { return Value([i](auto& to) { return to.Int(i); }); }
+    bool Uint(unsigned u) { return Value([u](auto& to) { return to.Uint(u); }); }
+    bool Int64(std::int64_t i) { return Value([i](auto& to) { return to.Int64(i); }); }
+    bool Uint64(std::uint64_t u) { return Value([u](auto& to) { return to.Uint64(u); }); }
+    bool Double(double d) { return Value([d](auto& to) { return to.Double(d); }); }
+    bool RawNumber(const wchar_t* text, QelJsonSizeType length, bool copy) {
+        return Value([=](auto& to) { return to.RawNumber(text, length, copy); });
+    }
+    bool String(const wchar_t* text, QelJsonSizeType length, bool copy) {
+        return Value([=](auto& to) { return to.String(text, length, copy); });
+    }
+    bool Key(const wchar_t* text, QelJsonSizeType length, bool copy) {
+        if (m_inList) return m_elements.Key(text, length, copy);
+        if (m_depth == 1 && !m_listSeen && m_listName != nullptr && length == m_listName->size() &&
+            std::wmemcmp(text, m_listName->data(), length) == 0) {
+            m_listSeen = true;
+            m_atList = true;
+        }
+        return m_head.Key(text, length, copy);
+    }
+    bool StartObject() {
+        if (!Enter()) return false;
+        if (m_inList) return m_elements.StartObject();
+        m_atList = false;
+        return m_head.StartObject();
+    }
     bool EndObject(QelJsonSizeType count) {
         --m_depth;
-        return m_document.EndObject(count);
+        if (m_inList) return m_elements.EndObject(count) && ElementPart();
+        return m_head.EndObject(count);
     }
-    bool StartArray() { return Enter() && m_document.StartArray(); }
+    bool StartArray() {
+        if (!Enter()) return false;
+        if (m_inList) return m_elements.StartArray();
+        if (m_atList) {
+            m_atList = false;
+            m_inList = true;
+            m_listDepth = m_depth;
+        }
+        return m_head.StartArray();
+    }
     bool EndArray(QelJsonSizeType count) {
+        if (m_inList && m_depth == m_listDepth) {
+            --m_depth;
+            m_inList = false;
+            m_listSize = count;
+            return m_head.EndArray(0) && !m_stopAfterList;
+        }
         --m_depth;
-        return m_document.EndArray(count);
+        if (m_inList) return m_elements.EndArray(count) && ElementPart();
+        return m_head.EndArray(count);
     }
 
 private:
@@ -80,11 +182,32 @@ private:
         }
         return true;
     }
+    // A value that opens and closes nothing.
+    template <class Event>
+    bool Value(const Event& event) {
+        if (m_inList) return event(m_elements) && ElementPart();
+        m_atList = false;
+        return event(m_head);
+    }
+    // After a value of the list's elements: an element is whole when the
+    // value was the element itself.
+    bool ElementPart() { return m_depth > m_listDepth || m_elements.ElementDone(); }
 
-    QelJsonDocument& m_document;
+    Head& m_head;
+    Elements& m_elements;
+    const std::wstring* m_listName;
+    const bool m_stopAfterList;
     unsigned m_depth = 0;
+    unsigned m_listDepth = 0;
+    std::size_t m_listSize = 0;
     bool m_tooDeep = false;
+    bool m_listSeen = false;  // the first member of the list's name has come
+    bool m_atList = false;    // its value comes next
+    bool m_inList = false;
 };
+
+// The iterative parser keeps deep nesting off the call stack.
+constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag;
 
 std::wstring ErrorText(std::size_t offset, const std::string& reason) {
     return QelStringUtil::Utf8ToWide("offset " + std::to_string(offset) + ": " + reason);
@@ -92,19 +215,20 @@ std::wstring ErrorText(std::size_t offset, const std::string& reason) {
 
 // Parses the stream into the document. The text must end where the stream
 // ends (`size` characters): RapidJSON takes a NUL for the end of the text,
-// and a NUL inside it is no JSON.
+// and a NUL inside it is no JSON. With a list name, the elements of that list
+// are checked but not built (DocumentBuilder); listSize gets their number.
 template <typename SourceEncoding, typename Stream>
-bool ParseStream(QelJsonDocument& document, Stream& stream, std::size_t size,
-                 std::wstring* errorText) {
-    // The iterative parser keeps deep nesting off the call stack.
-    constexpr unsigned flags = rapidjson::kParseIterativeFlag;
+bool ParseStream(QelJsonDocument& document, Stream& stream, std::size_t size, std::wstring* errorText,
+                 const std::wstring* listName = nullptr, std::size_t* listSize = nullptr) {
     rapidjson::ParseResult result;
     bool tooDeep = false;
     auto generate = [&](QelJsonDocument& target) {
-        NestingLimitedBuilder builder(target);
+        Dropped elements;
+        DocumentBuilder<QelJsonDocument, Dropped> builder(target, elements, listName);
         rapidjson::GenericReader<SourceEncoding, QelJsonEncoding> reader;
-        result = reader.template Parse<flags>(stream, builder);
+        result = reader.template Parse<kParseFlags>(stream, builder);
         tooDeep = builder.TooDeep();
+        if (listSize != nullptr) *listSize = builder.ListSize();
         return !result.IsError();
     };
     document.Populate(generate);
@@ -115,6 +239,7 @@ bool ParseStream(QelJsonDocument& document, Stream& stream, std::size_t size,
         return true;
     }
     document.SetNull();
+    if (listSize != nullptr) *listSize = 0;
     if (errorText != nullptr) {
         *errorText = ErrorText(result.Offset(),
                                tooDeep ? "Arrays and objects are nested deeper than " +
@@ -212,6 +337,25 @@ bool QelJsonParseUtf8File(QelJsonDocument& document, std::FILE* file, std::size_
     char buffer[65536];
     rapidjson::FileReadStream stream(file, buffer, sizeof buffer);
     return ParseStream<rapidjson::UTF8<>>(document, stream, size, nullptr);
+}
+
+bool QelJsonParseUtf8FileHead(QelJsonDocument& head, std::FILE* file, std::size_t size,
+                              const std::wstring& listName, std::size_t& listSize) {
+    char buffer[65536];
+    rapidjson::FileReadStream stream(file, buffer, sizeof buffer);
+    return ParseStream<rapidjson::UTF8<>>(head, stream, size, nullptr, &listName, &listSize);
+}
+
+void QelJsonReadListUtf8File(std::FILE* file, const std::wstring& listName, const QelJsonElementFunction& element) {
+    char buffer[65536];
+    rapidjson::FileReadStream stream(file, buffer, sizeof buffer);
+    Dropped head;
+    ElementBuilder elements(element);
+    DocumentBuilder<Dropped, ElementBuilder> builder(head, elements, &listName, true);
+    rapidjson::GenericReader<rapidjson::UTF8<>, QelJsonEncoding> reader;
+    // The parse stops once the list has ended; the rest of the text has been
+    // checked already.
+    reader.Parse<kParseFlags>(stream, builder);
 }
 
 bool QelJsonParseUtf8(QelJsonDocument& document, const std::string& utf8, std::wstring* errorText) {
