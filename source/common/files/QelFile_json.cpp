@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "common/files/QelFileReplace.h"
@@ -18,6 +19,10 @@ namespace {
 
 const char CTRL_Z = '\x1A';
 const char UTF8_BOM[] = "\xEF\xBB\xBF";
+
+struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
 
 // The whole file; false when it cannot be opened or read.
 bool ReadBytes(const QelString& path, std::string& bytes) {
@@ -105,7 +110,10 @@ QelError QelFile_json::ReadParsed(QelJsonDocument& document,
                                   bool& fromText) const {
     document.SetNull();
     fromText = false;
-    std::FILE* file = platform::OpenNarrow(GetFullPath(), "rb");
+    // Closed also when parseFile throws: the list reader hands out elements
+    // while the file is open.
+    std::unique_ptr<std::FILE, CloseFile> open(platform::OpenNarrow(GetFullPath(), "rb"));
+    std::FILE* const file = open.get();
     if (file == nullptr) {
         return QelError(QelErrorCode::ITEM_EMPTY);
     }
@@ -121,7 +129,7 @@ QelError QelFile_json::ReadParsed(QelJsonDocument& document,
             parsed = parseFile(file, static_cast<std::size_t>(size) - skip);
         }
     }
-    std::fclose(file);
+    open.reset();
     if (parsed) {
         return QelError();
     }
