@@ -180,7 +180,12 @@ TEST_F(CoreCacheFile, WriteCacheFailsCleanlyWhenItsFolderCannotBeMade) {
     EXPECT_EQ(ReadBytes(std::string(kProductFolder) + "/cache"), "a file where the folder belongs");
 }
 
+// count arrays nested in each other, the innermost holding 0.
+std::string Nested(int count) { return std::string(count, '[') + "0" + std::string(count, ']'); }
+
 TEST_F(CoreCacheFile, ReadCacheCases) {
+    const std::string stamp = "\"updated_at\": \"2024-01-02T03:04:05Z\"}";
+    const std::string good = FileText("[{\"id\": 1}, {\"id\": 2}]");
     const struct {
         const char* name;
         bool present;
@@ -204,6 +209,26 @@ TEST_F(CoreCacheFile, ReadCacheCases) {
         {"list no array", true, FileText("{\"id\": 1}"), 6, false, {}},
         {"no stamp", true, FileText("[{\"id\": 1}]", false), 3, false, {1}},
         {"good", true, FileText("[{\"id\": 1}, null, {\"id\": 2, \"value\": \"20\"}]"), 0, false, {1, 2}},
+        // The header may follow the list.
+        {"header last", true, "{\"schedules\": [{\"id\": 1}, 7], \"application\": \"" + apiUrl_ + "\", " + stamp, 0,
+         false, {1}},
+        {"other server last", true,
+         "{\"schedules\": [{\"id\": 1}], \"application\": \"https://elsewhere.example/api/v1/\", " + stamp, 9,
+         false, {55}},
+        // The whole file must be JSON, within the nesting limit, before any record counts.
+        {"cut short in the list", true, good.substr(0, good.find("{\"id\": 2")), 1, true, {55}},
+        {"cut short after the list", true, good.substr(0, good.size() - 1), 1, true, {55}},
+        {"text after the object", true, good + " {}", 1, true, {55}},
+        {"element too deep", true, FileText("[{\"id\": 1}, {\"id\": 2, \"deep\": " + Nested(QEL_MAX_NESTING_DEPTH - 2) + "}]"),
+         1, true, {55}},
+        {"element at the nesting limit", true,
+         FileText("[{\"id\": 1}, {\"id\": 2, \"deep\": " + Nested(QEL_MAX_NESTING_DEPTH - 3) + "}]"), 0, false, {1, 2}},
+        // Only the first member of the list's name counts, and only at the top.
+        {"first list no array", true, FileText("{\"id\": 1}, \"schedules\": [{\"id\": 2}]"), 6, false, {}},
+        {"two lists", true, FileText("[{\"id\": 1}], \"schedules\": [{\"id\": 2}]"), 0, false, {1}},
+        {"nested lists", true,
+         "{\"meta\": {\"schedules\": [{\"id\": 8}]}, " + FileText("[{\"id\": 1, \"schedules\": [{\"id\": 9}]}]").substr(1),
+         0, false, {1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,6 +242,84 @@ TEST_F(CoreCacheFile, ReadCacheCases) {
         std::vector<int> ids;
         for (const auto& record : records) ids.push_back(record.Id());
         EXPECT_EQ(ids, c.ids);
+    }
+}
+
+TEST_F(CoreCacheFile, ReadCacheTakesTheTextAsTheJsonFileReadsIt) {
+    // Files not written by the program: their text is what QelFile_json
+    // reads (lines joined, bytes that are no UTF-8 kept as characters).
+    const struct {
+        const char* name;
+        std::string list;
+        const wchar_t* value;
+    } cases[] = {
+        {"plain", "[{\"id\": 1, \"value\": \"Gr\xC3\xB6\xC3\x9F" "e \\u00e9\\ud83d\\ude00\"}]", L"Gr\u00F6\u00DFe \u00E9\U0001F600"},
+        {"line end in a string", "[{\"id\": 1, \"value\": \"one\r\ntwo\"}]", L"onetwo"},
+        {"no UTF-8", "[{\"id\": 1, \"value\": \"caf\xE9\"}]", L"caf\u00E9"},
+        {"lone escaped low surrogate", "[{\"id\": 1, \"value\": \"a\\udc00\"}]", L"a\xDC00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& prefix : {std::string(), std::string("\xEF\xBB\xBF")}) {
+            MakeFile(schedulesFile_, prefix + FileText(c.list));
+            ScheduleFileCache cache;
+            std::vector<QelPipingSchedule> records;
+            EXPECT_EQ(cache.ReadCache(cache.CacheFilePath(), records).GetCode(), 0);
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(records[0].Value(), c.value);
+        }
+    }
+}
+
+// A record type that counts how many records are built from JSON.
+struct CountedRecord {
+    static int built;
+    int id = -1;
+
+    CountedRecord() = default;
+    explicit CountedRecord(const QelJsonValue& value) {
+        ++built;
+        QelValueJson::GetValueInt(value, L"id", id);
+    }
+    QelError ToJson(QelJsonValue& value, QelJsonAllocator& allocator) const {
+        value.AddMember(L"id", id, allocator);
+        return QelError();
+    }
+    static std::vector<CountedRecord> FetchList() { return {}; }
+};
+int CountedRecord::built = 0;
+
+class CountedFileCache : public QelAppServerCache<CountedRecord> {
+public:
+    CountedFileCache() : QelAppServerCache<CountedRecord>(QelString(L"schedules")) {}
+};
+
+TEST_F(CoreCacheFile, ReadCacheBuildsNoRecordFromAFileItRefuses) {
+    // Building a record may look up other caches, which may ask the web
+    // service: a refused file must not have built any.
+    const std::string list = "[{\"id\": 1}, 5, {\"id\": 2}]";
+    const std::string good = FileText(list);
+    const struct {
+        const char* name;
+        std::string text;
+        int code;
+        int built;
+    } cases[] = {
+        {"good", good, 0, 2},
+        {"cut short", good.substr(0, good.size() - 1), 1, 0},
+        {"too deep after the list", good.substr(0, good.size() - 1) + ", \"x\": " + Nested(QEL_MAX_NESTING_DEPTH) + "}", 1,
+         0},
+        {"other server after the list",
+         "{\"schedules\": " + list + ", \"application\": \"https://elsewhere.example/api/v1/\"}", 9, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeFile(schedulesFile_, c.text);
+        CountedRecord::built = 0;
+        CountedFileCache cache;
+        std::vector<CountedRecord> records;
+        EXPECT_EQ(cache.ReadCache(cache.CacheFilePath(), records).GetCode(), c.code);
+        EXPECT_EQ(CountedRecord::built, c.built);
     }
 }
 

@@ -152,6 +152,119 @@ TEST_F(JsonFileTest, ReadDocumentParsesWhatReadGives) {
     EXPECT_EQ(5, JsonFile("data/missing.json").ReadDocument(document).GetCode());
 }
 
+// The document the file's text, as Read gives it, parses to.
+QelJsonDocument& ParsedText(QelFile_json file, QelJsonDocument& document) {
+    file.SetContentText(QelString());
+    file.Read();
+    QelJsonParse(document, file.GetContent());
+    return document;
+}
+
+TEST_F(JsonFileTest, ReadDocumentAcrossTheReadBuffer) {
+    // Files larger than any read buffer, with every byte of a string (its
+    // escapes and characters beyond ASCII) and of a run of blanks passing
+    // each position around the first 64 KiB.
+    const std::string tricky = "\"\xC3\xB6\xE4\xB8\xAD\xF0\x9F\x98\x80\\n\\\"\\u00e9\\ud83d\\ude00\"";
+    for (std::size_t shift = 0; shift < tricky.size() + 8; ++shift) {
+        SCOPED_TRACE(shift);
+        const std::string bytes = "[\"" + std::string(65536 - 8 - shift, 'x') + "\"," + tricky + " \r\n\t  ,1.5]";
+        MakeFile("data/big.json", bytes);
+        const QelFile_json file = JsonFile("data/big.json");
+        QelJsonDocument expected;
+        ASSERT_TRUE(ParsedText(file, expected).IsArray());
+        QelJsonDocument document;
+        EXPECT_EQ(0, file.ReadDocument(document).GetCode());
+        EXPECT_TRUE(expected == document);
+    }
+    // A file that ends, or holds a NUL, where a buffer ends.
+    for (const std::size_t size : {std::size_t{65535}, std::size_t{65536}, std::size_t{65537}, std::size_t{131073}}) {
+        SCOPED_TRACE(size);
+        const std::string value = "[\"" + std::string(size - 4, 'y') + "\"]";
+        for (const std::string& bytes : {value, value.substr(0, size - 1) + std::string(1, '\0')}) {
+            MakeFile("data/edge.json", bytes);
+            QelJsonDocument document;
+            EXPECT_EQ(0, JsonFile("data/edge.json").ReadDocument(document).GetCode());
+            EXPECT_EQ(bytes == value, document.IsArray());
+        }
+    }
+}
+
+TEST_F(JsonFileTest, ReadDocumentListSplitsWhatReadDocumentGives) {
+    const std::string deep = std::string(QEL_MAX_NESTING_DEPTH - 1, '[') + std::string(QEL_MAX_NESTING_DEPTH - 1, ']');
+    const std::string files[] = {
+        "{\r\n  \"a\": 1,\r\n  \"items\": [\r\n    {\"id\": 1},\r\n    2,\r\n    [\"x\"],\r\n    null\r\n  ],\r\n  \"b\": true\r\n}",
+        "{\"items\": [{\"items\": [5]}], \"a\": {\"items\": [6]}}",
+        "{\"a\": {\"items\": [6]}, \"items\": []}",
+        "{\"items\": {\"id\": 1}, \"items\": [{\"id\": 2}]}",
+        "{\"items\": [1], \"items\": [2]}",
+        "{\"Items\": [1], \"items \": [2]}",
+        "{\"items\": [\"caf\xE9\", \"line\r\nend\"]}",
+        "\xEF\xBB\xBF{\"items\": [\"\xF0\x9F\x98\x80\"]}",
+        "{\"items\": [1]}\x1A garbage",
+        "{\"items\": [" + deep + "]}",
+        "{\"items\": [[" + deep + "]]}",
+        "{\"items\": [1, 2}",
+        "[{\"items\": [1]}]",
+        "\"items\"",
+        "not json",
+    };
+    for (const std::string& bytes : files) {
+        SCOPED_TRACE(bytes.substr(0, 60));
+        MakeFile("data/list.json", bytes);
+        const QelFile_json file = JsonFile("data/list.json");
+        QelJsonDocument whole;
+        ASSERT_EQ(0, file.ReadDocument(whole).GetCode());
+        // What the split should give: the first top member "items", when an
+        // array, emptied in the head and its elements handed out in order.
+        std::vector<std::wstring> expectedElements;
+        if (whole.IsObject()) {
+            const auto member = whole.FindMember(L"items");
+            if (member != whole.MemberEnd() && member->value.IsArray()) {
+                for (const QelJsonValue& element : member->value.GetArray()) {
+                    expectedElements.push_back(QelJsonWrite(element));
+                }
+                member->value.SetArray();
+            }
+        }
+
+        for (const bool accepted : {true, false}) {
+            QelJsonDocument head;
+            head.SetObject();
+            std::vector<std::wstring> headAtAccept;
+            std::vector<std::size_t> sizes;
+            std::vector<std::wstring> elements;
+            const QelError read = file.ReadDocumentList(
+                L"items", head,
+                [&](std::size_t listSize) {
+                    headAtAccept.push_back(QelJsonWrite(head));
+                    sizes.push_back(listSize);
+                    return accepted;
+                },
+                [&](const QelJsonValue& element) { elements.push_back(QelJsonWrite(element)); });
+            EXPECT_EQ(0, read.GetCode());
+            // As text: equality of objects does not see the order of
+            // members of the same name.
+            EXPECT_EQ(QelJsonWrite(whole), QelJsonWrite(head));
+            EXPECT_EQ(std::vector<std::wstring>{QelJsonWrite(whole)}, headAtAccept);
+            EXPECT_EQ(std::vector<std::size_t>{expectedElements.size()}, sizes);
+            EXPECT_EQ(accepted ? expectedElements : std::vector<std::wstring>(), elements);
+        }
+    }
+
+    // Nothing to read: 5, and nothing is called.
+    for (const char* name : {"data/empty.json", "data/missing.json"}) {
+        MakeFile("data/empty.json", "\r\n");
+        QelJsonDocument head;
+        bool called = false;
+        EXPECT_EQ(5, JsonFile(name)
+                         .ReadDocumentList(
+                             L"items", head, [&](std::size_t) { return called = true; },
+                             [&](const QelJsonValue&) { called = true; })
+                         .GetCode());
+        EXPECT_FALSE(called);
+    }
+}
+
 TEST_F(JsonFileTest, ReadMultiLineFileParsesToTheSameObject) {
     MakeFile("data/user.json", "{\r\n  \"email\": \"a@b.c\",\r\n  \"ids\": [\r\n    1,\r\n    2\r\n  ]\r\n}");
     QelFile_json file = JsonFile("data/user.json");

@@ -98,27 +98,35 @@ QelFile CacheFile(const QelString& endpoint) {
     return QelFile(folder, endpoint + L"_cache", QelString(L"json"), -1);
 }
 
-QelError ReadHeader(const QelFile& file, QelJsonDocument& document, Header& header, QelError& updatedAtCode) {
+QelError ReadFile(const QelFile& file, const QelString& listName, Header& header, QelError& updatedAtCode,
+                  const std::function<void(std::size_t listSize)>& start, const QelJsonElementFunction& element) {
     if (!file.Exists()) return QelError(3);
     QelFile_json json(file);
-    const QelError read = json.ReadDocument(document);
+    QelJsonDocument head;
+    QelError result(0);
+    const auto accept = [&](std::size_t listSize) {
+        if (!head.IsObject()) return false;
+        QelValueJson::GetValueString(head, kApplicationKey, header.application);
+        if (header.application != CurrentApiUrl()) {
+            result = QelError(9);
+            return false;
+        }
+        QelValueJson::GetValueInt(head, QelUser::IdKey(), header.userId);
+        QelValueJson::GetValueInt(head, QelOrganization::IdKey(), header.organizationId);
+        QelString stamp;
+        updatedAtCode = QelValueJson::GetValueString(head, kUpdatedAtKey, stamp);
+        header.updatedAt = QelDateTime::Parse(stamp, TimeFormat(), false);
+        start(listSize);
+        return true;
+    };
+    const QelError read = json.ReadDocumentList(listName, head, accept, element);
     if (read.IsError()) return read;
-    if (!document.IsObject()) {
+    if (!head.IsObject()) {
         // The text goes with the code; it is read again only in this case.
         json.Read();
         return QelError(1, json.GetContent());
     }
-
-    QelValueJson::GetValueString(document, kApplicationKey, header.application);
-    if (header.application != CurrentApiUrl()) return QelError(9);
-
-    QelValueJson::GetValueInt(document, QelUser::IdKey(), header.userId);
-    QelValueJson::GetValueInt(document, QelOrganization::IdKey(), header.organizationId);
-
-    QelString stamp;
-    updatedAtCode = QelValueJson::GetValueString(document, kUpdatedAtKey, stamp);
-    header.updatedAt = QelDateTime::Parse(stamp, TimeFormat(), false);
-    return QelError(0);
+    return result;
 }
 
 void WriteHeader(QelJsonDocument& document) {

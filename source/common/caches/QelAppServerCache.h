@@ -19,6 +19,8 @@
 // record type everything but its fields, its JSON form and its constructors.
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -82,13 +84,16 @@ struct Header {
     int organizationId = -1;
 };
 
-// Steps of ReadCache that come before the records: the file must exist (3),
-// be readable and not empty (5), be a JSON object (1 with the text), and name
+// Reads a cache file up to its records: the file must exist (3), be
+// readable and not empty (5), be a JSON object (1 with the text), and name
 // the current server (9). The header fields read are stored into header as
-// they are read. On 0 the document holds the file's JSON and updatedAtCode
-// the code of the "updated_at" read.
-QelError ReadHeader(const QelFile& file, QelJsonDocument& document, Header& header,
-                    QelError& updatedAtCode);
+// they are read. Once the whole file has been checked and the header
+// accepted, `start` is called with the number of elements of the list
+// member listName, and then each element of that list goes, in order, to
+// `element`; the list is never held whole. On 0 updatedAtCode holds the
+// code of the "updated_at" read.
+QelError ReadFile(const QelFile& file, const QelString& listName, Header& header, QelError& updatedAtCode,
+                  const std::function<void(std::size_t listSize)>& start, const QelJsonElementFunction& element);
 
 // The document of a new cache file: its header members for the current
 // server, user and organization and the current time.
@@ -215,22 +220,30 @@ QelError QelAppServerCache<T>::ReadCache(const QelFile& file, SharedList& record
 template <class T>
 template <class List>
 QelError QelAppServerCache<T>::ReadCacheInto(const QelFile& file, List& records) {
-    QelJsonDocument document;
     QelCacheFiles::Header header;
     header.application = application;
     header.updatedAt = updated_at;
     header.userId = user_id;
     header.organizationId = organization_id;
+    const auto keepHeader = [&]() {
+        application = header.application;
+        updated_at = header.updatedAt;
+        user_id = header.userId;
+        organization_id = header.organizationId;
+    };
+    const auto start = [&](std::size_t listSize) {
+        keepHeader();
+        records.clear();
+        records.reserve(listSize);
+    };
+    // Each record is built as its element is read, and only from objects.
+    const auto element = [&](const QelJsonValue& value) {
+        if (value.IsObject()) AppendRecord(records, value);
+    };
     QelError updatedAtCode;
-    const QelError result = QelCacheFiles::ReadHeader(file, document, header, updatedAtCode);
-    application = header.application;
-    updated_at = header.updatedAt;
-    user_id = header.userId;
-    organization_id = header.organizationId;
+    const QelError result = QelCacheFiles::ReadFile(file, endpoint, header, updatedAtCode, start, element);
+    keepHeader();
     if (result.IsError()) return result;
-
-    records.clear();
-    AppendRecords(document, endpoint, records);
     if (records.empty()) return QelError(6);
     return updatedAtCode;
 }

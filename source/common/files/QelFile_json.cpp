@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "common/files/QelFileReplace.h"
@@ -18,6 +19,10 @@ namespace {
 
 const char CTRL_Z = '\x1A';
 const char UTF8_BOM[] = "\xEF\xBB\xBF";
+
+struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
 
 // The whole file; false when it cannot be opened or read.
 bool ReadBytes(const QelString& path, std::string& bytes) {
@@ -100,9 +105,15 @@ QelError QelFile_json::Read() {
     return m_content.empty() ? QelError(QelErrorCode::ITEM_EMPTY) : QelError();
 }
 
-QelError QelFile_json::ReadDocument(QelJsonDocument& document) const {
+QelError QelFile_json::ReadParsed(QelJsonDocument& document,
+                                  const std::function<bool(std::FILE*, std::size_t)>& parseFile,
+                                  bool& fromText) const {
     document.SetNull();
-    std::FILE* file = platform::OpenNarrow(GetFullPath(), "rb");
+    fromText = false;
+    // Closed also when parseFile throws: the list reader hands out elements
+    // while the file is open.
+    std::unique_ptr<std::FILE, CloseFile> open(platform::OpenNarrow(GetFullPath(), "rb"));
+    std::FILE* const file = open.get();
     if (file == nullptr) {
         return QelError(QelErrorCode::ITEM_EMPTY);
     }
@@ -115,10 +126,10 @@ QelError QelFile_json::ReadDocument(QelJsonDocument& document) const {
     if (std::fseek(file, 0, SEEK_END) == 0) {
         const long size = std::ftell(file);
         if (size > static_cast<long>(skip) && std::fseek(file, static_cast<long>(skip), SEEK_SET) == 0) {
-            parsed = QelJsonParseUtf8File(document, file, static_cast<std::size_t>(size) - skip);
+            parsed = parseFile(file, static_cast<std::size_t>(size) - skip);
         }
     }
-    std::fclose(file);
+    open.reset();
     if (parsed) {
         return QelError();
     }
@@ -131,7 +142,55 @@ QelError QelFile_json::ReadDocument(QelJsonDocument& document) const {
         return read;
     }
     QelJsonParse(document, text.m_content);
+    fromText = true;
     return QelError();
+}
+
+QelError QelFile_json::ReadDocument(QelJsonDocument& document) const {
+    bool fromText = false;
+    return ReadParsed(
+        document, [&](std::FILE* file, std::size_t size) { return QelJsonParseUtf8File(document, file, size); },
+        fromText);
+}
+
+QelError QelFile_json::ReadDocumentList(const QelString& listName, QelJsonDocument& head,
+                                        const std::function<bool(std::size_t listSize)>& accept,
+                                        const QelJsonElementFunction& element) const {
+    // A name is looked up as far as its first NUL.
+    const std::wstring name(listName.c_str());
+    // Straight from the disk the text is parsed twice: once whole, keeping
+    // all but the list, and, once it has been accepted, again for the list's
+    // elements one by one.
+    const auto parseFile = [&](std::FILE* file, std::size_t size) {
+        std::size_t listSize = 0;
+        const long start = std::ftell(file);
+        if (!QelJsonParseUtf8FileHead(head, file, size, name, listSize)) {
+            return false;
+        }
+        if (accept(listSize) && listSize > 0 && std::fseek(file, start, SEEK_SET) == 0) {
+            QelJsonReadListUtf8File(file, name, element);
+        }
+        return true;
+    };
+    bool fromText = false;
+    const QelError read = ReadParsed(head, parseFile, fromText);
+    if (read.IsError() || !fromText) {
+        return read;
+    }
+    // The text's whole document: its list is taken out of it the same way.
+    QelJsonValue list;
+    if (head.IsObject()) {
+        const auto member = head.FindMember(name.c_str());
+        if (member != head.MemberEnd() && member->value.IsArray()) {
+            list = member->value;  // moves the elements out
+            member->value.SetArray();
+        }
+    }
+    const std::size_t listSize = list.IsArray() ? list.Size() : 0;
+    if (accept(listSize) && listSize > 0) {
+        for (const QelJsonValue& item : list.GetArray()) element(item);
+    }
+    return read;
 }
 
 QelError QelFile_json::WritePretty(const char& indentChar, const int& indentCount) {

@@ -38,6 +38,17 @@ public:
     // keeping the text: 5 when the text is empty (also for a missing file),
     // else 0. The content is not touched.
     QelError ReadDocument(QelJsonDocument& document) const;
+    // Reads the file as ReadDocument does, without ever holding one list of it
+    // whole. When the document is an object whose first member named
+    // listName is an array, head receives the document with that member as
+    // an empty array, else the whole document (null when it is no JSON).
+    // Once the whole file has been parsed, accept is called with head's final
+    // state and the number of the list's elements (0 without a list); when it
+    // returns true, each element goes, in order, to `element`, built for the
+    // call only. 5 (nothing called) as ReadDocument, else 0.
+    QelError ReadDocumentList(const QelString& listName, QelJsonDocument& head,
+                              const std::function<bool(std::size_t listSize)>& accept,
+                              const QelJsonElementFunction& element) const;
     // Writes the content indented (indentCount copies of indentChar per
     // level, CR LF between lines, no line end at the end), as UTF-8.
     // 9 for an empty content and 3 for a content that is no JSON or an indent
@@ -58,6 +69,13 @@ public:
     QelError BrowseSave() override;
 
 private:
+    // What the document readers share: parseFile parses the file straight
+    // from the disk (open past a UTF-8 signature, with the number of bytes
+    // from there); when it fails, the text as Read gives it is parsed into
+    // the document and fromText set. 5 when that text is empty.
+    QelError ReadParsed(QelJsonDocument& document, const std::function<bool(std::FILE*, std::size_t)>& parseFile,
+                        bool& fromText) const;
+
     QelString m_content;
 };
 

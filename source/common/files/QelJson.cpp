@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 
-#include <rapidjson/filereadstream.h>
 #include <rapidjson/memorystream.h>
 
 #include "common/foundation/QelStringUtil.h"
@@ -36,40 +36,107 @@ using CompactWriter =
 using IndentWriter =
     FiniteWriter<rapidjson::PrettyWriter<QelJsonStringBuffer, QelJsonEncoding, QelJsonEncoding>>;
 
-// Builds the document from the parser's events, refusing a text that nests
-// deeper than the limit: everything that later walks a document (writers,
-// copies, redaction) recurses once per level.
-class NestingLimitedBuilder {
+// Builds the elements of a list one at a time, each in a small document of
+// its own, and hands each on once it is whole. The memory of one element is
+// used again for the next.
+class ElementBuilder {
 public:
-    explicit NestingLimitedBuilder(QelJsonDocument& document) : m_document(document) {}
+    explicit ElementBuilder(const QelJsonElementFunction& element)
+        : m_allocator(m_buffer, sizeof m_buffer), m_document(&m_allocator), m_element(element) {}
+    ElementBuilder(const ElementBuilder&) = delete;
+    ElementBuilder& operator=(const ElementBuilder&) = delete;
+
+    // Takes the parser's events of the element.
+    QelJsonDocument& Document() { return m_document; }
+
+    bool ElementDone() {
+        // The events leave the whole element on the document's work stack;
+        // a population that adds nothing more moves it into the document.
+        auto nothingMore = [](QelJsonDocument&) { return true; };
+        m_document.Populate(nothingMore);
+        m_element(m_document);
+        m_document.SetNull();
+        m_allocator.Clear();
+        return true;
+    }
+
+private:
+    alignas(std::max_align_t) char m_buffer[16384];
+    QelJsonAllocator m_allocator;
+    QelJsonDocument m_document;
+    const QelJsonElementFunction& m_element;
+};
+
+// Passes the parser's events on to a document, refusing a text that nests
+// deeper than the limit: everything that later walks a document (writers,
+// copies, redaction) recurses once per level. The events go to the head
+// document, except those of the elements of one list, which go to the
+// element builder: the list is the first member named listName of the root
+// object, when it is an array; the head gets it as an empty array. Without a
+// list name everything goes to the head; events for a missing head or
+// element builder are checked and dropped.
+class DocumentBuilder {
+public:
+    DocumentBuilder(QelJsonDocument* head, ElementBuilder* elements, const std::wstring* listName,
+                    bool stopAfterList = false)
+        : m_head(head), m_elements(elements), m_listName(listName), m_stopAfterList(stopAfterList) {}
 
     bool TooDeep() const { return m_tooDeep; }
+    std::size_t ListSize() const { return m_listSize; }
 
-    bool Null() { return m_document.Null(); }
-    bool Bool(bool b) { return m_document.Bool(b); }
-    bool Int(int i) { return m_document.Int(i); }
-    bool Uint(unsigned u) { return m_document.Uint(u); }
-    bool Int64(std::int64_t i) { return m_document.Int64(i); }
-    bool Uint64(std::uint64_t u) { return m_document.Uint64(u); }
-    bool Double(double d) { return m_document.Double(d); }
+    bool Null() { return Value([](QelJsonDocument& to) { return to.Null(); }); }
+    bool Bool(bool b) { return Value([b](QelJsonDocument& to) { return to.Bool(b); }); }
+    bool Int(int i) { return Value([i](QelJsonDocument& to) { return to.Int(i); }); }
+    bool Uint(unsigned u) { return Value([u](QelJsonDocument& to) { return to.Uint(u); }); }
+    bool Int64(std::int64_t i) { return Value([i](QelJsonDocument& to) { return to.Int64(i); }); }
+    bool Uint64(std::uint64_t u) { return Value([u](QelJsonDocument& to) { return to.Uint64(u); }); }
+    bool Double(double d) { return Value([d](QelJsonDocument& to) { return to.Double(d); }); }
     bool RawNumber(const wchar_t* text, QelJsonSizeType length, bool copy) {
-        return m_document.RawNumber(text, length, copy);
+        return Value([=](QelJsonDocument& to) { return to.RawNumber(text, length, copy); });
     }
     bool String(const wchar_t* text, QelJsonSizeType length, bool copy) {
-        return m_document.String(text, length, copy);
+        return Value([=](QelJsonDocument& to) { return to.String(text, length, copy); });
     }
     bool Key(const wchar_t* text, QelJsonSizeType length, bool copy) {
-        return m_document.Key(text, length, copy);
+        if (m_inList) return m_elements == nullptr || m_elements->Document().Key(text, length, copy);
+        if (m_depth == 1 && !m_listSeen && m_listName != nullptr && length == m_listName->size() &&
+            std::wmemcmp(text, m_listName->data(), length) == 0) {
+            m_listSeen = true;
+            m_atList = true;
+        }
+        return m_head == nullptr || m_head->Key(text, length, copy);
     }
-    bool StartObject() { return Enter() && m_document.StartObject(); }
+    bool StartObject() {
+        if (!Enter()) return false;
+        if (m_inList) return m_elements == nullptr || m_elements->Document().StartObject();
+        m_atList = false;
+        return m_head == nullptr || m_head->StartObject();
+    }
     bool EndObject(QelJsonSizeType count) {
         --m_depth;
-        return m_document.EndObject(count);
+        if (m_inList) return m_elements == nullptr || (m_elements->Document().EndObject(count) && ElementPart());
+        return m_head == nullptr || m_head->EndObject(count);
     }
-    bool StartArray() { return Enter() && m_document.StartArray(); }
+    bool StartArray() {
+        if (!Enter()) return false;
+        if (m_inList) return m_elements == nullptr || m_elements->Document().StartArray();
+        if (m_atList) {
+            m_atList = false;
+            m_inList = true;
+            m_listDepth = m_depth;
+        }
+        return m_head == nullptr || m_head->StartArray();
+    }
     bool EndArray(QelJsonSizeType count) {
+        if (m_inList && m_depth == m_listDepth) {
+            --m_depth;
+            m_inList = false;
+            m_listSize = count;
+            return (m_head == nullptr || m_head->EndArray(0)) && !m_stopAfterList;
+        }
         --m_depth;
-        return m_document.EndArray(count);
+        if (m_inList) return m_elements == nullptr || (m_elements->Document().EndArray(count) && ElementPart());
+        return m_head == nullptr || m_head->EndArray(count);
     }
 
 private:
@@ -80,11 +147,166 @@ private:
         }
         return true;
     }
+    // A value that opens and closes nothing.
+    template <class Event>
+    bool Value(const Event& event) {
+        if (m_inList) return m_elements == nullptr || (event(m_elements->Document()) && ElementPart());
+        m_atList = false;
+        return m_head == nullptr || event(*m_head);
+    }
+    // After a value inside the list: the element is whole when the value was
+    // the element itself.
+    bool ElementPart() { return m_depth > m_listDepth || m_elements->ElementDone(); }
 
-    QelJsonDocument& m_document;
+    QelJsonDocument* const m_head;
+    ElementBuilder* const m_elements;
+    const std::wstring* const m_listName;
+    const bool m_stopAfterList;
     unsigned m_depth = 0;
+    unsigned m_listDepth = 0;
+    std::size_t m_listSize = 0;
     bool m_tooDeep = false;
+    bool m_listSeen = false;  // the first member of the list's name has come
+    bool m_atList = false;    // its value comes next
+    bool m_inList = false;
 };
+
+// Reads a file through a buffer as rapidjson::FileReadStream does, up to the
+// end of the file, with a step to the next byte small enough for the parser
+// to take in line.
+class FileStream {
+public:
+    using Ch = char;
+
+    explicit FileStream(std::FILE* file) : m_file(file) { Fill(); }
+    FileStream(const FileStream&) = delete;
+    FileStream& operator=(const FileStream&) = delete;
+
+    Ch Peek() const { return *m_current; }
+    Ch Take() {
+        const Ch c = *m_current;
+        if (++m_current == m_end) Fill();
+        return c;
+    }
+    std::size_t Tell() const { return m_count + static_cast<std::size_t>(m_current - m_buffer); }
+    // Steps over blanks, tabs and line ends (the parser's whitespace).
+    void SkipWhitespace() {
+        for (;;) {
+            for (; m_current != m_end; ++m_current) {
+                const char c = *m_current;
+                if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
+            }
+            Fill();
+        }
+    }
+
+    // Moves the plain characters from here on (ASCII that is no control
+    // character, quote or backslash), which need no decoding, to the output
+    // in one step.
+    template <class Output>
+    void TakePlain(Output& out) {
+        for (;;) {
+            const char* const from = m_current;
+            const char* run = from;
+            while (run != m_end && IsPlain(*run)) ++run;
+            const auto count = static_cast<QelJsonSizeType>(run - from);
+            if (count > 0) {
+                auto* const to = static_cast<typename Output::Ch*>(out.Push(count));
+                for (QelJsonSizeType i = 0; i < count; ++i) to[i] = static_cast<unsigned char>(from[i]);
+                m_current = run;
+            }
+            if (run != m_end) return;
+            Fill();
+        }
+    }
+
+    // The parser never writes to its input.
+    void Put(Ch) { RAPIDJSON_ASSERT(false); }
+    void Flush() { RAPIDJSON_ASSERT(false); }
+    Ch* PutBegin() {
+        RAPIDJSON_ASSERT(false);
+        return nullptr;
+    }
+    std::size_t PutEnd(Ch*) {
+        RAPIDJSON_ASSERT(false);
+        return 0;
+    }
+
+private:
+    static bool IsPlain(char c) {
+        static const struct Table {
+            bool plain[256];
+            constexpr Table() : plain() {
+                for (int byte = 0x20; byte < 0x80; ++byte) plain[byte] = byte != '"' && byte != '\\';
+            }
+        } table;
+        return table.plain[static_cast<unsigned char>(c)];
+    }
+
+    // The next part of the file; at its end a NUL that stays.
+    void Fill() {
+        if (m_atEnd) {
+            m_current = m_buffer;
+            return;
+        }
+        m_count += static_cast<std::size_t>(m_current - m_buffer);
+        const std::size_t count = std::fread(m_buffer, 1, sizeof m_buffer - 1, m_file);
+        m_buffer[count] = '\0';
+        m_current = m_buffer;
+        m_atEnd = count == 0;
+        m_end = m_buffer + (m_atEnd ? 1 : count);
+    }
+
+    std::FILE* m_file;
+    char m_buffer[65537];
+    const char* m_current = m_buffer;
+    const char* m_end = m_buffer;
+    std::size_t m_count = 0;
+    bool m_atEnd = false;
+};
+
+// UTF-8 read through a FileStream; the parser decodes it with the step below.
+struct FileUtf8 : rapidjson::UTF8<char> {};
+
+}  // namespace
+}  // namespace quelmarin
+
+// The parser's whitespace step, a byte at a time through the stream, is a good
+// part of the time of an indented file; the stream takes a run of blanks in
+// one step.
+RAPIDJSON_NAMESPACE_BEGIN
+template <>
+inline void SkipWhitespace(quelmarin::FileStream& stream) {
+    stream.SkipWhitespace();
+}
+
+// The same holds for the characters of strings, decoded one at a time: a
+// plain ASCII character is taken with the plain ones after it, anything else
+// is decoded as UTF-8.
+template <>
+struct Transcoder<quelmarin::FileUtf8, quelmarin::QelJsonEncoding> {
+    template <typename OutputStream>
+    static bool Transcode(quelmarin::FileStream& is, OutputStream& os) {
+        // The parser calls this only for a character that is no quote,
+        // backslash or control character.
+        if (static_cast<unsigned char>(is.Peek()) < 0x80) {
+            is.TakePlain(os);
+            return true;
+        }
+        return Transcoder<UTF8<char>, quelmarin::QelJsonEncoding>::Transcode(is, os);
+    }
+    template <typename OutputStream>
+    static bool Validate(quelmarin::FileStream& is, OutputStream& os) {
+        return Transcode(is, os);
+    }
+};
+RAPIDJSON_NAMESPACE_END
+
+namespace quelmarin {
+namespace {
+
+// The iterative parser keeps deep nesting off the call stack.
+constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag;
 
 std::wstring ErrorText(std::size_t offset, const std::string& reason) {
     return QelStringUtil::Utf8ToWide("offset " + std::to_string(offset) + ": " + reason);
@@ -92,19 +314,19 @@ std::wstring ErrorText(std::size_t offset, const std::string& reason) {
 
 // Parses the stream into the document. The text must end where the stream
 // ends (`size` characters): RapidJSON takes a NUL for the end of the text,
-// and a NUL inside it is no JSON.
+// and a NUL inside it is no JSON. With a list name, the elements of that list
+// are checked but not built (DocumentBuilder); listSize gets their number.
 template <typename SourceEncoding, typename Stream>
-bool ParseStream(QelJsonDocument& document, Stream& stream, std::size_t size,
-                 std::wstring* errorText) {
-    // The iterative parser keeps deep nesting off the call stack.
-    constexpr unsigned flags = rapidjson::kParseIterativeFlag;
+bool ParseStream(QelJsonDocument& document, Stream& stream, std::size_t size, std::wstring* errorText,
+                 const std::wstring* listName = nullptr, std::size_t* listSize = nullptr) {
     rapidjson::ParseResult result;
     bool tooDeep = false;
     auto generate = [&](QelJsonDocument& target) {
-        NestingLimitedBuilder builder(target);
+        DocumentBuilder builder(&target, nullptr, listName);
         rapidjson::GenericReader<SourceEncoding, QelJsonEncoding> reader;
-        result = reader.template Parse<flags>(stream, builder);
+        result = reader.template Parse<kParseFlags>(stream, builder);
         tooDeep = builder.TooDeep();
+        if (listSize != nullptr) *listSize = builder.ListSize();
         return !result.IsError();
     };
     document.Populate(generate);
@@ -115,6 +337,7 @@ bool ParseStream(QelJsonDocument& document, Stream& stream, std::size_t size,
         return true;
     }
     document.SetNull();
+    if (listSize != nullptr) *listSize = 0;
     if (errorText != nullptr) {
         *errorText = ErrorText(result.Offset(),
                                tooDeep ? "Arrays and objects are nested deeper than " +
@@ -209,9 +432,24 @@ bool QelJsonParseUtf8(QelJsonDocument& document, const char* utf8, std::size_t s
 }
 
 bool QelJsonParseUtf8File(QelJsonDocument& document, std::FILE* file, std::size_t size) {
-    char buffer[65536];
-    rapidjson::FileReadStream stream(file, buffer, sizeof buffer);
-    return ParseStream<rapidjson::UTF8<>>(document, stream, size, nullptr);
+    FileStream stream(file);
+    return ParseStream<FileUtf8>(document, stream, size, nullptr);
+}
+
+bool QelJsonParseUtf8FileHead(QelJsonDocument& head, std::FILE* file, std::size_t size,
+                              const std::wstring& listName, std::size_t& listSize) {
+    FileStream stream(file);
+    return ParseStream<FileUtf8>(head, stream, size, nullptr, &listName, &listSize);
+}
+
+void QelJsonReadListUtf8File(std::FILE* file, const std::wstring& listName, const QelJsonElementFunction& element) {
+    FileStream stream(file);
+    ElementBuilder elements(element);
+    DocumentBuilder builder(nullptr, &elements, &listName, true);
+    rapidjson::GenericReader<FileUtf8, QelJsonEncoding> reader;
+    // The parse stops once the list has ended; the rest of the text has been
+    // checked already.
+    reader.Parse<kParseFlags>(stream, builder);
 }
 
 bool QelJsonParseUtf8(QelJsonDocument& document, const std::string& utf8, std::wstring* errorText) {

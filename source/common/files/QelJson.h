@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -215,6 +216,23 @@ bool QelJsonParseUtf8(QelJsonDocument& document, const char* utf8, std::size_t s
 // The same for the next `size` bytes of an open file, read as they are
 // parsed: false (document null) also when they are not valid UTF-8.
 bool QelJsonParseUtf8File(QelJsonDocument& document, std::FILE* file, std::size_t size);
+
+// Takes one element of a list that is read without its document; the value
+// lives only for the call.
+using QelJsonElementFunction = std::function<void(const QelJsonValue& element)>;
+
+// The same, but one list of the text is not built: when the text is an
+// object whose first member named listName is an array, that member is an
+// empty array in the document and listSize receives the number of its
+// elements (0 otherwise). The whole text is checked all the same.
+bool QelJsonParseUtf8FileHead(QelJsonDocument& head, std::FILE* file, std::size_t size,
+                              const std::wstring& listName, std::size_t& listSize);
+// Parses the text from the file's position up to the end of that list, for a
+// text QelJsonParseUtf8FileHead has accepted, and hands each element of the
+// list, in order, to `element`: each one is built alone and dropped after the
+// call, so the list never exists whole.
+void QelJsonReadListUtf8File(std::FILE* file, const std::wstring& listName,
+                             const QelJsonElementFunction& element);
 
 // Appends UTF-8 bytes to wide text: every valid UTF-8 sequence becomes its
 // code point; a byte that does not begin a valid sequence becomes the one

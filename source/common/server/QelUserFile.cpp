@@ -56,10 +56,10 @@ QelError QelUserFile::Read(QelUser& user) {
     const QelFile file(Path());
     if (!file.Exists()) return QelError(QelErrorCode::DOES_NOT_EXIST);
 
-    QelFile_json json(file);
-    json.Read();  // an unreadable file leaves an empty text, which does not parse
     QelJsonDocument document;
-    if (!QelJsonParse(document, json.GetContent()) || !document.IsObject()) {
+    // An unreadable file or one that holds no JSON leaves the document null.
+    QelFile_json(file).ReadDocument(document);
+    if (!document.IsObject()) {
         return QelError(QelErrorCode::BAD_INPUTS);
     }
 

@@ -16,10 +16,17 @@ QelSettings::QelSettings() = default;
 
 QelSettings::QelSettings(const QelFile_json& file) : QelSettings() {
     if (!file.Exists()) return;
-    QelFile_json reader(file);
-    reader.Read();
-    const QelSettingList settings = QelSetting::ParseList(reader.GetContent(), QelSetting::PluralKey());
-    SetAll(QelSetting::ToSharedList(settings));
+    QelJsonDocument document;
+    if (file.HasContent()) {
+        // A file object that carries text already reads as that text with
+        // the file's text after it.
+        QelFile_json reader(file);
+        reader.Read();
+        QelJsonParse(document, reader.GetContent());
+    } else {
+        file.ReadDocument(document);  // null when the file holds no JSON
+    }
+    SetAll(QelSetting::ToSharedList(QelSetting::ReadList(document, QelSetting::PluralKey())));
 }
 
 QelSettings::QelSettings(const QelFile_csv& file) : QelSettings() {
