@@ -16,16 +16,7 @@ namespace platform {
 namespace {
 
 bool Fail(int error) {
-    switch (error) {
-        case ENOENT:
-        case ENOTDIR: SetLastError(ERROR_PATH_NOT_FOUND); break;
-        case EACCES:
-        case EPERM:
-        case EROFS: SetLastError(ERROR_ACCESS_DENIED); break;
-        case EBADF: SetLastError(ERROR_INVALID_HANDLE); break;
-        case ENOSPC: SetLastError(ERROR_DISK_FULL); break;
-        default: SetLastError(ERROR_GEN_FAILURE); break;
-    }
+    SetLastError(ErrorFromErrno(error));
     return false;
 }
 

@@ -20,19 +20,8 @@ std::atomic<bool> g_createFailure{false};
 
 constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
 
-void FailFromErrno(int error) {
-    switch (error) {
-        case EEXIST: SetLastError(ERROR_FILE_EXISTS); break;
-        case ENOENT:
-        case ENOTDIR: SetLastError(ERROR_PATH_NOT_FOUND); break;
-        case EACCES:
-        case EPERM:
-        case EROFS: SetLastError(ERROR_ACCESS_DENIED); break;
-        case ENOSPC: SetLastError(ERROR_DISK_FULL); break;
-        case ENAMETOOLONG: SetLastError(ERROR_FILENAME_EXCED_RANGE); break;
-        default: SetLastError(ERROR_GEN_FAILURE); break;
-    }
-}
+// A file that already exists is ERROR_FILE_EXISTS for a file created new.
+void FailFromErrno(int error) { SetLastError(error == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(error)); }
 
 bool MapPath(const std::wstring& path, std::string& posix) {
     if (path.empty() || HasInvalidPathCharacters(path)) {

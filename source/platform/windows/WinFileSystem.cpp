@@ -172,28 +172,6 @@ bool ParentExists(const std::string& posixPath) {
     return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-unsigned long ErrorFromErrno(int error, const std::string& posixPath) {
-    switch (error) {
-        case ENOENT: return ParentExists(posixPath) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
-        case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case EISDIR: return ERROR_ACCESS_DENIED;
-        case EEXIST: return ERROR_ALREADY_EXISTS;
-        case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
-        case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-        case EINVAL: return ERROR_INVALID_PARAMETER;
-        case ENOSPC:
-        case EDQUOT: return ERROR_DISK_FULL;
-        case EXDEV: return ERROR_NOT_SAME_DEVICE;
-        case EBUSY:
-        case ETXTBSY: return ERROR_SHARING_VIOLATION;
-        case ELOOP: return ERROR_INVALID_NAME;
-        default: return ERROR_GEN_FAILURE;
-    }
-}
-
 bool Fail(unsigned long error) {
     SetLastError(error);
     return false;
@@ -445,6 +423,31 @@ bool NameOrder(const FindEntry& a, const FindEntry& b) {
 std::wstring ModeText(const char* mode) { return Utf8ToWide(mode == nullptr ? "" : mode); }
 
 }  // namespace
+
+unsigned long ErrorFromErrno(int error, const std::string& posixPath) {
+    switch (error) {
+        case ENOENT:
+            return !posixPath.empty() && ParentExists(posixPath) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+        case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR: return ERROR_ACCESS_DENIED;
+        case EEXIST: return ERROR_ALREADY_EXISTS;
+        case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+        case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+        case EINVAL: return ERROR_INVALID_PARAMETER;
+        case ENOSPC:
+        case EDQUOT: return ERROR_DISK_FULL;
+        case EXDEV: return ERROR_NOT_SAME_DEVICE;
+        case EBUSY:
+        case ETXTBSY: return ERROR_SHARING_VIOLATION;
+        case ELOOP: return ERROR_INVALID_NAME;
+        case EBADF: return ERROR_INVALID_HANDLE;
+        default: return ERROR_GEN_FAILURE;
+    }
+}
+
 
 // ---- Path mapping ----------------------------------------------------------------
 

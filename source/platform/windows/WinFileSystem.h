@@ -46,6 +46,11 @@ std::string GetDriveRoot(wchar_t drive);
 // Forgets the roots set, back to the defaults.
 void ResetDriveRoots();
 
+// The Windows error code of a failed POSIX call's errno. For ENOENT the path
+// tells a missing file (its folder exists) from a missing folder; without a
+// path it is a missing folder.
+unsigned long ErrorFromErrno(int error, const std::string& posixPath = std::string());
+
 // True when the path holds a character that Windows does not allow in a name
 // (< > " | ? * or a ':' other than the drive's); such paths fail every call
 // below with ERROR_INVALID_NAME.
