@@ -43,6 +43,8 @@ const wchar_t* const kDownloading = L"Downloading update for Quelmarin...";
 const wchar_t* const kCannotDownloadHint = L"Could not download update for Quelmarin... ";
 const wchar_t* const kAnotherSession =
     L"Another Quelmarin session is updating this application. Please try again when it has finished.";
+const wchar_t* const kCannotLock =
+    L"The Quelmarin update could not lock the application's folder, so nothing was changed.";
 const wchar_t* const kDeploying = L"Download complete! Deploying the update...";
 const wchar_t* const kCannotDeploy = L"Could not deploy the Quelmarin update... please contact Quelmarin support.";
 const wchar_t* const kUpdated = L"Successfully updated to the latest version of Quelmarin!";
@@ -190,9 +192,9 @@ QelLauncherResult DownloadApplicationUpdate(QelLauncherApplication& application)
     // From the download to the swap no other session touches the
     // application's files; one that finds the lock taken changes nothing.
     const QelUpdateLock lock(applicationFolder);
-    if (lock.IsHeldElsewhere()) {
+    if (!lock.IsHeld()) {
         const QelString report = kCannotDownloadHint + MessageLogHintText;
-        QelLauncherUi::ShowError(kAnotherSession);
+        QelLauncherUi::ShowError(lock.IsHeldElsewhere() ? kAnotherSession : kCannotLock);
         QelLauncherUi::ShowError(report);
         return ToolkitFailure(PRO_TK_CANT_ACCESS, report);
     }

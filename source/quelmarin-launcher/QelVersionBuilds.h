@@ -103,8 +103,10 @@ public:
 
     // Removes what an interrupted update of the application left beside its
     // folder: the new and old folders and the archive's partial download,
-    // those of this process and of processes that no longer run. Call it
-    // while holding the application's QelUpdateLock.
+    // those of this process and of processes that no longer run. When the
+    // application folder is missing, an old folder left behind is moved back
+    // into its place instead. Call it while holding the application's
+    // QelUpdateLock.
     static void RemoveUpdateLeftovers(const QelFile& applicationFolder, const QelFile& archive);
 
     // Hands the launcher's own update to the external updater: 6 "Can't find

@@ -191,11 +191,22 @@ void QelVersionBuilds::RemoveUpdateLeftovers(const QelFile& applicationFolder, c
     const QelString archiveName = archive.IsSet() ? FolderName(archive.GetFullPath()) : QelString();
     const QelString productPath = ParentPath(folderPath);
     if (folderName.empty() || productPath.empty()) return;
+    // An update stopped between moving the installed folder aside and moving
+    // the new one in leaves the installation only in its old folder: that
+    // one goes back into place instead of away.
+    bool installed = PathExists(folderPath);
     for (const platform::FindEntry& entry : platform::FindFiles(productPath, L"*")) {
-        const bool leftover = IsLeftover(entry.name, folderName, kNewSuffix) ||
-                              IsLeftover(entry.name, folderName, kOldSuffix) ||
-                              (!archiveName.empty() && IsLeftover(entry.name, archiveName, kPartSuffix));
-        if (leftover) RemoveTree(productPath + kBackslash + entry.name);
+        const QelString path = productPath + kBackslash + entry.name;
+        if (IsLeftover(entry.name, folderName, kOldSuffix)) {
+            if (!installed && platform::MoveFile(path, folderPath)) {
+                installed = true;
+            } else {
+                RemoveTree(path);
+            }
+        } else if (IsLeftover(entry.name, folderName, kNewSuffix) ||
+                   (!archiveName.empty() && IsLeftover(entry.name, archiveName, kPartSuffix))) {
+            RemoveTree(path);
+        }
     }
 }
 

@@ -109,6 +109,24 @@ TEST_F(LauncherDeploy, ReplacesTheInstalledFolderWhole) {
     }
 }
 
+// An update stopped between moving the installed folder aside and moving
+// the new one in left the application only in its old folder: it goes back
+// into place, and what else was left goes.
+TEST_F(LauncherDeploy, AnOldFolderLeftInsteadOfTheApplicationGoesBackIntoPlace) {
+    InstallOld();
+    const Tree installed = ReadTree(Posix("apps/quelmarin-creo"));
+    ASSERT_EQ(rename(Posix("apps/quelmarin-creo").c_str(), Posix("apps/quelmarin-creo.old").c_str()), 0);
+    mkdir(Posix("apps/quelmarin-creo.new").c_str(), 0755);
+    WriteFile(Posix("apps/quelmarin-creo.new/half.txt"), "half");
+
+    QelVersionBuilds::RemoveUpdateLeftovers(QelFile(QelString(L"C:\\apps\\quelmarin-creo\\")),
+                                            QelFile(QelString(L"C:\\apps\\update.zip")));
+    EXPECT_EQ(ReadTree(Posix("apps/quelmarin-creo")), installed);
+    for (const auto& entry : ReadTree(Posix("apps"))) {
+        EXPECT_EQ(entry.first.substr(0, entry.first.find('/', 1)), "/quelmarin-creo") << entry.first;
+    }
+}
+
 TEST_F(LauncherDeploy, MovesABuildInAVersionFolderUp) {
     InstallOld();
     GoodBuild(Top + "v1.4.0.12/").WriteTo(Posix("apps/update.zip"));

@@ -632,6 +632,28 @@ TEST_F(LauncherEndToEnd, AnUpdateLockedByAnotherSessionTouchesNothing) {
     EXPECT_TRUE(AppTree().at("/bin/quelmarin-creo.dll") == ReadAll(QEL_SAMPLE_APP_NEW));
 }
 
+// A lock that cannot be taken at all (here its path is a folder) stops the
+// update the same way: nothing is downloaded or changed.
+TEST_F(LauncherEndToEnd, AnUpdateThatCannotLockTouchesNothing) {
+    InstallApp(QEL_SAMPLE_APP_OLD);
+    Publish(QEL_SAMPLE_APP_NEW);
+    StartStorage();
+    const Tree before = AppTree();
+    ASSERT_EQ(mkdir((OnDrive(AppFolder) + ".lock").c_str(), 0755), 0);
+    StorageRequests();
+
+    const ToolResult result = Simulate({"--answer", "yes"});
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.Lines(Error("The Quelmarin update could not lock the application's folder")).size(), 1u)
+        << Show(result.Lines());
+    EXPECT_TRUE(result.Lines(Text("Successfully updated")).empty()) << Show(result.Lines());
+    EXPECT_EQ(AppTree(), before);
+    for (const std::string& request : StorageRequests()) {
+        EXPECT_EQ(request.find(".zip"), std::string::npos) << request;
+    }
+}
+
 // A host that died in the middle of an update left its partial download and
 // folders; the next update removes them (of ended processes only) first.
 TEST_F(LauncherEndToEnd, AnUpdateRemovesTheLeftoversOfAnInterruptedOne) {

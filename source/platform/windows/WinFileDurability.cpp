@@ -38,7 +38,7 @@ bool FlushFileBuffers(std::FILE* file) {
         return false;
     }
     const int descriptor = ::fileno(file);
-    CallLog::Record(L"FlushFileBuffers", PathOf(descriptor));
+    if (CallLog::Enabled()) CallLog::Record(L"FlushFileBuffers", PathOf(descriptor));
     if (std::fflush(file) != 0) return Fail(errno);
     if (::fsync(descriptor) != 0) return Fail(errno);
     return true;
@@ -56,7 +56,7 @@ bool FlushFolder(const std::wstring& folder) {
 }
 
 bool CopyFileSecurity(const std::wstring& model, const std::wstring& path) {
-    CallLog::Record(L"CopyFileSecurity", model + L" -> " + path);
+    if (CallLog::Enabled()) CallLog::Record(L"CopyFileSecurity", model + L" -> " + path);
     if (HasInvalidPathCharacters(model) || HasInvalidPathCharacters(path)) {
         SetLastError(ERROR_INVALID_NAME);
         return false;
