@@ -58,6 +58,12 @@ int LauncherInitialize(int argc, char** argv, const char* version, const char* b
     result = QelLauncherResult(static_cast<int>(StoreUiResourcePath()));
     InitializeApplicationInfo(argc, argv, version, build);
 
+    // An update that was interrupted is repaired before anything reaches
+    // the network, so an offline start still finds the installation.
+    for (QelLauncherApplication& application : QelLauncherApplications::Instance()->GetApplications()) {
+        RecoverApplication(application);
+    }
+
     QelGlobal& global = QelGlobal::Instance();
     // Start-up goes on whatever the session's state.
     RestoreSession(global.GetUser(), global.GetOrganization());
@@ -102,7 +108,11 @@ int LauncherInitialize(int argc, char** argv, const char* version, const char* b
 
 void LauncherTerminate() {
     for (QelLauncherApplication& application : QelLauncherApplications::Instance()->GetApplications()) {
-        UnloadApplication(application);
+        // One application that fails to unload does not keep the others loaded.
+        try {
+            UnloadApplication(application);
+        } catch (...) {
+        }
     }
     HttpGlobalCleanup();
 }

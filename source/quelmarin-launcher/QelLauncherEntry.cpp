@@ -3,6 +3,7 @@
 #include "platform/toolkit/ProToolkit.h"
 #include "platform/windows/WinVersionResource.h"
 #include "quelmarin-launcher/QelLauncher.h"
+#include "quelmarin-launcher/QelLauncherUpdate.h"
 
 QEL_VERSION_RESOURCE(QEL_LAUNCHER_VERSION_MAJOR, QEL_LAUNCHER_VERSION_MINOR, QEL_LAUNCHER_VERSION_PATCH, 0);
 
@@ -13,6 +14,7 @@ extern "C" int user_initialize_plus(int argc, char** argv, const char* version, 
     try {
         return quelmarin::LauncherInitialize(argc, argv, version, build, error_buffer);
     } catch (...) {
+        quelmarin::ReportUnexpectedFailure();
         return 0;
     }
 }

@@ -51,11 +51,32 @@ const wchar_t* const kUpdated = L"Successfully updated to the latest version of 
 
 QelString Dotted(const QelVersion& version) { return version.ToString('.'); }
 
+// The build archive: "update.zip" in the product data folder, beside the
+// application folder.
+QelFile ArchiveOf(const QelFile& applicationFolder) {
+    return QelFile(applicationFolder.GetParent().GetFullPath() + kArchiveName);
+}
+
+enum class FailedStep;
+QelLauncherResult UpdateApplication(QelLauncherApplication& application, bool replaceLoaded, FailedStep& failed);
+
 // The command's action as the host calls it: always the interactive check.
-int UpdateCommandAction(uiCmdCmdId, uiCmdValue*, void*) { return OnUpdateCommand(true); }
+// Nothing may escape into the host: whatever does ends the check as a failure.
+int UpdateCommandAction(uiCmdCmdId, uiCmdValue*, void*) {
+    try {
+        return OnUpdateCommand(true);
+    } catch (...) {
+        ReportUnexpectedFailure();
+        return static_cast<int>(PRO_TK_GENERAL_ERROR);
+    }
+}
 
 uiCmdAccessState UpdateCommandAccessState(uiCmdAccessMode mode) {
-    return static_cast<uiCmdAccessState>(UpdateCommandAccess(mode));
+    try {
+        return static_cast<uiCmdAccessState>(UpdateCommandAccess(mode));
+    } catch (...) {
+        return ACCESS_AVAILABLE;
+    }
 }
 
 // The final report of one application: a dialog when the user asked, a
@@ -76,6 +97,42 @@ void ReportError(const QelString& text, bool interactive) {
     }
 }
 
+// Which step of an accepted update failed: the reports differ.
+enum class FailedStep { None, Download, Load };
+
+// The application as this session has it in the host during an update: it
+// is unloaded only for the swap of its folder, and whatever happens after
+// that (a failure, an exception), it is loaded again before the update
+// returns: the new build once it is in place, else the installed one.
+class LoadedInHost {
+public:
+    explicit LoadedInHost(QelLauncherApplication& application) : m_application(application) {}
+    ~LoadedInHost() {
+        try {
+            if (m_reloadOnExit) LoadApplication(m_application);
+        } catch (...) {
+        }
+    }
+    LoadedInHost(const LoadedInHost&) = delete;
+    LoadedInHost& operator=(const LoadedInHost&) = delete;
+
+    void Unload() {
+        const QelLauncherResult result = UnloadApplication(m_application);
+        if (result == static_cast<int>(PRO_TK_BAD_INPUTS)) QelLauncherUi::ShowText(kNotRunning);
+        // Only what was running is put back: an unload that found nothing
+        // left nothing to restore.
+        m_reloadOnExit = !result.IsFailed();
+    }
+    QelLauncherResult Load() {
+        m_reloadOnExit = false;
+        return LoadApplication(m_application);
+    }
+
+private:
+    QelLauncherApplication& m_application;
+    bool m_reloadOnExit = false;
+};
+
 // A result with a message built from a toolkit error.
 QelLauncherResult ToolkitFailure(int toolkitError, const QelString& message) {
     QelLauncherResult result(toolkitError);
@@ -84,6 +141,14 @@ QelLauncherResult ToolkitFailure(int toolkitError, const QelString& message) {
 }
 
 }  // namespace
+
+void ReportUnexpectedFailure() {
+    try {
+        QelLauncherUi::ShowErrorDialog(QelString(kSomethingWrong) + L"\n\n" + SupportContactText, QelString(),
+                                       {QelLauncherUi::ButtonOk}, QelLauncherUi::ButtonOk);
+    } catch (...) {
+    }
+}
 
 QelLauncherResult RegisterUpdateCommand() {
     uiCmdCmdId command = 0;
@@ -117,6 +182,8 @@ std::vector<QelLauncherResult> CheckAllApplications(bool interactive) {
 }
 
 QelLauncherResult CheckApplicationUpdate(QelLauncherApplication& application, bool interactive) {
+    // An interrupted update is repaired before anything goes to the network.
+    RecoverApplication(application);
     const QelString productWord = GetProductWord();
     const QelVersion hostVersion = GetHostVersion();
     const QelVersion installed = application.GetInstalledVersion();
@@ -139,18 +206,17 @@ QelLauncherResult CheckApplicationUpdate(QelLauncherApplication& application, bo
         return QelLauncherResult(static_cast<int>(PRO_TK_E_FOUND));
     }
 
-    result = UnloadApplication(application);
-    if (result == static_cast<int>(PRO_TK_BAD_INPUTS)) QelLauncherUi::ShowText(kNotRunning);
-
-    result = DownloadApplicationUpdate(application);
-    if (result.IsFailed()) {
-        ReportError(kDownloadFailedReport + SupportContactText, interactive);
+    // Everything that can fail without touching the installation comes
+    // first; the application leaves the host only for the swap and is back
+    // in it (the new build, or else the installed one) before this returns.
+    FailedStep failed = FailedStep::None;
+    result = UpdateApplication(application, true, failed);
+    if (failed == FailedStep::Load) {
+        ReportError(kRestartFailedReport + SupportContactText, interactive);
         return QelLauncherResult(result.GetToolkitError());
     }
-
-    result = LoadApplication(application);
     if (result.IsFailed()) {
-        ReportError(kRestartFailedReport + SupportContactText, interactive);
+        ReportError(kDownloadFailedReport + SupportContactText, interactive);
         return QelLauncherResult(result.GetToolkitError());
     }
 
@@ -159,6 +225,25 @@ QelLauncherResult CheckApplicationUpdate(QelLauncherApplication& application, bo
 }
 
 QelLauncherResult DownloadApplicationUpdate(QelLauncherApplication& application) {
+    FailedStep failed = FailedStep::None;
+    return UpdateApplication(application, false, failed);
+}
+
+void RecoverApplication(QelLauncherApplication& application) {
+    const QelFile applicationFolder = application.GetApplicationDirectory();
+    // A session that is updating the application right now is left alone.
+    const QelUpdateLock lock(applicationFolder);
+    if (!lock.IsHeld()) return;
+    QelVersionBuilds::RemoveUpdateLeftovers(applicationFolder, ArchiveOf(applicationFolder));
+    if (application.GetInstalledVersion().IsEmpty()) {
+        application.SetInstalledVersion(application.GetDllFile().GetFileVersion());
+    }
+}
+
+namespace {
+
+QelLauncherResult UpdateApplication(QelLauncherApplication& application, bool replaceLoaded, FailedStep& failed) {
+    failed = FailedStep::Download;
     const QelString productWord = GetProductWord();
     const QelVersion hostVersion = GetHostVersion();
     const QelVersion installed = application.GetInstalledVersion();
@@ -184,7 +269,7 @@ QelLauncherResult DownloadApplicationUpdate(QelLauncherApplication& application)
     QelLauncherUi::ShowText(kFoundUpdate);
     const QelFile dll = application.GetDllFile();
     const QelFile applicationFolder = dll.GetParent().GetParent();
-    QelFile_zip archive(QelFile(applicationFolder.GetParent().GetFullPath() + kArchiveName));
+    QelFile_zip archive(ArchiveOf(applicationFolder));
 
     QelLauncherUi::ShowText(kCurrentQuelmarin + Dotted(installed));
     QelLauncherUi::ShowText(kLatestQuelmarin + Dotted(list.GetLatestVersion()));
@@ -210,11 +295,17 @@ QelLauncherResult DownloadApplicationUpdate(QelLauncherApplication& application)
     }
 
     QelLauncherUi::ShowText(kDeploying);
-    const QelError deployed = QelVersionBuilds::DeployBuild(applicationFolder, archive, list.GetLatestVersion());
+    QelError deployed = QelVersionBuilds::PrepareBuild(applicationFolder, archive, list.GetLatestVersion());
     if (deployed.GetCode() == QelErrorCode::CANT_OPEN) {
         // The build lacks the library or its text folder.
         QelLauncherUi::ShowText(deployed.GetMessage());
         return QelLauncherResult(QelError(QelErrorCode::CANT_OPEN, deployed.GetMessage()));
+    }
+
+    LoadedInHost host(application);
+    if (!deployed.IsError()) {
+        if (replaceLoaded) host.Unload();
+        deployed = QelVersionBuilds::SwapInBuild(applicationFolder);
     }
     if (deployed.IsError()) {
         QelLauncherUi::ShowError(deployed.GetMessage());
@@ -222,9 +313,25 @@ QelLauncherResult DownloadApplicationUpdate(QelLauncherApplication& application)
         return ToolkitFailure(PRO_TK_CANT_MODIFY, kCannotDeploy);
     }
 
+    if (replaceLoaded) {
+        const QelLauncherResult loaded = host.Load();
+        if (loaded.IsFailed()) {
+            // The host refused the new build: the installed one goes back
+            // into its folder and into the host.
+            failed = FailedStep::Load;
+            if (!QelVersionBuilds::RestorePreviousBuild(applicationFolder).IsError()) LoadApplication(application);
+            QelVersionBuilds::FinishDeployment(applicationFolder, archive);
+            return loaded;
+        }
+    }
+    QelVersionBuilds::FinishDeployment(applicationFolder, archive);
+
+    failed = FailedStep::None;
     application.SetInstalledVersion(dll.GetFileVersion());
     QelLauncherUi::ShowText(QelString(kUpdated) + L" " + MessageLogHintText);
     return QelLauncherResult();
 }
+
+}  // namespace
 
 }  // namespace quelmarin

@@ -28,5 +28,14 @@ QelLauncherResult CheckApplicationUpdate(QelLauncherApplication& application, bo
 // also uses it to install a missing application. Progress goes to the
 // message area.
 QelLauncherResult DownloadApplicationUpdate(QelLauncherApplication& application);
+// Repairs what an interrupted update left, before anything reaches the
+// network: under the application's update lock, a whole installation left
+// beside a missing folder goes back into place and the other leftovers are
+// removed (see QelVersionBuilds::RemoveUpdateLeftovers). Does nothing while
+// another session holds the lock.
+void RecoverApplication(QelLauncherApplication& application);
+// The dialog for a failure the launcher did not foresee (an exception that
+// reached one of the host's entries).
+void ReportUnexpectedFailure();
 
 }  // namespace quelmarin

@@ -101,12 +101,34 @@ public:
     static QelError DeployBuild(const QelFile& applicationFolder, const QelFile& archive,
                                 const QelVersion& latestVersion = QelVersion());
 
+    // DeployBuild in its steps, for an update that unloads the application
+    // from the host only for the swap:
+    // PrepareBuild extracts and checks the new build beside the application
+    // folder ("<folder>.<process id>.new"), touching nothing installed (the
+    // codes of DeployBuild up to the check).
+    static QelError PrepareBuild(const QelFile& applicationFolder, const QelFile& archive,
+                                 const QelVersion& latestVersion = QelVersion());
+    // SwapInBuild puts the prepared build in place of the application folder
+    // and keeps the replaced one as "<folder>.<process id>.old"; on failure
+    // (16) the application folder is as it was. 14 without a prepared build.
+    static QelError SwapInBuild(const QelFile& applicationFolder);
+    // RestorePreviousBuild puts the kept folder back in place of the new
+    // build (which is removed), for a build the host would not load; 17
+    // when no whole previous folder is kept, 16 when the folders cannot be
+    // swapped (the new build then stays in place).
+    static QelError RestorePreviousBuild(const QelFile& applicationFolder);
+    // FinishDeployment removes the kept folder and the archive.
+    static void FinishDeployment(const QelFile& applicationFolder, const QelFile& archive);
+
     // Removes what an interrupted update of the application left beside its
     // folder: the new and old folders and the archive's partial download,
-    // those of this process and of processes that no longer run. When the
-    // application folder is missing, an old folder left behind is moved back
-    // into its place instead. Call it while holding the application's
-    // QelUpdateLock.
+    // those of this process and of processes that no longer run, and only
+    // under the exact names an update gives them ("<folder>.<id>.new",
+    // "<folder>.<id>.old", "<archive>.<id>.part"). When the application
+    // folder is missing or not a whole installation (its library and its
+    // text folder), the newest whole old folder goes back into its place
+    // instead, and no whole old folder is removed while none could be put
+    // back. Call it while holding the application's QelUpdateLock.
     static void RemoveUpdateLeftovers(const QelFile& applicationFolder, const QelFile& archive);
 
     // Hands the launcher's own update to the external updater: 6 "Can't find

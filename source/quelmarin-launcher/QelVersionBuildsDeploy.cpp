@@ -4,7 +4,7 @@
 // under a lock file beside its folder; what an interrupted one left behind
 // is removed by the next.
 
-#include <cwctype>
+#include <vector>
 
 #include "platform/windows/WinFileLock.h"
 #include "platform/windows/WinFileSystem.h"
@@ -38,6 +38,7 @@ const wchar_t* const kApplicationMissing = L"Could not find the application afte
 const wchar_t* const kCannotExtract = L"The update package could not be extracted";
 const wchar_t* const kCannotPrepare = L"The folder for the new version could not be prepared.";
 const wchar_t* const kCannotReplace = L"The installed application could not be replaced.";
+const wchar_t* const kCannotRestore = L"The installed application could not be put back.";
 
 bool PathExists(const QelString& path) {
     return platform::GetFileAttributes(path) != platform::INVALID_FILE_ATTRIBUTES;
@@ -97,21 +98,39 @@ QelString OwnName(const QelString& stem, const wchar_t* suffix) {
     return stem + L"." + std::to_wstring(platform::GetCurrentProcessId()) + suffix;
 }
 
-// Whether name is an interrupted update's "<stem><suffix>" or
-// "<stem>.<id><suffix>" whose process no longer runs (this one's own count
-// as ended: they are never in use when an update starts).
-bool IsLeftover(const QelString& name, const QelString& stem, const wchar_t* suffix) {
-    if (!platform::MatchesFilePattern(name, stem + L"*" + suffix)) return false;
-    const size_t idStart = stem.size();
-    const size_t idEnd = name.size() - QelString(suffix).size();
-    if (idEnd == idStart) return true;
-    if (idEnd < idStart + 2 || name[idStart] != L'.') return false;
-    unsigned long id = 0;
-    for (size_t i = idStart + 1; i < idEnd; ++i) {
-        if (!std::iswdigit(name[i]) || id > 100000000ul) return false;
+// Whether name is exactly "<stem>.<id><suffix>" as an update names what it
+// leaves beside the application folder: the same spelling, and an id that a
+// process can have, written without leading zeros. Another name (a user's
+// own "quelmarin-creo.20240101.old", another letter case) is not ours.
+bool IsUpdateName(const QelString& name, const QelString& stem, const wchar_t* suffix, unsigned long& id) {
+    const QelString tail(suffix);
+    if (name.size() < stem.size() + 2 + tail.size()) return false;
+    if (name.compare(0, stem.size(), stem) != 0 || name[stem.size()] != L'.') return false;
+    if (name.compare(name.size() - tail.size(), tail.size(), tail) != 0) return false;
+    const size_t idStart = stem.size() + 1;
+    const size_t idEnd = name.size() - tail.size();
+    if (name[idStart] == L'0' || idEnd - idStart > 7) return false;
+    id = 0;
+    for (size_t i = idStart; i < idEnd; ++i) {
+        if (name[i] < L'0' || name[i] > L'9') return false;
         id = id * 10 + static_cast<unsigned long>(name[i] - L'0');
     }
+    return platform::CanBeProcessId(id);
+}
+
+// An update's leftover that no running update uses: one of this process
+// (never in use when an update starts) or of a process that has ended.
+bool IsLeftover(const QelString& name, const QelString& stem, const wchar_t* suffix) {
+    unsigned long id = 0;
+    if (!IsUpdateName(name, stem, suffix, id)) return false;
     return id == platform::GetCurrentProcessId() || !platform::IsProcessRunning(id);
+}
+
+// A folder that holds a whole installation of the application named name:
+// its library and its text folder.
+bool IsCompleteInstallation(const QelString& folderPath, const QelString& name) {
+    return IsFile(folderPath + kBackslash + kBinFolder + kBackslash + name + kDllExtension) &&
+           IsFolder(folderPath + kBackslash + kTextFolder);
 }
 
 // A build whose files lie in "v<latest>" inside its top folder: every folder
@@ -130,21 +149,41 @@ void MoveVersionFolderUp(const QelString& folderPath, const QelVersion& latestVe
 
 }  // namespace
 
+namespace {
+
+// The checks every deployment step makes of the application folder: its
+// path without trailing separator and its name, or false.
+bool ApplicationFolderOf(const QelFile& applicationFolder, QelString& folderPath, QelString& name) {
+    if (!applicationFolder.IsSet()) return false;
+    folderPath = FolderPath(applicationFolder);
+    name = FolderName(folderPath);
+    return !name.empty() && name.find(L':') == QelString::npos && !ParentPath(folderPath).empty();
+}
+
+}  // namespace
+
 QelError QelVersionBuilds::DeployBuild(const QelFile& applicationFolder, const QelFile& archive,
                                        const QelVersion& latestVersion) {
+    QelError result = PrepareBuild(applicationFolder, archive, latestVersion);
+    if (result.IsError()) return result;
+    result = SwapInBuild(applicationFolder);
+    if (result.IsError()) return result;
+    FinishDeployment(applicationFolder, archive);
+    return QelError();
+}
+
+QelError QelVersionBuilds::PrepareBuild(const QelFile& applicationFolder, const QelFile& archive,
+                                        const QelVersion& latestVersion) {
+    QelString folderPath;
+    QelString name;
     if (!applicationFolder.IsSet()) return QelError(QelErrorCode::BAD_INPUTS, kBadApplicationFolder);
     if (!archive.IsSet()) return QelError(QelErrorCode::BAD_INPUTS, kBadArchive);
     const QelFile_zip zip(archive);
     if (!zip.IsSet()) return QelError(QelErrorCode::BAD_INPUTS, kBadZipArchive);
-
-    const QelString folderPath = FolderPath(applicationFolder);
-    const QelString name = FolderName(folderPath);
-    if (name.empty() || name.find(L':') != QelString::npos) {
+    if (!ApplicationFolderOf(applicationFolder, folderPath, name)) {
         return QelError(QelErrorCode::BAD_INPUTS, kBadApplicationFolder);
     }
     const QelString newPath = OwnName(folderPath, kNewSuffix);
-    const QelString oldPath = OwnName(folderPath, kOldSuffix);
-
     if (!RemoveTree(newPath)) return QelError(QelErrorCode::CANT_MODIFY, kCannotPrepare);
 
     const QelError extracted = zip.ExtractTo(QelFile(newPath + kBackslash), true);
@@ -156,12 +195,23 @@ QelError QelVersionBuilds::DeployBuild(const QelFile& applicationFolder, const Q
                         QelString(kCannotExtract) + (reason.empty() ? QelString(L".") : L": " + reason));
     }
     const QelString dll = newPath + kBackslash + kBinFolder + kBackslash + name + kDllExtension;
-    const QelString text = newPath + kBackslash + kTextFolder;
     if (!IsFile(dll)) MoveVersionFolderUp(newPath, latestVersion);
-    if (!IsFile(dll) || !IsFolder(text)) {
+    if (!IsCompleteInstallation(newPath, name)) {
         RemoveTree(newPath);
         return QelError(QelErrorCode::CANT_OPEN, kApplicationMissing);
     }
+    return QelError();
+}
+
+QelError QelVersionBuilds::SwapInBuild(const QelFile& applicationFolder) {
+    QelString folderPath;
+    QelString name;
+    if (!ApplicationFolderOf(applicationFolder, folderPath, name)) {
+        return QelError(QelErrorCode::BAD_INPUTS, kBadApplicationFolder);
+    }
+    const QelString newPath = OwnName(folderPath, kNewSuffix);
+    const QelString oldPath = OwnName(folderPath, kOldSuffix);
+    if (!IsCompleteInstallation(newPath, name)) return QelError(QelErrorCode::CANT_OPEN, kApplicationMissing);
 
     if (PathExists(folderPath)) {
         if (!RemoveTree(oldPath) || !platform::MoveFile(folderPath, oldPath)) {
@@ -173,41 +223,101 @@ QelError QelVersionBuilds::DeployBuild(const QelFile& applicationFolder, const Q
             RemoveTree(newPath);
             return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
         }
-        // One that cannot be removed now is removed by the next update.
-        RemoveTree(oldPath);
     } else if (!platform::MoveFile(newPath, folderPath)) {
         RemoveTree(newPath);
         return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
     }
-
-    // The build is in place; an archive that cannot be removed does not undo that.
-    zip.Delete(false);
     return QelError();
 }
 
+QelError QelVersionBuilds::RestorePreviousBuild(const QelFile& applicationFolder) {
+    QelString folderPath;
+    QelString name;
+    if (!ApplicationFolderOf(applicationFolder, folderPath, name)) {
+        return QelError(QelErrorCode::BAD_INPUTS, kBadApplicationFolder);
+    }
+    const QelString newPath = OwnName(folderPath, kNewSuffix);
+    const QelString oldPath = OwnName(folderPath, kOldSuffix);
+    if (!IsCompleteInstallation(oldPath, name)) return QelError(QelErrorCode::DOES_NOT_EXIST, kCannotRestore);
+    // The refused build steps aside first, so the folder is never without a
+    // whole installation beside it.
+    if (!RemoveTree(newPath) || (PathExists(folderPath) && !platform::MoveFile(folderPath, newPath))) {
+        return QelError(QelErrorCode::CANT_MODIFY, kCannotRestore);
+    }
+    if (!platform::MoveFile(oldPath, folderPath)) {
+        platform::MoveFile(newPath, folderPath);
+        return QelError(QelErrorCode::CANT_MODIFY, kCannotRestore);
+    }
+    RemoveTree(newPath);
+    return QelError();
+}
+
+void QelVersionBuilds::FinishDeployment(const QelFile& applicationFolder, const QelFile& archive) {
+    QelString folderPath;
+    QelString name;
+    // One that cannot be removed now is removed at the next start-up.
+    if (ApplicationFolderOf(applicationFolder, folderPath, name)) RemoveTree(OwnName(folderPath, kOldSuffix));
+    // The build is in place; an archive that cannot be removed does not undo that.
+    if (archive.IsSet()) {
+        const QelFile_zip zip(archive);
+        if (zip.IsSet()) zip.Delete(false);
+    }
+}
+
 void QelVersionBuilds::RemoveUpdateLeftovers(const QelFile& applicationFolder, const QelFile& archive) {
-    const QelString folderPath = FolderPath(applicationFolder);
-    const QelString folderName = FolderName(folderPath);
+    QelString folderPath;
+    QelString folderName;
+    if (!ApplicationFolderOf(applicationFolder, folderPath, folderName)) return;
     const QelString archiveName = archive.IsSet() ? FolderName(archive.GetFullPath()) : QelString();
     const QelString productPath = ParentPath(folderPath);
-    if (folderName.empty() || productPath.empty()) return;
-    // An update stopped between moving the installed folder aside and moving
-    // the new one in leaves the installation only in its old folder: that
-    // one goes back into place instead of away.
-    bool installed = PathExists(folderPath);
+
+    std::vector<QelString> olds;
+    std::vector<QelString> others;
     for (const platform::FindEntry& entry : platform::FindFiles(productPath, L"*")) {
         const QelString path = productPath + kBackslash + entry.name;
         if (IsLeftover(entry.name, folderName, kOldSuffix)) {
-            if (!installed && platform::MoveFile(path, folderPath)) {
-                installed = true;
-            } else {
-                RemoveTree(path);
-            }
+            olds.push_back(path);
         } else if (IsLeftover(entry.name, folderName, kNewSuffix) ||
                    (!archiveName.empty() && IsLeftover(entry.name, archiveName, kPartSuffix))) {
-            RemoveTree(path);
+            others.push_back(path);
         }
     }
+
+    // An update stopped between moving the installed folder aside and moving
+    // the new one in leaves the installation only in an old folder: the
+    // whole one (the newest, when there are several) goes back into place.
+    // Whatever stands in the way without being a whole installation (a
+    // partial folder, a file) steps aside for it.
+    bool installed = IsCompleteInstallation(folderPath, folderName);
+    if (!installed) {
+        const QelString dllTail = QelString(kBackslash) + kBinFolder + kBackslash + folderName + kDllExtension;
+        QelString best;
+        QelVersion bestVersion;
+        for (const QelString& old : olds) {
+            if (!IsCompleteInstallation(old, folderName)) continue;
+            const QelVersion version = QelFile(old + dllTail).GetFileVersion();
+            if (best.empty() || bestVersion < version) {
+                best = old;
+                bestVersion = version;
+            }
+        }
+        const QelString aside = OwnName(folderPath, kNewSuffix);
+        if (!best.empty() && RemoveTree(aside) &&
+            (!PathExists(folderPath) || platform::MoveFile(folderPath, aside))) {
+            if (platform::MoveFile(best, folderPath)) {
+                installed = true;
+                RemoveTree(aside);
+            } else if (PathExists(aside)) {
+                platform::MoveFile(aside, folderPath);
+            }
+        }
+    }
+
+    // Nothing whole is removed while the application has no whole folder.
+    for (const QelString& old : olds) {
+        if (installed || !IsCompleteInstallation(old, folderName)) RemoveTree(old);
+    }
+    for (const QelString& other : others) RemoveTree(other);
 }
 
 QelUpdateLock::QelUpdateLock(const QelFile& applicationFolder) {

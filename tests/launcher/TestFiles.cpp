@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -66,6 +68,13 @@ FileTree ReadTree(const std::string& root) {
     FileTree tree;
     ReadTree(root, "", tree);
     return tree;
+}
+
+int EndedProcessId() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return static_cast<int>(child);
 }
 
 }  // namespace testing

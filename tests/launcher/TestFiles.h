@@ -20,6 +20,8 @@ void MakeFolders(const std::string& path);
 // Fails the current test when the copy cannot be made.
 void CopyFile(const std::string& from, const std::string& to);
 FileTree ReadTree(const std::string& root);
+// A process id that no running process has: that of a child that has ended.
+int EndedProcessId();
 
 }  // namespace testing
 }  // namespace quelmarin

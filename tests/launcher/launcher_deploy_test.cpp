@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "TestFiles.h"
 #include "platform/windows/WinFileSystem.h"
@@ -20,6 +21,7 @@ using quelmarin::QelFile;
 using quelmarin::QelString;
 using quelmarin::QelVersion;
 using quelmarin::QelVersionBuilds;
+using quelmarin::testing::EndedProcessId;
 using quelmarin::testing::ReadTree;
 using quelmarin::testing::TempDir;
 using quelmarin::testing::ZipBuilder;
@@ -64,6 +66,11 @@ protected:
         return zip;
     }
 
+    void RemoveLeftovers() {
+        QelVersionBuilds::RemoveUpdateLeftovers(QelFile(QelString(L"C:\\apps\\quelmarin-creo\\")),
+                                                QelFile(QelString(L"C:\\apps\\update.zip")));
+    }
+
     quelmarin::QelError Deploy(const QelVersion& latest = QelVersion()) {
         return QelVersionBuilds::DeployBuild(QelFile(QelString(L"C:\\apps\\quelmarin-creo\\")),
                                              QelFile(QelString(L"C:\\apps\\update.zip")), latest);
@@ -92,14 +99,14 @@ TEST_F(LauncherDeploy, ReplacesTheInstalledFolderWhole) {
     InstallOld();
     // What an interrupted update left behind is cleared first, and does not
     // get in the way.
-    mkdir(Posix("apps/quelmarin-creo.new").c_str(), 0755);
-    WriteFile(Posix("apps/quelmarin-creo.new/stale.txt"), "stale");
-    mkdir(Posix("apps/quelmarin-creo.old").c_str(), 0755);
-    WriteFile(Posix("apps/update.zip.part"), "partial");
+    const std::string ended = std::to_string(EndedProcessId());
+    mkdir(Posix("apps/quelmarin-creo." + ended + ".new").c_str(), 0755);
+    WriteFile(Posix("apps/quelmarin-creo." + ended + ".new/stale.txt"), "stale");
+    mkdir(Posix("apps/quelmarin-creo." + ended + ".old").c_str(), 0755);
+    WriteFile(Posix("apps/update.zip." + ended + ".part"), "partial");
     GoodBuild().WriteTo(Posix("apps/update.zip"));
 
-    QelVersionBuilds::RemoveUpdateLeftovers(QelFile(QelString(L"C:\\apps\\quelmarin-creo\\")),
-                                            QelFile(QelString(L"C:\\apps\\update.zip")));
+    RemoveLeftovers();
     const quelmarin::QelError result = Deploy();
     EXPECT_EQ(result.GetCode(), 0) << result.GetMessage();
     EXPECT_EQ(ReadTree(Posix("apps/quelmarin-creo")), NewBuild);
@@ -110,21 +117,88 @@ TEST_F(LauncherDeploy, ReplacesTheInstalledFolderWhole) {
 }
 
 // An update stopped between moving the installed folder aside and moving
-// the new one in left the application only in its old folder: it goes back
-// into place, and what else was left goes.
-TEST_F(LauncherDeploy, AnOldFolderLeftInsteadOfTheApplicationGoesBackIntoPlace) {
-    InstallOld();
-    const Tree installed = ReadTree(Posix("apps/quelmarin-creo"));
-    ASSERT_EQ(rename(Posix("apps/quelmarin-creo").c_str(), Posix("apps/quelmarin-creo.old").c_str()), 0);
-    mkdir(Posix("apps/quelmarin-creo.new").c_str(), 0755);
-    WriteFile(Posix("apps/quelmarin-creo.new/half.txt"), "half");
+// the new one in left the application only in an old folder. The whole one
+// goes back into place; nothing whole is removed while the application has
+// no whole folder; names an update does not make are never touched.
+TEST_F(LauncherDeploy, AWholeOldFolderGoesBackIntoPlace) {
+    const std::string ended = std::to_string(EndedProcessId());
+    const std::string otherEnded = std::to_string(EndedProcessId());
+    const std::string whole = "quelmarin-creo." + ended + ".old";
+    const std::string partial = "quelmarin-creo." + otherEnded + ".old";
+    const std::string third = std::to_string(EndedProcessId());
+    // A user's own copies, and names an update never writes.
+    const std::vector<std::string> foreign = {"quelmarin-creo.20240101.old", "Quelmarin-Creo." + third + ".OLD",
+                                              "quelmarin-creo.old", "quelmarin-creo.0" + ended + ".old",
+                                              "quelmarin-creo.1.old"};
+    struct Case {
+        const char* name;
+        // What stands at the application's path: nothing, a file, a folder
+        // without its library.
+        const char* inPlace;
+        bool wholeOld;
+        bool restored;
+    } cases[] = {
+        {"missing folder", "", true, true},
+        {"a file in its place", "file", true, true},
+        {"a partial folder", "partial", true, true},
+        {"only a partial old folder", "", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir::RemoveTree(Posix("apps"));
+        mkdir(Posix("apps").c_str(), 0755);
+        InstallOld();
+        const Tree installed = ReadTree(Posix("apps/quelmarin-creo"));
+        if (c.wholeOld) {
+            ASSERT_EQ(rename(Posix("apps/quelmarin-creo").c_str(), Posix("apps/" + whole).c_str()), 0);
+        } else {
+            ASSERT_TRUE(TempDir::RemoveTree(Posix("apps/quelmarin-creo")));
+        }
+        mkdir(Posix("apps/" + partial).c_str(), 0755);
+        mkdir(Posix("apps/" + partial + "/text").c_str(), 0755);
+        if (std::string(c.inPlace) == "file") WriteFile(Posix("apps/quelmarin-creo"), "not an installation");
+        if (std::string(c.inPlace) == "partial") {
+            mkdir(Posix("apps/quelmarin-creo").c_str(), 0755);
+            mkdir(Posix("apps/quelmarin-creo/text").c_str(), 0755);
+        }
+        for (const std::string& name : foreign) {
+            mkdir(Posix("apps/" + name).c_str(), 0755);
+            WriteFile(Posix("apps/" + name + "/keep.txt"), "keep");
+        }
 
-    QelVersionBuilds::RemoveUpdateLeftovers(QelFile(QelString(L"C:\\apps\\quelmarin-creo\\")),
-                                            QelFile(QelString(L"C:\\apps\\update.zip")));
-    EXPECT_EQ(ReadTree(Posix("apps/quelmarin-creo")), installed);
-    for (const auto& entry : ReadTree(Posix("apps"))) {
-        EXPECT_EQ(entry.first.substr(0, entry.first.find('/', 1)), "/quelmarin-creo") << entry.first;
+        RemoveLeftovers();
+
+        const Tree apps = ReadTree(Posix("apps"));
+        if (c.restored) {
+            EXPECT_EQ(ReadTree(Posix("apps/quelmarin-creo")), installed);
+            EXPECT_EQ(apps.count("/" + whole), 0u);
+        } else {
+            EXPECT_EQ(apps.count("/quelmarin-creo"), 0u);
+        }
+        EXPECT_EQ(apps.count("/" + partial), 0u);
+        for (const std::string& name : foreign) EXPECT_EQ(apps.count("/" + name + "/keep.txt"), 1u) << name;
     }
+}
+
+// Two whole old folders: the newer build goes back; the other stays only
+// until the application is whole again, then goes too.
+TEST_F(LauncherDeploy, TheNewestWholeOldFolderIsChosen) {
+    const std::string first = std::to_string(EndedProcessId());
+    const std::string second = std::to_string(EndedProcessId());
+    for (const std::string& id : {first, second}) {
+        const std::string folder = "apps/quelmarin-creo." + id + ".old";
+        for (const std::string& sub : {folder, folder + "/bin", folder + "/text"}) mkdir(Posix(sub).c_str(), 0755);
+    }
+    quelmarin::testing::CopyFile(QEL_SAMPLE_APP_OLD, Posix("apps/quelmarin-creo." + first + ".old/bin/quelmarin-creo.dll"));
+    quelmarin::testing::CopyFile(QEL_SAMPLE_APP_NEW, Posix("apps/quelmarin-creo." + second + ".old/bin/quelmarin-creo.dll"));
+
+    RemoveLeftovers();
+
+    EXPECT_TRUE(quelmarin::testing::ReadAll(Posix("apps/quelmarin-creo/bin/quelmarin-creo.dll")) ==
+                quelmarin::testing::ReadAll(QEL_SAMPLE_APP_NEW));
+    const Tree apps = ReadTree(Posix("apps"));
+    EXPECT_EQ(apps.count("/quelmarin-creo." + first + ".old"), 0u);
+    EXPECT_EQ(apps.count("/quelmarin-creo." + second + ".old"), 0u);
 }
 
 TEST_F(LauncherDeploy, MovesABuildInAVersionFolderUp) {

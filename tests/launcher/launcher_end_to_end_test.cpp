@@ -32,6 +32,7 @@ namespace {
 
 using quelmarin::testing::BackgroundTool;
 using quelmarin::testing::CopyFile;
+using quelmarin::testing::EndedProcessId;
 using quelmarin::testing::Exists;
 using quelmarin::testing::MakeFolders;
 using quelmarin::testing::ReadAll;
@@ -101,8 +102,21 @@ Lines DownloadStart(const std::string& installed) {
             Info("Downloading update for Quelmarin...")};
 }
 
-Lines DeployedLines() {
+// The lines of a first installation's deployment.
+Lines InstalledLines() {
     return {Text("Download complete! Deploying the update..."),
+            Text("Successfully updated to the latest version of Quelmarin! Please check the message log for more "
+                 "info.")};
+}
+
+// The lines of a checked download's deployment: the application leaves the
+// host only for the swap and comes back as the new build.
+Lines DeployedLines(const std::string& installed) {
+    return {Text("Download complete! Deploying the update..."),
+            Stopped(installed),
+            "unload: Quelmarin -> 0",
+            Started(NewVersion),
+            Loaded,
             Text("Successfully updated to the latest version of Quelmarin! Please check the message log for more "
                  "info.")};
 }
@@ -237,10 +251,10 @@ protected:
         return requests;
     }
 
-    ToolResult Simulate(const Lines& options = {}) {
+    ToolResult Simulate(const Lines& options = {}, const ToolEnvironment& extra = {}) {
         Lines command = {QEL_HOST_SIMULATOR, "--launcher", LauncherDll};
         command.insert(command.end(), options.begin(), options.end());
-        const ToolEnvironment environment = {
+        ToolEnvironment environment = {
             {"QEL_DRIVE_ROOT", drives_},
             {"LocalAppData", LocalAppData},
             {"AppData", RoamingAppData},
@@ -250,6 +264,7 @@ protected:
             {"NO_PROXY", "*"},
             {"no_proxy", "*"},
         };
+        environment.insert(environment.end(), extra.begin(), extra.end());
         return RunTool(command, environment);
     }
 
@@ -280,7 +295,7 @@ TEST_F(LauncherEndToEnd, FirstInstallationDeploysAndLoadsTheLatestBuild) {
 
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(Events(result),
-              Join({{Info("No existing Quelmarin installation found.")}, DownloadStart("0.0.0.0"), DeployedLines(),
+              Join({{Info("No existing Quelmarin installation found.")}, DownloadStart("0.0.0.0"), InstalledLines(),
                     {Started(NewVersion), Loaded, Info(UpToDate), "initialize: 0", Stopped(NewVersion),
                      "unload: Quelmarin -> 0", "terminate: done"}}))
         << Show(result.Lines());
@@ -352,7 +367,7 @@ TEST_F(LauncherEndToEnd, TheBuildFollowsTheHostRelease) {
         if (!c.fetched.empty()) {
             EXPECT_EQ(archives, Lines{c.fetched});
             EXPECT_EQ(Events(result), Join({{Info("No existing Quelmarin installation found.")},
-                                            DownloadStart("0.0.0.0"), DeployedLines(),
+                                            DownloadStart("0.0.0.0"), InstalledLines(),
                                             {Started(NewVersion), Loaded, Info(UpToDate), "initialize: 0",
                                              Stopped(NewVersion), "unload: Quelmarin -> 0", "terminate: done"}}))
                 << Show(result.Lines());
@@ -423,10 +438,10 @@ TEST_F(LauncherEndToEnd, AnUpdateAnsweredYesReplacesTheApplication) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(Events(result),
               Join({{Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion), Loaded,
-                     Question(OldVersion, NewVersion, "yes"), Stopped(OldVersion), "unload: Quelmarin -> 0"},
-                    DownloadStart(OldVersion), DeployedLines(),
-                    {Started(NewVersion), Loaded, Info(UpgradeComplete), "initialize: 0", Stopped(NewVersion),
-                     "unload: Quelmarin -> 0", "terminate: done"}}))
+                     Question(OldVersion, NewVersion, "yes")},
+                    DownloadStart(OldVersion), DeployedLines(OldVersion),
+                    {Info(UpgradeComplete), "initialize: 0", Stopped(NewVersion), "unload: Quelmarin -> 0",
+                     "terminate: done"}}))
         << Show(result.Lines());
 
     const Tree app = AppTree();
@@ -447,10 +462,9 @@ TEST_F(LauncherEndToEnd, TheCommandAsksAndReportsInDialogs) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(Events(result),
               Join({{Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion), Loaded,
-                     Question(OldVersion, NewVersion, "no"), "initialize: 0", Question(OldVersion, NewVersion, "yes"),
-                     Stopped(OldVersion), "unload: Quelmarin -> 0"},
-                    DownloadStart(OldVersion), DeployedLines(),
-                    {Started(NewVersion), Loaded, Dialog("Please select an option to proceed.", UpgradeComplete, "ok"),
+                     Question(OldVersion, NewVersion, "no"), "initialize: 0", Question(OldVersion, NewVersion, "yes")},
+                    DownloadStart(OldVersion), DeployedLines(OldVersion),
+                    {Dialog("Please select an option to proceed.", UpgradeComplete, "ok"),
                      "command: quelmarin_update -> 0", Stopped(NewVersion), "unload: Quelmarin -> 0",
                      "terminate: done"}}))
         << Show(result.Lines());
@@ -490,8 +504,10 @@ TEST_F(LauncherEndToEnd, AFailedUpdateKeepsTheInstalledApplication) {
         const char* name;
         void (*damage)(const std::string& archive);
         bool downloads;  // the archive arrives, its deployment fails
+        Lines builds = {"--build", "2 M180"};
     } cases[] = {
         {"missing archive", [](const std::string& archive) { std::remove(archive.c_str()); }, false},
+        {"a build for another host only", [](const std::string&) {}, false, {"--build", "2 M190"}},
         {"corrupt archive",
          [](const std::string& archive) {
              const std::string bytes = ReadAll(archive);
@@ -516,8 +532,8 @@ TEST_F(LauncherEndToEnd, AFailedUpdateKeepsTheInstalledApplication) {
         TearDown();
         SetUp();
         InstallApp(QEL_SAMPLE_APP_OLD);
-        Publish(QEL_SAMPLE_APP_NEW);
-        c.damage(ArchiveOf(NewVersion));
+        Publish(QEL_SAMPLE_APP_NEW, c.builds);
+        if (c.builds[1] == "2 M180") c.damage(ArchiveOf(NewVersion));
         StartStorage();
         const Tree before = AppTree();
 
@@ -542,16 +558,19 @@ TEST_F(LauncherEndToEnd, AFailedUpdateKeepsTheInstalledApplication) {
             failure = {deploying, *(at + 1),
                        Text("Could not deploy the Quelmarin update... please contact Quelmarin support.")};
         } else {
-            failure = {Error("Could not download the update package properly."),
+            failure = {Error(c.builds[1] == "2 M180" ? "Could not download the update package properly."
+                                                      : "Couldn't find a build that matches the desired configuration"),
                        Error("Could not download update for Quelmarin... Please check the message log for more "
                              "info.")};
         }
+        // Everything that can fail is done before the application leaves
+        // the host: it runs on as it was.
         EXPECT_EQ(Events(result),
                   Join({{Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion), Loaded,
-                         Question(OldVersion, NewVersion, "yes"), Stopped(OldVersion), "unload: Quelmarin -> 0"},
+                         Question(OldVersion, NewVersion, "yes")},
                         DownloadStart(OldVersion), failure,
-                        {Error(DownloadFailedReport), "initialize: 0", "unload: Quelmarin -> -2",
-                         "terminate: done"}}))
+                        {Error(DownloadFailedReport), "initialize: 0", Stopped(OldVersion),
+                         "unload: Quelmarin -> 0", "terminate: done"}}))
             << Show(result.Lines());
 
         EXPECT_EQ(AppTree(), before);
@@ -571,6 +590,7 @@ TEST_F(LauncherEndToEnd, AFailedUpdateKeepsTheInstalledApplication) {
     }
 }
 
+
 // The names directly inside the product folder.
 std::vector<std::string> TopNames(const Tree& tree) {
     std::vector<std::string> names;
@@ -580,12 +600,30 @@ std::vector<std::string> TopNames(const Tree& tree) {
     return names;
 }
 
-// A process id that no running process has: a child that has ended.
-pid_t EndedProcessId() {
-    const pid_t child = fork();
-    if (child == 0) _exit(0);
-    waitpid(child, nullptr, 0);
-    return child;
+// A new build the host refuses to load: the installed one goes back into
+// its folder and into the host, and the failure is reported.
+TEST_F(LauncherEndToEnd, ANewBuildTheHostRefusesGivesBackTheInstalledOne) {
+    InstallApp(QEL_SAMPLE_APP_OLD);
+    Publish(QEL_SAMPLE_APP_NEW);
+    StartStorage();
+    const Tree before = AppTree();
+
+    const ToolResult result = Simulate({"--answer", "yes", "--load-error", "2:-1"});
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(Events(result),
+              Join({{Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion), Loaded,
+                     Question(OldVersion, NewVersion, "yes")},
+                    DownloadStart(OldVersion),
+                    {Text("Download complete! Deploying the update..."), Stopped(OldVersion),
+                     "unload: Quelmarin -> 0", "load: " + AppDll + " -> -1", Started(OldVersion), Loaded,
+                     Error("Could not start the application properly after the update.\\n\\nPlease contact "
+                           "Quelmarin support."),
+                     "initialize: 0", Stopped(OldVersion), "unload: Quelmarin -> 0", "terminate: done"}}))
+        << Show(result.Lines());
+    EXPECT_EQ(AppTree(), before);
+    EXPECT_EQ(TopNames(ReadTree(OnDrive(ProductFolder))),
+              (Lines{"quelmarin-creo", "quelmarin-creo.lock", "quelmarin-launcher"}));
 }
 
 const std::string AnotherSession =
@@ -614,11 +652,12 @@ TEST_F(LauncherEndToEnd, AnUpdateLockedByAnotherSessionTouchesNothing) {
     EXPECT_EQ(locked.status, 0) << locked.err;
     EXPECT_EQ(Events(locked),
               Join({{Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion), Loaded,
-                     Question(OldVersion, NewVersion, "yes"), Stopped(OldVersion), "unload: Quelmarin -> 0"},
+                     Question(OldVersion, NewVersion, "yes")},
                     checked,
                     {Error(AnotherSession),
                      Error("Could not download update for Quelmarin... Please check the message log for more info."),
-                     Error(DownloadFailedReport), "initialize: 0", "unload: Quelmarin -> -2", "terminate: done"}}))
+                     Error(DownloadFailedReport), "initialize: 0", Stopped(OldVersion), "unload: Quelmarin -> 0",
+                     "terminate: done"}}))
         << Show(locked.Lines());
     EXPECT_EQ(AppTree(), before);
     EXPECT_EQ(TopNames(ReadTree(OnDrive(ProductFolder))), productBefore);
@@ -663,12 +702,14 @@ TEST_F(LauncherEndToEnd, AnUpdateRemovesTheLeftoversOfAnInterruptedOne) {
     const std::string product = OnDrive(ProductFolder) + "/";
     const std::string ended = std::to_string(EndedProcessId());
     const std::string running = std::to_string(getpid());
-    const Lines leftovers = {"update.zip.part", "update.zip." + ended + ".part", "quelmarin-creo.new",
-                             "quelmarin-creo.old", "quelmarin-creo." + ended + ".new",
+    const Lines leftovers = {"update.zip." + ended + ".part", "quelmarin-creo." + ended + ".new",
                              "quelmarin-creo." + ended + ".old"};
-    // Those of a running process, and names that only look alike, stay.
+    // Those of a running process, and names an update does not give (a
+    // user's own copies among them), stay.
     const Lines kept = {"quelmarin-creo." + running + ".new", "update.zip." + running + ".part",
-                        "quelmarin-creo.notes", "quelmarin-creo.x1.old", "other.zip.part"};
+                        "quelmarin-creo.notes", "quelmarin-creo.x1.old", "other.zip.part", "update.zip.part",
+                        "quelmarin-creo.new", "quelmarin-creo.old", "quelmarin-creo.20240101.old",
+                        "Quelmarin-Creo.777777.OLD"};
     for (const std::string& name : leftovers) {
         if (name.find(".zip.") != std::string::npos) {
             std::ofstream(product + name) << "partial";
@@ -687,6 +728,37 @@ TEST_F(LauncherEndToEnd, AnUpdateRemovesTheLeftoversOfAnInterruptedOne) {
     expected.insert(expected.end(), {"quelmarin-creo", "quelmarin-creo.lock", "quelmarin-launcher"});
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(TopNames(ReadTree(OnDrive(ProductFolder))), expected);
+}
+
+// A host killed between moving the installed folder aside and moving the
+// new build in: the next start, even offline, puts the installation back
+// before it reaches the network, loads it, and leaves nothing beside it.
+TEST_F(LauncherEndToEnd, AnInterruptedSwapIsRepairedAtTheNextStart) {
+    InstallApp(QEL_SAMPLE_APP_OLD);
+    Publish(QEL_SAMPLE_APP_NEW);
+    StartStorage();
+    const Tree before = AppTree();
+
+    const ToolResult killed = Simulate({"--answer", "yes"}, {{"LD_PRELOAD", QEL_KILL_AFTER_RENAME},
+                                                             {"QEL_KILL_AFTER_RENAME_TO", ".old"},
+                                                             {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+    ASSERT_EQ(killed.status, -1) << Show(killed.Lines());
+    ASSERT_FALSE(Exists(OnDrive(AppFolder)));
+
+    // The storage is out of reach from now on.
+    server_->Stop(SIGTERM);
+    server_.reset();
+    const ToolResult next = Simulate();
+
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.LinesOf({"message: MESSAGE_INFO_S | Found", "message: MESSAGE_INFO_S | No existing",
+                            "message: QEL_SAMPLE_APP_S", "load:"}),
+              (Lines{Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion), Loaded,
+                     Stopped(OldVersion)}))
+        << Show(next.Lines());
+    EXPECT_EQ(AppTree(), before);
+    EXPECT_EQ(TopNames(ReadTree(OnDrive(ProductFolder))),
+              (Lines{"quelmarin-creo", "quelmarin-creo.lock", "quelmarin-launcher", "update.zip"}));
 }
 
 // Two host sessions that accept the same update at once: one updates, the
@@ -744,16 +816,17 @@ TEST_F(LauncherEndToEnd, TheLocalEnvironmentDownloadsNothing) {
     EXPECT_FALSE(Exists(OnDrive(AppFolder)));
     EXPECT_TRUE(StorageRequests().empty());
 
-    // An update the user accepts is skipped the same way; the application
-    // stays unloaded until the next start.
+    // An update the user accepts is skipped the same way, before the
+    // application leaves the host: it runs on.
     InstallApp(QEL_SAMPLE_APP_OLD);
     const Tree before = AppTree();
     const ToolResult update = Simulate({"--answer", "yes"});
     EXPECT_EQ(Events(update),
               (Lines{Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion), Loaded,
-                     Question(OldVersion, NewVersion, "yes"), Stopped(OldVersion), "unload: Quelmarin -> 0",
+                     Question(OldVersion, NewVersion, "yes"),
                      Error("This is a local installation of Quelmarin. Skipping automatic update..."),
-                     Error(DownloadFailedReport), "initialize: 0", "unload: Quelmarin -> -2", "terminate: done"}))
+                     Error(DownloadFailedReport), "initialize: 0", Stopped(OldVersion), "unload: Quelmarin -> 0",
+                     "terminate: done"}))
         << Show(update.Lines());
     EXPECT_EQ(AppTree(), before);
     for (const std::string& request : StorageRequests()) {

@@ -15,7 +15,13 @@ namespace platform {
 // without sharing is on Windows.
 ExclusiveFileHandle OpenExclusiveFile(const std::wstring& path, bool* heldElsewhere) {
     if (heldElsewhere != nullptr) *heldElsewhere = false;
-    const int descriptor = open(ToPosixPath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const std::string posixPath = ToPosixPath(path);
+    int descriptor = open(posixPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // A lock file this user may not write (left by a run with other rights)
+    // still locks: the lock is taken on the open file, whatever its mode.
+    if (descriptor < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        descriptor = open(posixPath.c_str(), O_RDONLY | O_CLOEXEC);
+    }
     if (descriptor < 0) return INVALID_EXCLUSIVE_FILE;
     int locked = -1;
     do {

@@ -18,5 +18,11 @@ bool IsProcessRunning(unsigned long processId) {
     return ::kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
 }
 
+bool CanBeProcessId(unsigned long processId) {
+    // The kernel never hands out ids beyond this bound, whatever pid_max says.
+    constexpr unsigned long kLargestProcessId = 4194304ul;
+    return processId > 0 && processId <= kLargestProcessId;
+}
+
 }  // namespace platform
 }  // namespace quelmarin

@@ -11,5 +11,9 @@ unsigned long GetCurrentProcessId();
 // ids) gives false.
 bool IsProcessRunning(unsigned long processId);
 
+// Whether a process could have this id at all on this system (above 0 and
+// within the system's range of ids).
+bool CanBeProcessId(unsigned long processId);
+
 }  // namespace platform
 }  // namespace quelmarin
