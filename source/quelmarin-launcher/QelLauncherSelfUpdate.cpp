@@ -21,11 +21,6 @@ const wchar_t* const kNoUpdateResource = L"Can't find the update resource";
 const wchar_t* const kNoUpdater = L"Can't find the updater";
 constexpr double kUpdateTextTimeout = 20.0;
 
-class NullStream : public std::ostream {
-public:
-    NullStream() : std::ostream(nullptr) {}
-};
-
 }  // namespace
 
 std::vector<QelString> QelVersionBuilds::UpdaterArguments(const QelFile& updater, bool minimalUserActions) {
@@ -40,11 +35,11 @@ QelError QelVersionBuilds::CheckLauncherUpdates(bool minimalUserActions) {
     QelServerHttpMessage request(QelServerHttpMethod::GET, LauncherUpdateUrl(), QelString(),
                                  QelServerHttpContentType::JSON);
     request.SetTimeout(kUpdateTextTimeout);
-    NullStream quiet;
+    QelNullStream quiet;
     // The update text is plain text, which Send takes for an error answer:
     // only the text itself decides.
     request.Send(false, quiet);
-    if (!request.GetResponse().MatchesWildcard(kProductWordPattern)) {
+    if (!IsSuccessStatus(request.GetResponseCode()) || !request.GetResponse().MatchesWildcard(kProductWordPattern)) {
         return QelError(QelErrorCode::ITEM_NOT_FOUND, kNoUpdateResource);
     }
 

@@ -33,14 +33,11 @@ const wchar_t* const kDownloadFailed = L"Could not download the update package p
 
 // From this major version on a build folder is the build's dotted version.
 constexpr int kLastLetterFolderMajor = 4;
+// The version list is a small text: a minute is far above what it takes.
+constexpr double kVersionListTimeout = 60.0;
 
 // Failure texts of the HTTP layer go nowhere: the launcher reports in its
 // own words.
-class NullStream : public std::ostream {
-public:
-    NullStream() : std::ostream(nullptr) {}
-};
-
 }  // namespace
 
 QelVersionBuilds::QelVersionBuilds(const QelVersion& latestVersion, const QelString& application,
@@ -130,9 +127,14 @@ QelString QelVersionBuilds::LauncherInstallerUrl() {
 QelVersionBuilds QelVersionBuilds::FetchLatestVersion(const QelString& productWord) {
     QelServerHttpMessage request(QelServerHttpMethod::GET, VersionListUrl(productWord), QelString(),
                                  QelServerHttpContentType(QelString()));
-    NullStream quiet;
+    QelNullStream quiet;
+    request.SetTimeout(kVersionListTimeout);
     const QelError sent = request.Send(false, quiet);
-    if (sent.IsError() || request.GetResponse().empty()) return QelVersionBuilds();
+    // Only a successful answer is the list (a redirect's or an error page's
+    // body is not).
+    if (sent.IsError() || !IsSuccessStatus(request.GetResponseCode()) || request.GetResponse().empty()) {
+        return QelVersionBuilds();
+    }
     return QelVersionBuilds(request.GetResponse());
 }
 
@@ -159,7 +161,7 @@ QelError QelVersionBuilds::DownloadBuild(const QelVersionBuilds& list, const Qel
     QelServerHttpMessage request(QelServerHttpMethod::GET,
                                  BuildArchiveUrl(productWord, list.GetLatestVersion(), build), QelString(),
                                  QelServerHttpContentType(QelString()));
-    NullStream quiet;
+    QelNullStream quiet;
     QelError downloaded = request.Download(target, false, quiet);
     if (downloaded.IsError()) downloaded.SetMessage(kDownloadFailed);
     return downloaded;

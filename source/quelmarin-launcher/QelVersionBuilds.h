@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <vector>
 
 #include "common/files/QelFile.h"
@@ -10,6 +11,16 @@
 #include "common/foundation/QelVersion.h"
 
 namespace quelmarin {
+
+// An output stream that drops what is written: the storage requests write
+// no log of their own.
+class QelNullStream : public std::ostream {
+public:
+    QelNullStream() : std::ostream(nullptr) {}
+};
+
+// A successful HTTP answer (200 to 299): only such an answer is data.
+inline bool IsSuccessStatus(long status) { return status >= 200 && status <= 299; }
 
 // The version list of one product on the update storage ("latest_version.txt":
 // the latest version, the application's name and one build per supported host

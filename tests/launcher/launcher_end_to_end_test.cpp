@@ -227,13 +227,16 @@ protected:
     // The storage server on the build's fixed port; a port still held by a
     // server of an earlier test, or of a test run in another build tree
     // (they share the port), is waited for.
-    void StartStorage() {
+    // faults: "--fault" options of the server (a path answered as a broken
+    // network would).
+    void StartStorage(const Lines& faults = {}) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
             server_ = std::make_unique<BackgroundTool>();
-            ASSERT_TRUE(server_->Start({QEL_STORAGE_SERVER, "--root", storage_, "--cert",
-                                        certificates_ + "/server.pem", "--key", certificates_ + "/server.key",
-                                        "--port", std::to_string(port_)}));
+            Lines command = {QEL_STORAGE_SERVER, "--root", storage_, "--cert", certificates_ + "/server.pem",
+                             "--key", certificates_ + "/server.key", "--port", std::to_string(port_)};
+            command.insert(command.end(), faults.begin(), faults.end());
+            ASSERT_TRUE(server_->Start(command));
             std::string line;
             if (server_->ReadLine(line, 5000) && line.rfind("listening:", 0) == 0) return;
             server_->Stop(SIGKILL);
@@ -598,6 +601,52 @@ std::vector<std::string> TopNames(const Tree& tree) {
         if (entry.first.find('/', 1) == std::string::npos) names.push_back(entry.first.substr(1));
     }
     return names;
+}
+
+// A redirect's body is no data: not as the version list, not as the
+// archive. Nothing is saved or changed, and the application runs on.
+TEST_F(LauncherEndToEnd, ARedirectIsNoAnswer) {
+    struct Case {
+        const char* name;
+        std::string path;
+        Lines failure;
+    } cases[] = {
+        {"archive", "/creo/" + NewVersion + "/2/M180/quelmarin-v" + NewVersion + ".zip",
+         {Error("Could not download the update package properly."),
+          Error("Could not download update for Quelmarin... Please check the message log for more info.")}},
+        {"version list", "/creo/latest_version.txt", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        InstallApp(QEL_SAMPLE_APP_OLD);
+        Publish(QEL_SAMPLE_APP_NEW);
+        StartStorage({"--fault", c.path + "=redirect"});
+        const Tree before = AppTree();
+
+        // Without a list there is no question.
+        const ToolResult result = Simulate(c.failure.empty() ? Lines{} : Lines{"--answer", "yes"});
+
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(result.Lines(Text("Download complete!")).empty()) << Show(result.Lines());
+        EXPECT_TRUE(result.Lines(Text("Successfully updated")).empty()) << Show(result.Lines());
+        if (!c.failure.empty()) {
+            EXPECT_EQ(Events(result),
+                      Join({{Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion), Loaded,
+                             Question(OldVersion, NewVersion, "yes")},
+                            DownloadStart(OldVersion), c.failure,
+                            {Error(DownloadFailedReport), "initialize: 0", Stopped(OldVersion),
+                             "unload: Quelmarin -> 0", "terminate: done"}}))
+                << Show(result.Lines());
+        } else {
+            EXPECT_EQ(result.Lines(Error("Couldn't retrieve proper version from the server.")).size(), 1u)
+                << Show(result.Lines());
+        }
+        EXPECT_EQ(AppTree(), before);
+        EXPECT_EQ(TopNames(ReadTree(OnDrive(ProductFolder))),
+                  (Lines{"quelmarin-creo", "quelmarin-creo.lock", "quelmarin-launcher"}));
+    }
 }
 
 // A new build the host refuses to load: the installed one goes back into

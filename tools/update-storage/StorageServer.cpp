@@ -8,7 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <map>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -31,6 +34,13 @@ Options (VALUE may also be given as --option=VALUE):
   --cert FILE    the server certificate (PEM), e.g. from scripts/make-test-ca.sh
   --key FILE     its private key (PEM)
   --port N       the port (default 0: any free port)
+  --fault PATH=KIND
+                 answer the request for PATH (as "/creo/latest_version.txt")
+                 the way a broken or hostile network would, for trying the
+                 launcher against it (repeatable). KIND is one of:
+                   redirect   302 with a 12-byte body and no file
+                   endless    200 with a body that never ends
+                   pace:N     the file, N bytes a second
   --help         show this text
 
 Prints "listening: https://127.0.0.1:PORT/" once it accepts connections, then
@@ -97,6 +107,47 @@ bool ResolvePath(const std::string& realRoot, const std::string& requestPath, st
     return stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// How the request for one path is to go wrong.
+struct Fault {
+    enum Kind { Redirect, Endless, Pace } kind;
+    long bytesPerSecond;
+};
+
+bool ParseFault(const std::string& text, std::map<std::string, Fault>& faults) {
+    const size_t equals = text.rfind('=');
+    if (equals == std::string::npos || equals == 0 || text[0] != '/') return false;
+    const std::string path = text.substr(0, equals);
+    const std::string kind = text.substr(equals + 1);
+    if (kind == "redirect") {
+        faults[path] = {Fault::Redirect, 0};
+    } else if (kind == "endless") {
+        faults[path] = {Fault::Endless, 0};
+    } else if (kind.rfind("pace:", 0) == 0) {
+        char* end = nullptr;
+        const long rate = std::strtol(kind.c_str() + 5, &end, 10);
+        if (*end != '\0' || rate <= 0) return false;
+        faults[path] = {Fault::Pace, rate};
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Answers the request as a redirect or an endless body (a paced answer
+// still serves the file, and is made where the file is).
+void AnswerWithFault(const Fault& fault, httplib::Response& response) {
+    if (fault.kind == Fault::Redirect) {
+        response.status = 302;
+        response.set_header("Location", "/moved");
+        response.set_content("Moved here.\n", "text/plain");
+    } else if (fault.kind == Fault::Endless) {
+        response.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink& sink) {
+            static const std::string block(64 * 1024, 'x');
+            return sink.write(block.data(), block.size());
+        });
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,6 +155,7 @@ int main(int argc, char** argv) {
     std::string cert;
     std::string key;
     int port = 0;
+    std::map<std::string, Fault> faults;
     quelmarin::tools::OptionReader arguments(argc, argv);
     while (arguments.Next()) {
         const std::string& name = arguments.Name();
@@ -111,11 +163,12 @@ int main(int argc, char** argv) {
             std::fputs(Usage, stdout);
             return 0;
         }
-        if (name != "--root" && name != "--cert" && name != "--key" && name != "--port") {
+        if (name != "--root" && name != "--cert" && name != "--key" && name != "--port" && name != "--fault") {
             return Fail("unknown option: " + arguments.Argument() + " (try --help)");
         }
         if (!arguments.TakeValue()) return Fail(name + " needs a value");
         const std::string& value = arguments.Value();
+        if (name == "--fault" && !ParseFault(value, faults)) return Fail("bad fault: " + value);
         if (name == "--root") root = value;
         if (name == "--cert") cert = value;
         if (name == "--key") key = value;
@@ -152,7 +205,12 @@ int main(int argc, char** argv) {
     if (!server.is_valid()) return Fail("cannot use the certificate " + cert + " and key " + key);
     // Files are streamed from disk a chunk at a time, never held whole. A HEAD
     // request gets the same headers without the body.
-    server.Get(R"(/.*)", [servedRoot](const httplib::Request& request, httplib::Response& response) {
+    server.Get(R"(/.*)", [servedRoot, faults](const httplib::Request& request, httplib::Response& response) {
+        const auto fault = faults.find(request.path);
+        if (fault != faults.end() && fault->second.kind != Fault::Pace) {
+            AnswerWithFault(fault->second, response);
+            return;
+        }
         std::string path;
         const int descriptor = ResolvePath(servedRoot, request.path, path) ? open(path.c_str(), O_RDONLY) : -1;
         struct stat info {};
@@ -162,9 +220,14 @@ int main(int argc, char** argv) {
             return;
         }
         const std::shared_ptr<OpenFile> file = std::make_shared<OpenFile>(descriptor);
+        const long pace = fault != faults.end() ? fault->second.bytesPerSecond : 0;
         response.set_content_provider(static_cast<size_t>(info.st_size), ContentTypeOf(path),
-                                      [file](size_t offset, size_t length, httplib::DataSink& sink) {
-                                          return file->Send(offset, length, sink);
+                                      [file, pace](size_t offset, size_t length, httplib::DataSink& sink) {
+                                          if (pace <= 0) return file->Send(offset, length, sink);
+                                          // A trickle: one small piece a second.
+                                          std::this_thread::sleep_for(std::chrono::seconds(1));
+                                          const size_t piece = std::min(length, static_cast<size_t>(pace));
+                                          return file->Send(offset, piece, sink);
                                       });
     });
     // The headers and the first part of the body go out at once: without
