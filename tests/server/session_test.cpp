@@ -130,6 +130,16 @@ TEST_F(SessionTest, UserFileReadsEachForm) {
     EXPECT_FALSE(QelUserFile::Read(user).IsError());
     EXPECT_EQ(user.GetEmail(), L"bob@example.com");
     EXPECT_EQ(user.GetPassword(), L"pw");
+
+    // A write cut short can leave the file padded with NULs: the text before
+    // them still reads.
+    WriteUserFile(kEmailOnlyOnDisk + std::string(512, '\0'));
+    QelUser padded;
+    EXPECT_EQ(QelUserFile::Read(padded).GetCode(), 0);
+    EXPECT_EQ(padded.GetEmail(), L"ann@example.com");
+    WriteUserFile(kCachedWithToken + std::string(3, '\0') + "garbage");
+    EXPECT_EQ(QelUserFile::Read(padded).GetCode(), 0);
+    EXPECT_EQ(padded.GetToken(), QelString(kToken));
 }
 
 TEST_F(SessionTest, UserFileIsWrittenIndentedForItsOwnerOnly) {
