@@ -189,6 +189,61 @@ TEST_F(JsonFileTest, ReadDocumentAcrossTheReadBuffer) {
     }
 }
 
+TEST_F(JsonFileTest, ReadDocumentEndsTheTextAtItsFirstNul) {
+    // A write cut short by a crash can leave a file padded with NULs: the
+    // text before them is read, straight from the disk or, when that text
+    // needs Read's treatment, through it.
+    const std::string pad(4096, '\0');
+    const std::string indented = "{\r\n  \"settings\": [\r\n    {\r\n      \"name\": \"UNITS\"\r\n    }\r\n  ]\r\n}";
+    const struct {
+        std::string bytes;
+        const wchar_t* expected;  // null: no JSON
+    } cases[] = {
+        {std::string("{\"a\":1}\0", 8), L"{\"a\":1}"},
+        {std::string("{\"a\":1}\0\0\0garbage", 17), L"{\"a\":1}"},
+        {indented + pad, L"{\"settings\":[{\"name\":\"UNITS\"}]}"},
+        {"\xEF\xBB\xBF{\"a\":1} \r\n" + pad + "{\"b\":2}", L"{\"a\":1}"},
+        // Read's road: a line end inside a string, bytes that are no UTF-8.
+        {"{\"line\":\"one\r\ntwo\"}" + pad, L"{\"line\":\"onetwo\"}"},
+        {"{\"c\":\"caf\xE9\"}" + pad + "\xFF", L"{\"c\":\"caf\u00E9\"}"},
+        // The NUL must follow the whole value.
+        {pad + "{\"a\":1}", nullptr},
+        {"{\"a\":" + pad + "1}", nullptr},
+        {"{\"a\":1} x" + pad, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        MakeFile("data/padded.json", c.bytes);
+        QelJsonDocument document;
+        document.SetObject();
+        EXPECT_EQ(0, JsonFile("data/padded.json").ReadDocument(document).GetCode());
+        EXPECT_EQ(QelString(c.expected != nullptr ? c.expected : L"null"), QelValueJson::ToString(document));
+    }
+
+    // The first NUL at each place around the end of the first read buffer.
+    for (const std::size_t size : {std::size_t{65535}, std::size_t{65536}, std::size_t{65537}}) {
+        SCOPED_TRACE(size);
+        const std::string value = "[\"" + std::string(size - 4, 'y') + "\"]";
+        MakeFile("data/edge.json", value + pad);
+        QelJsonDocument document;
+        EXPECT_EQ(0, JsonFile("data/edge.json").ReadDocument(document).GetCode());
+        ASSERT_TRUE(document.IsArray());
+        EXPECT_EQ(size - 4, document[0].GetStringLength());
+    }
+
+    // A list read one element at a time ends there too.
+    MakeFile("data/list.json", "{\"items\": [1, {\"id\": 2}], \"b\": true}" + pad + "garbage");
+    QelJsonDocument head;
+    std::vector<std::wstring> elements;
+    EXPECT_EQ(0, JsonFile("data/list.json")
+                     .ReadDocumentList(
+                         L"items", head, [](std::size_t listSize) { return listSize == 2; },
+                         [&](const QelJsonValue& element) { elements.push_back(QelJsonWrite(element)); })
+                     .GetCode());
+    EXPECT_EQ(QelString(L"{\"items\":[],\"b\":true}"), QelValueJson::ToString(head));
+    EXPECT_EQ((std::vector<std::wstring>{L"1", L"{\"id\":2}"}), elements);
+}
+
 TEST_F(JsonFileTest, ReadDocumentListSplitsWhatReadDocumentGives) {
     const std::string deep = std::string(QEL_MAX_NESTING_DEPTH - 1, '[') + std::string(QEL_MAX_NESTING_DEPTH - 1, ']');
     const std::string files[] = {

@@ -23,6 +23,12 @@
 namespace quelmarin {
 namespace {
 
+// A literal's bytes, NUL characters included.
+template <std::size_t N>
+std::string Bytes(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
 QelJsonDocument Parse(const std::wstring& text) {
     QelJsonDocument document;
     EXPECT_TRUE(QelJsonParse(document, text)) << std::string(text.begin(), text.end());
@@ -367,7 +373,7 @@ TEST(JsonBuilders, MakeIdArrayKeepsIdsAboveZero) {
 TEST(JsonParse, InvalidTextLeavesTheDocumentNull) {
     const std::wstring invalid[] = {
         L"", L"{", L"<html>oops</html>", L"{\"a\":1} trailing", L"{'a':1}",
-        std::wstring(L"{}\0{}", 5), std::wstring(L"\"a\0b\"", 5),
+        std::wstring(L"\"a\0b\"", 5),
     };
     for (const std::wstring& text : invalid) {
         QelJsonDocument document = Parse(L"{\"old\":1}");
@@ -375,6 +381,37 @@ TEST(JsonParse, InvalidTextLeavesTheDocumentNull) {
         EXPECT_FALSE(QelJsonParse(document, text, &error));
         EXPECT_TRUE(document.IsNull());
         EXPECT_EQ(0u, error.find(L"offset ")) << error;
+    }
+}
+
+TEST(JsonParse, TextEndsAtItsFirstNul) {
+    // A text cut by its first NUL parses as what comes before it (what
+    // follows, even bytes that are no UTF-8, is not read); the NUL must not
+    // stand inside a value or before the root ends.
+    const struct {
+        std::string utf8;
+        const wchar_t* expected;  // null: no JSON
+    } cases[] = {
+        {Bytes("{\"a\":1}\0"), L"{\"a\":1}"},
+        {Bytes("{\"a\":1}\0\0\0garbage"), L"{\"a\":1}"},
+        {Bytes("[1, \"\xC3\xA9\"] \r\n\0{\xFF\xFE"), L"[1,\"\u00E9\"]"},
+        {Bytes("{}\0{}"), L"{}"},
+        {Bytes("\0{\"a\":1}"), nullptr},
+        {Bytes("{\"a\":\0 1}"), nullptr},
+        {Bytes("\"a\0b\""), nullptr},
+        {Bytes("{\"a\":1} x\0"), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        std::wstring wide;
+        QelJsonDecodeUtf8(c.utf8.data(), c.utf8.size(), wide);
+        QelJsonDocument fromWide = Parse(L"{\"old\":1}");
+        QelJsonDocument fromUtf8 = Parse(L"{\"old\":1}");
+        EXPECT_EQ(c.expected != nullptr, QelJsonParse(fromWide, wide));
+        EXPECT_EQ(c.expected != nullptr, QelJsonParseUtf8(fromUtf8, c.utf8));
+        const QelString expected = c.expected != nullptr ? QelString(c.expected) : QelString(L"null");
+        EXPECT_EQ(expected, QelValueJson::ToString(fromWide));
+        EXPECT_EQ(expected, QelValueJson::ToString(fromUtf8));
     }
 }
 

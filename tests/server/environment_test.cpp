@@ -200,7 +200,7 @@ TEST_F(EnvironmentFileTest, ReadsAndWritesProxyFiles) {
     EXPECT_EQ(other.GetPort(), -1);
 }
 
-TEST_F(EnvironmentFileTest, FindsLocalFilesInTheirThreeFolders) {
+TEST_F(EnvironmentFileTest, FindsLocalFilesInTheProductAndHostFoldersOnly) {
     const std::string product = std::string(kProductFolder) + "/config/quelmarin-server.txt";
     const std::string host = "Creo 9/Common Files/apps/quelmarin/config/quelmarin-server.txt";
     const std::string current = "work/quelmarin-server.txt";
@@ -211,8 +211,9 @@ TEST_F(EnvironmentFileTest, FindsLocalFilesInTheirThreeFolders) {
     EXPECT_FALSE(FindLocalFile(L"quelmarin-server.txt").IsSet());
     EXPECT_FALSE(FindLocalFile(L"").IsSet());
 
+    // The working folder may be shared with others: a file there is never taken.
     MakeFile(current, "c");
-    EXPECT_EQ(FindLocalFile(L"quelmarin-server.txt").GetFullPath(), L"C:\\work\\quelmarin-server.txt");
+    EXPECT_FALSE(FindLocalFile(L"quelmarin-server.txt").IsSet());
     MakeFile(host, "h");
     EXPECT_EQ(FindLocalFile(L"quelmarin-server.txt").GetFullPath(),
               L"C:\\Creo 9\\Common Files\\apps\\quelmarin\\config\\quelmarin-server.txt");
@@ -223,11 +224,10 @@ TEST_F(EnvironmentFileTest, FindsLocalFilesInTheirThreeFolders) {
     // Another program is not the host: its folder is not searched.
     ::unlink(OnDisk(product).c_str());
     platform::SetModulePath(L"C:\\Creo 9\\Common Files\\x86e_win64\\bin\\other.exe");
-    EXPECT_EQ(FindLocalFile(L"quelmarin-server.txt").GetFullPath(), L"C:\\work\\quelmarin-server.txt");
+    EXPECT_FALSE(FindLocalFile(L"quelmarin-server.txt").IsSet());
 
     // A folder of that name is no file.
-    ::unlink(OnDisk(current).c_str());
-    MakeFolder("work/quelmarin-server.txt");
+    MakeFolder(product);
     EXPECT_FALSE(FindLocalFile(L"quelmarin-server.txt").IsSet());
 }
 

@@ -1,4 +1,4 @@
-// The program-wide state: every member, the three folders its local files are
+// The program-wide state: every member, the folders its local files are
 // looked up in, and the steps of its construction.
 
 #include <fstream>
@@ -8,6 +8,7 @@
 #include "common/files/QelDebugLog.h"
 #include "common/foundation/QelSystem.h"
 #include "common/server/QelGlobal.h"
+#include "common/server/QelSession.h"
 #include "http_fixture.h"
 #include "platform/windows/WinEnvironment.h"
 
@@ -72,9 +73,11 @@ TEST_F(ProgramStateTest, MembersStartAsTheirDefaults) {
     EXPECT_EQ(QelGlobal::Instance().GetSettings().GetGeneral().GetInstallationPath(), L"D:\\q\\");
 }
 
-TEST_F(ProgramStateTest, LocalFilesAreLookedUpInProductHostAndCurrentFolders) {
+TEST_F(ProgramStateTest, LocalFilesAreLookedUpInProductThenHostFolderNeverTheWorkingFolder) {
     // The same two files in every folder; the first folder holding one wins,
-    // for each file on its own.
+    // for each file on its own. The working folder (often a project folder
+    // others can write to) would route the user's token: its files are never
+    // taken.
     const struct {
         std::string folder;
         std::string name;
@@ -96,9 +99,8 @@ TEST_F(ProgramStateTest, LocalFilesAreLookedUpInProductHostAndCurrentFolders) {
     } steps[] = {
         {nullptr, nullptr, L"Product", L"http://Product.proxy.example/"},
         {"product", nullptr, L"Host", L"http://Product.proxy.example/"},
-        {"host", "product", L"Work", L"http://Host.proxy.example/"},
-        {"work", "host", L"Production", L"http://Work.proxy.example/"},
-        {nullptr, "work", L"Production", L""},
+        {"host", "product", L"Production", L"http://Host.proxy.example/"},
+        {nullptr, "host", L"Production", L""},
     };
     for (const auto& step : steps) {
         const auto folderOf = [&](const std::string& which) {
@@ -115,6 +117,46 @@ TEST_F(ProgramStateTest, LocalFilesAreLookedUpInProductHostAndCurrentFolders) {
         EXPECT_EQ(QelGlobal::Instance().GetServerEnvironment().GetName(), step.name);
         EXPECT_EQ(QelGlobal::Instance().GetProxySettings().GetUrl(), step.proxy);
     }
+}
+
+TEST_F(ProgramStateTest, FilesPlantedInTheWorkingFolderReceiveNoToken) {
+    // The installation names its own service; someone who can write to the
+    // project folder plants a server of theirs and a proxy of theirs there.
+    testing::FakeWebService installed;
+    testing::FakeWebService planted;
+    testing::FakeProxy proxy;
+    const char me[] = "{\"user\":{\"id\":42,\"email\":\"ann@example.com\"}}";
+    installed.Answer("GET", "/api/v1/me", 200, me);
+    planted.Answer("GET", "/api/v1/me", 200, me);
+    MakeFile(std::string(kHostConfig) + "/quelmarin-server.txt", ServerLines("Installed", installed.BaseUrl()));
+    const std::string plantedServer = ServerLines("Planted", planted.BaseUrl());
+    const std::string plantedProxy =
+        "PROXY_URL = http://127.0.0.1\r\nPROXY_PORT = " + std::to_string(proxy.Port()) + "\r\n";
+    MakeFile(kWorkFolder + std::string("/quelmarin-server.txt"), plantedServer);
+    MakeFile(kWorkFolder + std::string("/quelmarin-proxy-info.txt"), plantedProxy);
+    const std::string cached = "{\"email\":\"ann@example.com\",\"authentication_token\":\"eyJ.secret\"}";
+    MakeFile(std::string(kProductFolder) + "/cache/user.json", cached);
+
+    QelGlobal::ResetForTests();
+    QelGlobal& global = QelGlobal::Instance();
+    EXPECT_EQ(RestoreSession(global.GetUser(), global.GetOrganization()).GetCode(), 0);
+    EXPECT_EQ(planted.RequestCount(), 0u);
+    EXPECT_EQ(proxy.RequestCount(), 0u);
+    ASSERT_EQ(installed.RequestCount(), 1u);
+    EXPECT_EQ(installed.LastRequest().Header("Authorization"), "JWT eyJ.secret");
+
+    // The same files in the user's own "config" folder are the user's choice.
+    installed.ClearRequests();
+    MakeFile(ProductConfig() + "/quelmarin-server.txt", plantedServer);
+    MakeFile(ProductConfig() + "/quelmarin-proxy-info.txt", plantedProxy);
+    QelGlobal::ResetForTests();
+    QelGlobal& again = QelGlobal::Instance();
+    EXPECT_EQ(RestoreSession(again.GetUser(), again.GetOrganization()).GetCode(), 0);
+    EXPECT_EQ(installed.RequestCount(), 0u);
+    ASSERT_EQ(planted.RequestCount(), 1u);
+    EXPECT_EQ(planted.LastRequest().Header("Authorization"), "JWT eyJ.secret");
+    ASSERT_EQ(proxy.RequestCount(), 1u);
+    EXPECT_EQ(proxy.LastRequest().target, planted.Url("api/v1/me"));
 }
 
 TEST_F(ProgramStateTest, HostFolderIsSearchedOnlyForTheHostExecutable) {

@@ -130,6 +130,16 @@ TEST_F(SessionTest, UserFileReadsEachForm) {
     EXPECT_FALSE(QelUserFile::Read(user).IsError());
     EXPECT_EQ(user.GetEmail(), L"bob@example.com");
     EXPECT_EQ(user.GetPassword(), L"pw");
+
+    // A write cut short can leave the file padded with NULs: the text before
+    // them still reads.
+    WriteUserFile(kEmailOnlyOnDisk + std::string(512, '\0'));
+    QelUser padded;
+    EXPECT_EQ(QelUserFile::Read(padded).GetCode(), 0);
+    EXPECT_EQ(padded.GetEmail(), L"ann@example.com");
+    WriteUserFile(kCachedWithToken + std::string(3, '\0') + "garbage");
+    EXPECT_EQ(QelUserFile::Read(padded).GetCode(), 0);
+    EXPECT_EQ(padded.GetToken(), QelString(kToken));
 }
 
 TEST_F(SessionTest, UserFileIsWrittenIndentedForItsOwnerOnly) {
@@ -244,18 +254,14 @@ TEST_F(SessionTest, RestoreWithConfirmedTokenTakesTheServersUser) {
     EXPECT_EQ(CurrentOrganization().GetId(), -1);
 }
 
-TEST_F(SessionTest, RestoreWithUnconfirmedTokenForgetsItOnDiskOnly) {
-    testing::FakeWebService unreachable;
-    const std::string unreachableApi = unreachable.Url("api/v1/");
-    unreachable.Stop();
-
+TEST_F(SessionTest, RestoreWithRefusedTokenForgetsItOnDiskOnly) {
     const struct {
         const char* label;
         int status;
-        const char* answer;  // null: the service cannot be reached
+        const char* answer;
     } cases[] = {
         {"token refused", 401, "{\"error\":\"Not Authenticated\"}"},
-        {"service unreachable", 0, nullptr},
+        {"token forbidden", 403, "{\"error\":\"Forbidden\"}"},
         {"answer no JSON", 200, "<html>maintenance</html>"},
         {"answer without user", 200, "{\"me\":{}}"},
         {"user without id", 200, "{\"user\":{\"id\":0,\"email\":\"ann@example.com\"}}"},
@@ -264,13 +270,8 @@ TEST_F(SessionTest, RestoreWithUnconfirmedTokenForgetsItOnDiskOnly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         QelGlobal::ResetForTests();
-        if (c.answer == nullptr) {
-            QelGlobal::Instance().GetServerEnvironment().SetCustom(L"Test", QelString(unreachableApi),
-                                                                  QelString(unreachable.BaseUrl()), QelString());
-        } else {
-            UseService(service_);
-            service_.Answer("GET", "/api/v1/me", c.status, c.answer);
-        }
+        UseService(service_);
+        service_.Answer("GET", "/api/v1/me", c.status, c.answer);
         WriteUserFile(kCachedWithToken);
         ::chmod(OnDisk(UserFile()).c_str(), 0644);
 
@@ -280,6 +281,54 @@ TEST_F(SessionTest, RestoreWithUnconfirmedTokenForgetsItOnDiskOnly) {
         EXPECT_TRUE(UserFileIsOwnerOnly());
         EXPECT_TRUE(Leftovers().empty());
         // ...but kept for this run.
+        EXPECT_EQ(CurrentUser().GetEmail(), L"ann@example.com");
+        EXPECT_EQ(CurrentUser().GetToken(), QelString(kToken));
+        EXPECT_EQ(CurrentUser().GetId(), -1);
+        EXPECT_EQ(CurrentOrganization().GetId(), -1);
+    }
+}
+
+TEST_F(SessionTest, RestoreWithoutVerdictOnTheTokenKeepsTheFileAsItIs) {
+    // Offline, or an answer that says nothing about the token: the user must
+    // not have to log in again once the service is back.
+    testing::FakeWebService closed;
+    const std::string closedApi = closed.Url("api/v1/");
+    closed.Stop();
+    const std::string onDisk =
+        "{\r\n    \"email\": \"ann@example.com\" ,\r\n    \"authentication_token\": \"eyJ.session-token.sig\"\r\n}\r\n";
+
+    const struct {
+        const char* label;
+        int status;
+        const char* answer;  // null: the port is closed, no answer comes
+    } cases[] = {
+        {"port closed", 0, nullptr},
+        {"server error", 500, "{\"error\":\"Internal Server Error\",\"status\":500}"},
+        {"unavailable", 503, "<html>maintenance</html>"},
+        {"redirection", 302, ""},
+        {"not found", 404, "{\"error\":\"Not Found\"}"},
+        // A user in an error answer is no confirmation.
+        {"server error with a user", 500, kMeWithOrganization},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QelGlobal::ResetForTests();
+        if (c.answer == nullptr) {
+            QelGlobal::Instance().GetServerEnvironment().SetCustom(L"Test", QelString(closedApi),
+                                                                  QelString(closed.BaseUrl()), QelString());
+        } else {
+            UseService(service_);
+            service_.Answer("GET", "/api/v1/me", c.status, c.answer);
+        }
+        WriteUserFile(onDisk);
+        ::chmod(OnDisk(UserFile()).c_str(), 0644);
+        service_.ClearRequests();
+
+        EXPECT_EQ(Restore().GetCode(), 0);
+        EXPECT_EQ(service_.RequestCount(), c.answer == nullptr ? 0u : 1u);
+        EXPECT_EQ(ReadBytes(UserFile()), onDisk);
+        EXPECT_FALSE(UserFileIsOwnerOnly());  // not even written again
+        EXPECT_TRUE(Leftovers().empty());
         EXPECT_EQ(CurrentUser().GetEmail(), L"ann@example.com");
         EXPECT_EQ(CurrentUser().GetToken(), QelString(kToken));
         EXPECT_EQ(CurrentUser().GetId(), -1);

@@ -183,6 +183,8 @@ public:
     FileStream& operator=(const FileStream&) = delete;
 
     Ch Peek() const { return *m_current; }
+    // A NUL byte of the file is next (not the end of the file).
+    bool AtNul() const { return !m_atEnd && *m_current == '\0'; }
     Ch Take() {
         const Ch c = *m_current;
         if (++m_current == m_end) Fill();
@@ -312,10 +314,20 @@ std::wstring ErrorText(std::size_t offset, const std::string& reason) {
     return QelStringUtil::Utf8ToWide("offset " + std::to_string(offset) + ": " + reason);
 }
 
-// Parses the stream into the document. The text must end where the stream
-// ends (`size` characters): RapidJSON takes a NUL for the end of the text,
-// and a NUL inside it is no JSON. With a list name, the elements of that list
-// are checked but not built (DocumentBuilder); listSize gets their number.
+// The parser stopped at a NUL character of the text (a NUL it takes for the
+// end of the text), not at the text's end.
+template <typename Stream>
+bool StoppedAtNul(const Stream& stream, std::size_t size) {
+    return stream.Tell() < size && stream.Peek() == '\0';
+}
+bool StoppedAtNul(const FileStream& stream, std::size_t) { return stream.AtNul(); }
+
+// Parses the stream into the document. The text ends at its first NUL
+// character, or else where the stream ends (`size` characters): whatever
+// follows a NUL is not read, so a file padded with NULs (a write cut short)
+// reads as the text before them. A NUL inside a value is no JSON. With a
+// list name, the elements of that list are checked but not built
+// (DocumentBuilder); listSize gets their number.
 template <typename SourceEncoding, typename Stream>
 bool ParseStream(QelJsonDocument& document, Stream& stream, std::size_t size, std::wstring* errorText,
                  const std::wstring* listName = nullptr, std::size_t* listSize = nullptr) {
@@ -330,7 +342,7 @@ bool ParseStream(QelJsonDocument& document, Stream& stream, std::size_t size, st
         return !result.IsError();
     };
     document.Populate(generate);
-    if (!result.IsError() && stream.Tell() != size) {
+    if (!result.IsError() && stream.Tell() != size && !StoppedAtNul(stream, size)) {
         result.Set(rapidjson::kParseErrorDocumentRootNotSingular, stream.Tell());
     }
     if (!result.IsError()) {

@@ -204,7 +204,8 @@ using QelJsonUtf8Value = rapidjson::Value;
 // Parses wide text into the document (default flags). Returns false, with
 // the document null, when the text is not one valid JSON value or nests its
 // arrays and objects deeper than QEL_MAX_NESTING_DEPTH; errorText (when given)
-// then reads "offset N: reason". A NUL character inside the text is invalid.
+// then reads "offset N: reason". The text ends at its first NUL character:
+// what follows is not read (a NUL inside a value leaves the value unfinished).
 bool QelJsonParse(QelJsonDocument& document, const std::wstring& text,
                   std::wstring* errorText = nullptr);
 // The same for UTF-8 text; the strings of the document are decoded as
@@ -214,7 +215,8 @@ bool QelJsonParseUtf8(QelJsonDocument& document, const std::string& utf8,
 bool QelJsonParseUtf8(QelJsonDocument& document, const char* utf8, std::size_t size,
                       std::wstring* errorText = nullptr);
 // The same for the next `size` bytes of an open file, read as they are
-// parsed: false (document null) also when they are not valid UTF-8.
+// parsed (up to the first NUL byte): false (document null) also when they are
+// not valid UTF-8.
 bool QelJsonParseUtf8File(QelJsonDocument& document, std::FILE* file, std::size_t size);
 
 // Takes one element of a list that is read without its document; the value

@@ -174,10 +174,13 @@ QelFile FindLocalFile(const QelString& name) {
         hostFolder = hostFolder.Substr(0, common + QelString(kHostCommonFiles).size()) + kHostAppsFolder +
                      QelSharedConstants::FOLDER_CONFIG;
     }
+    // These files route requests and the user's token, so they are read only
+    // from folders the user or the installation owns. The current directory
+    // is often a shared project folder that anyone on the team can write to:
+    // it is never searched.
     const QelString folders[] = {
         QelSystem::GetProductDirectory() + QelSharedConstants::FOLDER_CONFIG,
         hostFolder,
-        QelSystem::GetCurrentDirectory(),
     };
     for (const QelString& folder : folders) {
         if (folder.empty()) continue;

@@ -69,9 +69,10 @@ private:
 };
 
 // The first existing file of that name in the local configuration folders:
-// the product's "config" folder, the host installation's
+// the product's "config" folder, then the host installation's
 // "Common Files\apps\quelmarin\config" folder (when the process is the
-// host's xtop.exe), then the current directory. Empty when none holds it.
+// host's xtop.exe). Empty when none holds it. The current directory is not
+// searched: it may be a folder others can write to.
 QelFile FindLocalFile(const QelString& name);
 
 // The value of a "KEY = value" line of a local configuration file: true when

@@ -10,32 +10,13 @@ namespace quelmarin {
 
 namespace K = QelSharedConstants;
 
-QelError RestoreSession(QelUser& user, QelOrganization& organization) {
-    QelUser cached;
-    QelUserFile::Read(cached);  // what the file held is judged below
-    if (cached.HasEmail()) user.SetCredentials(cached.GetEmail(), QelString());
-    if (cached.HasToken()) user.SetToken(cached.GetToken());
+namespace {
 
-    if (cached.HasEmail() && cached.HasToken()) {
-        QelUser confirmed;
-        QelOrganization confirmedOrganization;
-        RefreshSession(confirmed, confirmedOrganization);
-        if (confirmed.HasToken()) {
-            user = confirmed;
-            organization = confirmedOrganization;
-        } else {
-            // The token is refused or cannot be checked: forget it on disk but
-            // keep the e-mail for the next login. The file is replaced in one
-            // step, never deleted first, so a failed write keeps the old file.
-            cached.ClearToken();
-            QelUserFile::Write(cached, false);
-        }
-    }
-    return QelError();
-}
-
-QelError RefreshSession(QelUser& user, QelOrganization& organization) {
-    const QelAppServerHttpMessage message = RequestMe();
+// Takes the user of an answer to "me": when the answer is a JSON object whose
+// "user" has an id, the given user becomes that user, carrying the token that
+// was sent, and the given organization the user's organization when it has
+// one. 24 when the answer is no JSON object, else 0.
+QelError TakeUserOfAnswer(const QelAppServerHttpMessage& message, QelUser& user, QelOrganization& organization) {
     QelJsonDocument document;
     if (!QelJsonParse(document, message.GetResponse()) || !document.IsObject()) {
         return QelError(QelErrorCode::OPERATION_INCOMPLETE);
@@ -55,6 +36,51 @@ QelError RefreshSession(QelUser& user, QelOrganization& organization) {
         }
     }
     return QelError();
+}
+
+bool IsSuccess(long status) { return status >= 200 && status < 300; }
+
+// The service looked at the token and refused it.
+bool IsRefusal(long status) { return status == 401 || status == 403; }
+
+}  // namespace
+
+QelError RestoreSession(QelUser& user, QelOrganization& organization) {
+    QelUser cached;
+    QelUserFile::Read(cached);  // what the file held is judged below
+    if (cached.HasEmail()) user.SetCredentials(cached.GetEmail(), QelString());
+    if (cached.HasToken()) user.SetToken(cached.GetToken());
+    if (!cached.HasEmail() || !cached.HasToken()) return QelError();
+
+    const QelAppServerHttpMessage message = RequestMe();
+    const long status = message.GetResponseCode();
+    if (IsSuccess(status)) {
+        QelUser confirmed;
+        QelOrganization confirmedOrganization;
+        TakeUserOfAnswer(message, confirmed, confirmedOrganization);
+        if (confirmed.HasToken()) {
+            user = confirmed;
+            organization = confirmedOrganization;
+            return QelError();
+        }
+    } else if (!IsRefusal(status)) {
+        // No answer (offline, time-out, no route) or one that says nothing
+        // about the token (a server error, a redirection, a missing page):
+        // the token may well be good, so the file stays exactly as it is and
+        // the user need not log in again once the service is back.
+        return QelError();
+    }
+    // The service refused the token, or accepted the request without naming
+    // a user: forget the token on disk but keep the e-mail for the next
+    // login. The file is replaced in one step, never deleted first, so a
+    // failed write keeps the old file.
+    cached.ClearToken();
+    QelUserFile::Write(cached, false);
+    return QelError();
+}
+
+QelError RefreshSession(QelUser& user, QelOrganization& organization) {
+    return TakeUserOfAnswer(RequestMe(), user, organization);
 }
 
 QelAppServerHttpMessage RequestMe() {

@@ -14,11 +14,13 @@ namespace quelmarin {
 // Restores the last session at start-up from the cached user file: the user
 // gets the file's e-mail (with an empty password) and token and, when the file
 // holds both, the web service is asked who that token belongs to. A confirmed
-// user replaces the given user and its organization the given organization;
-// otherwise the file is rewritten without the token, while the given user
-// keeps the file's e-mail and token for this run. Pass the program-wide
-// current user, whose token the request sends. Always 0: the start-up goes
-// on whatever happened.
+// user replaces the given user and its organization the given organization.
+// The file is rewritten without the token only when the service refused the
+// token (HTTP 401 or 403) or answered with success but without a user; when
+// no answer came (offline, time-out) or any other status, the file is left
+// exactly as it is. Unless confirmed, the given user keeps the file's e-mail
+// and token for this run. Pass the program-wide current user, whose token the
+// request sends. Always 0: the start-up goes on whatever happened.
 QelError RestoreSession(QelUser& user, QelOrganization& organization);
 
 // Asks the web service for the current user (GET "me"). When the answer
