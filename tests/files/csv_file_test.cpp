@@ -110,6 +110,37 @@ TEST_F(CsvFileTest, LineToRowSplitsOutsideQuotesAndKeepsTheQuotesInside) {
     EXPECT_EQ(row.GetCellCount(), 0);
 }
 
+TEST_F(CsvFileTest, ReadCellsKeepTheTextTheirLineHolds) {
+    // The values are guessed from the texts; the texts stay as the line had
+    // them, quotes and all, for readers that know what a cell holds.
+    MakeFile("texts.csv", "\"a,b\",007,,\"\",1.50,yes,.,\"12\"\r\n\r\nx,");
+    QelFile_csv file(QelFile(L"C:\\texts.csv"));
+    ASSERT_EQ(file.Read().GetCode(), 0);
+    ExpectSameCells((*file.GetRows())[0], {QelValue("a,b"), QelValue(7), QelValue(), QelValue(0), QelValue(1.5),
+                                           QelValue(true), QelValue(0.0), QelValue(12)});
+    const std::shared_ptr<QelValueTable> texts = file.GetTextRows();
+    ASSERT_EQ(texts->size(), 3u);
+    ExpectSameCells((*texts)[0], {QelValue("\"a,b\""), QelValue("007"), QelValue(), QelValue("\"\""),
+                                  QelValue("1.50"), QelValue("yes"), QelValue("."), QelValue("\"12\"")});
+    ExpectSameCells((*texts)[1], {QelValue()});
+    ExpectSameCells((*texts)[2], {QelValue("x"), QelValue()});
+
+    // A cell given as a value has the text writing gives it, also in a read row.
+    QelFile_csv::CsvRow row = QelFile_csv::CsvRow(Cells{QelValue("a,b"), QelValue(1.5), QelValue()});
+    EXPECT_EQ(row.GetText(0), L"\"a,b\"");
+    EXPECT_EQ(row.GetText(1), L"1.5");
+    EXPECT_EQ(row.GetText(2), L"");
+    EXPECT_EQ(row.GetText(3), L"");
+    std::wistringstream in(L"007,x");
+    ASSERT_TRUE(row.Read(in));
+    row.SetCell(1, QelValue("c,d"));
+    row.Resize(3);
+    EXPECT_EQ(row.GetText(0), L"007");
+    EXPECT_EQ(row.GetText(1), L"\"c,d\"");
+    EXPECT_EQ(row.GetText(2), L"");
+    EXPECT_EQ(row.GetText(-1), L"");
+}
+
 TEST_F(CsvFileTest, CellsComeBackAsTheirTextReads) {
     const struct {
         QelValue written;

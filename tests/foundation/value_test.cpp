@@ -191,7 +191,13 @@ TEST(ValueTest, EqualityAndOrdering) {
         {QelValue(1.0), QelValue(1.0 + 1e-10), false, true},  // doubles exactly
         {QelValue(nan), QelValue(nan), false, false},
         {QelValue(QelVector3(1, 1, 1)), QelValue(QelVector3(1, 1, 1 + 1e-10)), true, true},
-        {QelValue(QelColor(3)), QelValue(QelColor(4)), true, false},  // colours not compared
+        // Colours compare as QelColor does; none is below another.
+        {QelValue(QelColor(3)), QelValue(QelColor(4)), false, false},
+        {QelValue(QelColor(3)), QelValue(QelColor(3)), true, false},
+        {QelValue(QelColor(QelString("red"))), QelValue(QelColor(255, 0, 0)), true, false},
+        {QelValue(QelColor(10, 20, 30)), QelValue(QelColor(10, 20, 30)), true, false},
+        {QelValue(QelColor(10, 20, 30)), QelValue(QelColor(40, 50, 60)), false, false},
+        {QelValue(QelColor()), QelValue(QelColor(3)), false, false},
         {QelValue("B"), QelValue("a"), false, true},                  // by character codes
         {QelValue("a"), QelValue("a"), true, false},
         {listAB, listAB, true, false},

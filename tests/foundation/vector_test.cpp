@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "common/foundation/QelMath.h"
@@ -195,6 +197,46 @@ TEST(VectorTest, CircleCenter) {
     }
     EXPECT_TRUE(QelVector3::HasUnusableChord(QelVector3(0, 0, 0), QelVector3(2, 0, 0), QelVector3(2, 2, 0)));
     EXPECT_FALSE(QelVector3::HasUnusableChord(QelVector3(2, 2, 0), QelVector3(2, 0, 0), QelVector3(0, 0, 0)));
+}
+
+TEST(VectorTest, CircleCenterOfTrianglesWithASideNearlyParallelToAnAxis) {
+    // Sides a little off an axis, by less than the flatness and slope
+    // tolerances or just past them; every order of the points has a circle.
+    struct Case {
+        const char* name;
+        QelVector3 p[3];
+        double x, y;  // the centre, to 1e-6
+    };
+    const Case cases[] = {
+        {"long side 5e-8 off the x axis", {QelVector3(0, 0, 7), QelVector3(100, 5e-8, 7), QelVector3(100, 40, 7)}, 50,
+         20},
+        {"short side 5e-8 off the x axis", {QelVector3(0, 0, 7), QelVector3(2, 5e-8, 7), QelVector3(2, 2, 7)}, 1, 1},
+        {"short side 5e-8 below the x axis", {QelVector3(0, 0, 7), QelVector3(2, -5e-8, 7), QelVector3(2, 2, 7)}, 1,
+         1},
+        {"sides 5e-8 off both axes", {QelVector3(0, 0, 7), QelVector3(2, 5e-8, 7), QelVector3(2 + 5e-8, 2, 7)}, 1, 1},
+        {"side 5e-10 off the y axis", {QelVector3(0, 0, 7), QelVector3(5e-10, 100, 7), QelVector3(40, 100, 7)}, 20,
+         50},
+        {"side 5e-8 off the y axis", {QelVector3(0, 0, 7), QelVector3(5e-8, 100, 7), QelVector3(40, 100, 7)}, 20, 50},
+    };
+    for (const Case& c : cases) {
+        int order[3] = {0, 1, 2};
+        do {
+            SCOPED_TRACE(std::string(c.name) + ", order " + std::to_string(order[0]) + std::to_string(order[1]) +
+                         std::to_string(order[2]));
+            const QelVector3& p1 = c.p[order[0]];
+            const QelVector3& p2 = c.p[order[1]];
+            const QelVector3& p3 = c.p[order[2]];
+            QelVector3 center(9, 9, 9);
+            ASSERT_EQ(QelVector3::CircleCenter(p1, p2, p3, center).GetCode(), 0);
+            EXPECT_NEAR(center.X(), c.x, 1e-6);
+            EXPECT_NEAR(center.Y(), c.y, 1e-6);
+            EXPECT_EQ(center.Z(), 7);
+            // On the circle: the same distance to all three points.
+            const QelVector3 flat(center.X(), center.Y(), 7);
+            EXPECT_NEAR(flat.Distance(p2), flat.Distance(p1), 1e-9 * flat.Distance(p1));
+            EXPECT_NEAR(flat.Distance(p3), flat.Distance(p1), 1e-9 * flat.Distance(p1));
+        } while (std::next_permutation(order, order + 3));
+    }
 }
 
 TEST(VectorTest, ArrayForms) {

@@ -202,6 +202,14 @@ TEST_F(SettingsContainer, CsvRoundTripKeepsEveryDescription) {
         Make(L"Three", QelValue("plain"), L"Other", L"three \"\"\" in a row, \""),
         Make(L"Wrapped", QelValue(true), L"Other", L"\"wrapped\""),
         Make(L"Quotes", QelValue("x"), L"Other", L"\"\"\""),
+        // Texts that look like other types stay what they are.
+        Make(L"DELIMITER", QelValue("."), L"General", L"\""),
+        Make(L"Code", QelValue("007"), L"Other", L"yes"),
+        Make(L"Ratio text", QelValue("1.50"), L"Other", L"0.10"),
+        Make(L"Word", QelValue("true"), L"Other", L"007"),
+        Make(L"Below zero", QelValue(-5), L"Other", L"-"),
+        Make(L"Share", QelValue(-0.25), L"Other", L"1.5"),
+        Make(L"Large", QelValue(1234567.0), L"Other", L"1e+06"),
     };
     QelSettings settings;
     ASSERT_EQ(settings.SetAll(loaded).GetCode(), 0);
@@ -247,6 +255,65 @@ TEST_F(SettingsContainer, CsvImportReadsFilesOfTheStoredForm) {
 
     EXPECT_EQ(all[3]->GetDescription(), L"\"Quoted\" name, and more");
     EXPECT_EQ(all[3]->GetValue(), QelValue(12));
+}
+
+TEST_F(SettingsContainer, CsvImportReadsEachValueAsItsDeclaredType) {
+    // Every cell but the value and the default value stays the text of its
+    // line; those two take the type the line declares, and a text that does
+    // not read as that type stays a text.
+    const struct {
+        const char* line;
+        QelValue value;
+        QelValue defaultValue;
+    } cases[] = {
+        {"General,DELIMITER,,string,.,", QelValue("."), QelValue()},
+        {"Other,Code,,string,007,1.50", QelValue("007"), QelValue("1.50")},
+        {"Other,Word,,STRING,yes,\"12\"", QelValue("yes"), QelValue("12")},
+        {"Other,Count,,int,007,-5", QelValue(7), QelValue(-5)},
+        {"Other,Count,,integer,+12,2147483647", QelValue(12), QelValue(2147483647)},
+        {"Other,Count,,int,1.5,2147483648", QelValue("1.5"), QelValue("2147483648")},
+        {"Other,Count,,int,yes,-2147483648", QelValue("yes"), QelValue(-2147483647 - 1)},
+        {"Other,Ratio,,double,1.50,-2e3", QelValue(1.5), QelValue(-2000.0)},
+        {"Other,Ratio,,double,5,.5", QelValue(5.0), QelValue(0.5)},
+        {"Other,Ratio,,double,.,1e999", QelValue("."), QelValue("1e999")},
+        {"Other,Ratio,,double,1e+06,e5", QelValue(1e6), QelValue("e5")},
+        {"Other,Flag,,bool,YES,Fail", QelValue(true), QelValue(false)},
+        {"Other,Flag,,boolean,\"true\",1", QelValue(true), QelValue("1")},
+        {"Other,Tint,,color,red,", QelValue("red"), QelValue()},
+        {"Other,Point,,vector,\"1,2,3\",", QelValue("1,2,3"), QelValue()},
+        // Without a declared type the text decides, as for any CSV cell.
+        {"Other,Guess,,,007,yes", QelValue(7), QelValue(true)},
+        {"Other,Guess,,float,1.50,", QelValue(1.5), QelValue()},
+    };
+    QelSettingPtrList all;
+    std::string text = "PRODUCT,SETTING NAME,DESCRIPTION,VALUE TYPE,VALUE,DEFAULT VALUE\r\n";
+    for (const auto& c : cases) text += std::string(c.line) + "\r\n";
+    MakeFile("cfg/typed.csv", text);
+    QelSettings settings(CsvFile(L"typed.csv"));
+    all = settings.GetAll();
+    ASSERT_EQ(all.size(), sizeof(cases) / sizeof(cases[0]));
+    for (size_t i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE(cases[i].line);
+        EXPECT_EQ(all[i]->GetValue(), cases[i].value);
+        EXPECT_EQ(all[i]->GetDefaultValue(), cases[i].defaultValue);
+    }
+    EXPECT_EQ(settings.GetGeneral().GetDelimiter(), L".");
+
+    // Product, name and description stay text, whatever they look like.
+    MakeFile("cfg/texts.csv",
+             "PRODUCT,SETTING NAME,DESCRIPTION,VALUE TYPE,VALUE,DEFAULT VALUE\r\n"
+             "007,TRUE,0.10,string,x,\r\n"
+             "Other,1.50,yes,string,x,\r\n"
+             "Other,\"12\",\"\",string,x,\r\n");
+    const QelSettingPtrList texts = QelSettings(CsvFile(L"texts.csv")).GetAll();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0]->GetProduct(), L"007");
+    EXPECT_EQ(texts[0]->GetName(), L"TRUE");
+    EXPECT_EQ(texts[0]->GetDescription(), L"0.10");
+    EXPECT_EQ(texts[1]->GetName(), L"1.50");
+    EXPECT_EQ(texts[1]->GetDescription(), L"yes");
+    EXPECT_EQ(texts[2]->GetName(), L"12");
+    EXPECT_EQ(texts[2]->GetDescription(), L"\"");
 }
 
 TEST_F(SettingsContainer, CsvExportThatCannotBeWrittenLeavesTheOldFile) {

@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "common/files/QelFileReplace.h"
 #include "common/foundation/QelLocaleInfo.h"
@@ -91,21 +92,36 @@ const QelValue& QelFile_csv::CsvRow::GetCell(int index) const {
 void QelFile_csv::CsvRow::SetCell(int index, const QelValue& value) {
     if (index < 0 || index >= GetCellCount()) return;
     m_cells[static_cast<size_t>(index)] = value;
+    if (!m_texts.empty()) m_texts[static_cast<size_t>(index)] = WrittenCell(value, GetSeparator());
 }
 
 void QelFile_csv::CsvRow::Resize(int count) {
     if (count < 0) return;
     m_cells.resize(static_cast<size_t>(count));
+    // Added cells are NONE, which is written as an empty text.
+    if (!m_texts.empty()) m_texts.resize(static_cast<size_t>(count));
+}
+
+QelString QelFile_csv::CsvRow::GetText(int index) const {
+    if (index < 0 || index >= GetCellCount()) return QelString();
+    if (!m_texts.empty()) return m_texts[static_cast<size_t>(index)];
+    return WrittenCell(m_cells[static_cast<size_t>(index)], GetSeparator());
 }
 
 QelString QelFile_csv::CsvRow::ToString() const { return RowLine(m_cells, GetSeparator(), nullptr); }
 
 bool QelFile_csv::CsvRow::Read(std::wistream& in) {
     m_cells.clear();
+    m_texts.clear();
     std::wstring line;
     if (!std::getline(in, line)) return false;
 
     const wchar_t separator = GetSeparator();
+    const auto addCell = [this, &line](size_t start, size_t end) {
+        const std::wstring text = line.substr(start, end - start);
+        m_cells.push_back(MakeCell(text));
+        m_texts.emplace_back(text);
+    };
     bool inside = false;
     size_t cellStart = 0;
     size_t i = 0;
@@ -113,11 +129,11 @@ bool QelFile_csv::CsvRow::Read(std::wistream& in) {
         if (line[i] == kQuote) {
             inside = !inside;
         } else if (line[i] == separator && !inside) {
-            m_cells.push_back(MakeCell(line.substr(cellStart, i - cellStart)));
+            addCell(cellStart, i);
             cellStart = i + 1;
         }
     }
-    m_cells.push_back(MakeCell(line.substr(cellStart, i - cellStart)));
+    addCell(cellStart, i);
     return true;
 }
 
@@ -182,6 +198,22 @@ std::shared_ptr<QelValueTable> QelFile_csv::GetRows() const {
     if (m_table) {
         rows->reserve(m_table->size());
         for (const CsvRow& row : *m_table) rows->push_back(row.GetCells());
+    }
+    return rows;
+}
+
+std::shared_ptr<QelValueTable> QelFile_csv::GetTextRows() const {
+    auto rows = std::make_shared<QelValueTable>();
+    if (!m_table) return rows;
+    rows->reserve(m_table->size());
+    for (const CsvRow& row : *m_table) {
+        QelValueRow texts;
+        texts.reserve(static_cast<size_t>(row.GetCellCount()));
+        for (int i = 0; i < row.GetCellCount(); ++i) {
+            const QelString text = row.GetText(i);
+            texts.push_back(text.empty() ? QelValue() : QelValue(text));
+        }
+        rows->push_back(std::move(texts));
     }
     return rows;
 }

@@ -23,6 +23,8 @@ namespace quelmarin {
 // separator outside quotes (each quote flips inside and outside and stays in
 // the cell), removes one pair of quotes around a cell and gives the cell the
 // type its text reads as (QelValue::FromString); an empty cell is NONE.
+// A read row keeps each cell's text as the line held it beside the value,
+// for readers that know better than the guess what a cell holds.
 //
 // Copies share the table: rows added through one are seen by the other.
 class QelFile_csv : public QelFile {
@@ -41,6 +43,10 @@ public:
         // Drops the cells beyond count and adds NONE cells up to it.
         void Resize(int count);
         const std::vector<QelValue>& GetCells() const { return m_cells; }
+        // The cell's text as its line holds it: for a read cell everything
+        // between its separators, quotes and all; for a cell given as a value
+        // the text writing gives it. Empty for an index outside the row.
+        QelString GetText(int index) const;
 
         // The row's line of text, without a line end.
         QelString ToString() const;
@@ -51,6 +57,9 @@ public:
 
     private:
         std::vector<QelValue> m_cells;
+        // The texts of read cells, one per cell; empty when the row was not
+        // read from a line.
+        std::vector<QelString> m_texts;
     };
 
     using Table = std::vector<CsvRow>;
@@ -77,6 +86,9 @@ public:
 
     // A copy of the table as lists of cells.
     std::shared_ptr<QelValueTable> GetRows() const;
+    // The same table with every cell as its text (CsvRow::GetText): a STRING
+    // value, or NONE where the cell is empty.
+    std::shared_ptr<QelValueTable> GetTextRows() const;
     // Appends the comment rows, the column row (when not empty) and the data
     // rows; rows already held stay in front. Null lists count as empty.
     void SetRows(const std::shared_ptr<QelValueTable>& comments, const std::shared_ptr<QelValueRow>& columns,

@@ -118,9 +118,10 @@ bool QelValue::operator==(const QelValue& o) const {
         case QelValueType::INT: return int_ == o.int_;
         case QelValueType::DOUBLE: return double_ == o.double_;
         case QelValueType::VECTOR: return vector_ == o.vector_;
+        case QelValueType::COLOR: return color_ == o.color_;
         case QelValueType::STRING: return text_ == o.text_;
         case QelValueType::LIST: return list_ == o.list_;
-        default: return true;  // NONE, and COLOR: colours are not compared
+        default: return true;  // NONE (no value carries POINT2D or MATRIX)
     }
 }
 

@@ -118,8 +118,9 @@ public:
     QelString ToString() const;
     static std::vector<QelString> ToStrings(const std::vector<QelValue>& values);
 
-    // Different types are unequal; COLOR values are all equal to each other,
-    // VECTOR values compare within 1e-9, DOUBLE values exactly.
+    // Different types are unequal; within a type the values compare as their
+    // own kind does: COLOR values as QelColor, VECTOR values within 1e-9,
+    // DOUBLE values exactly.
     bool operator==(const QelValue& other) const;
     bool operator!=(const QelValue& other) const;
     // The lower type number first; within a type by value (never for NONE,

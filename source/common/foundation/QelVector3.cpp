@@ -236,9 +236,12 @@ bool QelVector3::HasUnusableChord(const QelVector3& q1, const QelVector3& q2, co
     const double dyb = q3.y_ - q2.y_;
     // A vertical first chord with a horizontal second one is solved directly.
     if (std::fabs(dxa) <= slopeTolerance && std::fabs(dyb) <= slopeTolerance) return false;
-    // Otherwise both slopes must exist and be usable as divisors.
-    if (std::fabs(dya) <= flatTolerance || std::fabs(dyb) <= flatTolerance) return true;
+    // Otherwise both slopes must exist, and the first one, which the centre's
+    // y is divided by, must not be flat. A flat second chord is fine: its
+    // slope is never a divisor, so a side nearly parallel to the x axis can
+    // stand there.
     if (std::fabs(dxa) <= slopeTolerance || std::fabs(dxb) <= slopeTolerance) return true;
+    if (std::fabs(dya) <= flatTolerance) return true;
     return false;
 }
 

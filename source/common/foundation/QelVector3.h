@@ -115,9 +115,12 @@ public:
     static bool ArePointsCoplanar(const QelVector3& p1, const QelVector3& p2, const QelVector3& p3,
                                   const QelVector3& p4, double tolerance);
 
-    // Centre, in the x-y plane, of the circle through three points. The centre
+    // Centre, in the x-y plane, of the circle through three points; its z is
+    // the z of the first point of the order used. Every triangle gets its
+    // centre, also one with a side nearly parallel to an axis. The centre
     // stays untouched on failure: code 1 when no order of the points gives
-    // usable chords, code 3 when the points lie on one line or on one spot.
+    // usable chords (they lie on one line parallel to an axis, within 1e-7 in
+    // y or 1e-9 in x), code 3 when they lie on another line or on one spot.
     static QelError CircleCenter(const QelVector3& p1, const QelVector3& p2, const QelVector3& p3,
                                  QelVector3& center);
     static bool HasUnusableChord(const QelVector3& q1, const QelVector3& q2, const QelVector3& q3);

@@ -1,6 +1,7 @@
 #include "common/settings/QelSetting.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "common/files/QelValueJson.h"
 #include "common/foundation/QelSharedConstants.h"
@@ -62,6 +63,69 @@ QelString UndoubleQuotes(const QelString& text) {
     return single;
 }
 
+// The description in a CSV cell as its line holds it: reading takes one pair
+// of quotes off a cell that begins and ends with one, and the doubling is
+// undone. The cell of two quotes alone lost its only run with that pair, so
+// it stands for one quote, as UndoubleQuotes counts a run of quotes alone.
+QelString DescriptionFromLine(const QelString& cell) {
+    if (cell.empty()) return QelString();
+    const QelString text = cell.Unquote();
+    if (text.empty()) return QelString(1, QUOTE);
+    return UndoubleQuotes(text);
+}
+
+bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+// Past a '+' or '-' at pos, if there is one.
+size_t SkipSign(const QelString& text, size_t pos) {
+    return (pos < text.size() && (text[pos] == L'+' || text[pos] == L'-')) ? pos + 1 : pos;
+}
+
+// Past the digits from pos on.
+size_t SkipDigits(const QelString& text, size_t pos) {
+    while (pos < text.size() && IsDigit(text[pos])) ++pos;
+    return pos;
+}
+
+// A whole number in the int range: an optional sign, then digits only.
+bool ReadWholeNumber(const QelString& text, int& number) {
+    const size_t start = SkipSign(text, 0);
+    if (start == text.size() || SkipDigits(text, start) != text.size()) return false;
+    long long value = 0;
+    for (size_t i = start; i < text.size(); ++i) {
+        value = value * 10 + (text[i] - L'0');
+        if (value > 2147483648LL) return false;
+    }
+    if (text[0] == L'-') value = -value;
+    if (value > 2147483647LL) return false;
+    number = static_cast<int>(value);
+    return true;
+}
+
+// A finite number: an optional sign, digits with at most one point (at least
+// one digit), and an optional exponent of 'e' or 'E', a sign and digits.
+bool ReadDecimalNumber(const QelString& text, double& number) {
+    const size_t start = SkipSign(text, 0);
+    size_t pos = SkipDigits(text, start);
+    size_t digits = pos - start;
+    if (pos < text.size() && text[pos] == L'.') {
+        const size_t fraction = SkipDigits(text, pos + 1);
+        digits += fraction - (pos + 1);
+        pos = fraction;
+    }
+    if (digits == 0) return false;
+    if (pos < text.size() && (text[pos] == L'e' || text[pos] == L'E')) {
+        const size_t exponent = SkipSign(text, pos + 1);
+        pos = SkipDigits(text, exponent);
+        if (pos == exponent) return false;
+    }
+    if (pos != text.size()) return false;
+    const double value = text.ToDouble();
+    if (!std::isfinite(value)) return false;
+    number = value;
+    return true;
+}
+
 }  // namespace
 
 QelSetting::QelSetting() = default;
@@ -101,6 +165,54 @@ QelSetting::QelSetting(const QelRowMap& cells) : QelSetting() {
 
 QelSetting::QelSetting(const QelString& jsonText, const QelString& key) : QelSetting() {
     ParseObject(jsonText, key, *this);
+}
+
+QelSetting QelSetting::FromCsvLine(const QelRowMap& lineTexts) {
+    QelSetting setting;
+    QelString value;
+    QelString defaultValue;
+    for (const auto& cell : lineTexts) {
+        const QelString& column = cell.first;
+        const QelString text = cell.second.ToString();  // empty for a NONE cell
+        if (column == COLUMN_PRODUCT) {
+            setting.m_product = text.Unquote();
+        } else if (column == COLUMN_SETTING_NAME) {
+            setting.m_name = text.Unquote();
+        } else if (column == COLUMN_DESCRIPTION) {
+            setting.m_description = DescriptionFromLine(text);
+        } else if (column == COLUMN_VALUE_TYPE) {
+            setting.m_valueType = TypeFromName(text.Unquote());
+        } else if (column == COLUMN_VALUE) {
+            value = text;
+        } else if (column == COLUMN_DEFAULT_VALUE) {
+            defaultValue = text;
+        }
+    }
+    // The values last: the type cell may follow them.
+    if (!value.empty()) setting.m_value = ReadCsvValue(value.Unquote(), setting.m_valueType);
+    if (!defaultValue.empty()) setting.m_defaultValue = ReadCsvValue(defaultValue.Unquote(), setting.m_valueType);
+    return setting;
+}
+
+QelValue QelSetting::ReadCsvValue(const QelString& text, const QelValueType& declared) {
+    switch (declared.GetNumber()) {
+        case QelValueType::NONE: return QelValue::FromString(text);
+        case QelValueType::BOOL:
+            if (text.IsBool()) return QelValue(text.ToBool());
+            break;
+        case QelValueType::INT: {
+            int number = 0;
+            if (ReadWholeNumber(text, number)) return QelValue(number);
+            break;
+        }
+        case QelValueType::DOUBLE: {
+            double number = 0.0;
+            if (ReadDecimalNumber(text, number)) return QelValue(number);
+            break;
+        }
+        default: break;
+    }
+    return QelValue(text);
 }
 
 // ----- Fields -----

@@ -43,6 +43,21 @@ public:
     explicit QelSetting(const QelRowMap& cells);
     // The object under key in a JSON text; a default setting on any failure.
     QelSetting(const QelString& jsonText, const QelString& key);
+    // From the texts of one line of a CSV settings file, keyed by column
+    // name, each cell as its line holds it (QelFile_csv::GetTextRows: one
+    // pair of surrounding quotes not yet removed, NONE for an empty cell).
+    // The product, name, description and type cells stay text, the
+    // description's doubled quotes undone; the value and the default value
+    // are read as the declared type (ReadCsvValue). Other keys are ignored.
+    static QelSetting FromCsvLine(const QelRowMap& lineTexts);
+    // The text of a CSV value cell (one pair of surrounding quotes removed)
+    // read as the declared type: a STRING as it is; a BOOL from a boolean
+    // word; an INT from a whole number with an optional sign; a DOUBLE from
+    // a number with an optional sign, point and exponent. A text that does
+    // not read as the declared type, and any text of a type without a text
+    // form of its own, stays a STRING. Without a declared type the text
+    // decides (QelValue::FromString).
+    static QelValue ReadCsvValue(const QelString& text, const QelValueType& declared);
 
     QelSetting(const QelSetting&) = default;
     QelSetting& operator=(const QelSetting&) = default;

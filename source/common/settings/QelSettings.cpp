@@ -44,11 +44,15 @@ QelError QelSettings::ImportCsv(const QelFile_csv& file) {
     const int header = QelValue::FindHeaderRow(rows, QelSetting::CsvColumns(), columns, true);
     if (header < 0) return QelError(QelErrorCode::BAD_INPUTS);
 
+    // The header is found among the typed cells; the settings are read from
+    // the cells' texts, so that each value takes the type its line declares
+    // and the other cells stay text, whatever they look like.
+    const std::shared_ptr<QelValueTable> texts = file.GetTextRows();
     QelSettingList settings;
-    for (size_t i = static_cast<size_t>(header) + 1; i < rows->size(); ++i) {
-        const QelRowMap cells = QelValue::MapRow((*rows)[i], columns);
+    for (size_t i = static_cast<size_t>(header) + 1; i < texts->size(); ++i) {
+        const QelRowMap cells = QelValue::MapRow((*texts)[i], columns);
         if (cells.empty()) continue;
-        QelSetting setting(cells);
+        QelSetting setting = QelSetting::FromCsvLine(cells);
         if (setting.HasValue()) settings.push_back(setting);
     }
     return SetAll(QelSetting::ToSharedList(settings));

@@ -31,8 +31,11 @@ public:
     ~QelSettings() = default;
 
     // The settings of a CSV file already read: those after its column line
-    // that have a value. 3 without rows, without a column line, or when no
-    // line gave a setting.
+    // that have a value. Each line's cells are taken as the text the line
+    // holds (QelSetting::FromCsvLine): the value and the default value take
+    // the type that the line's VALUE TYPE declares, the other cells stay
+    // text. 3 without rows, without a column line, or when no line gave a
+    // setting.
     QelError ImportCsv(const QelFile_csv& file);
     // 3 (nothing changes) for an empty list; otherwise the list becomes the
     // loaded list and is routed to the sections; 0.
