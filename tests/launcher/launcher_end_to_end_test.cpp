@@ -825,12 +825,15 @@ TEST_F(LauncherEndToEnd, TwoSessionsUpdatingAtOnceLeaveOneWholeInstallation) {
 
     int updated = 0;
     for (const ToolResult& result : results) {
-        EXPECT_EQ(result.status, 0) << result.err;
         const bool done = result.Lines(Text("Successfully updated")).size() == 1;
         const bool other = result.Lines(Error(AnotherSession)).size() == 1;
-        // A session whose check came after the other's update finds it done.
+        // A session whose check came after the other's update finds it done;
+        // one that started after it is asked nothing, and its scripted
+        // answer is left over.
         const bool upToDate = result.Lines(Info(UpToDate)).size() == 1 ||
                               result.Lines(Error("No update is needed.")).size() == 1;
+        const bool unasked = result.Lines("dialog: Quelmarin Update Available").empty();
+        EXPECT_EQ(result.status, unasked ? 3 : 0) << result.err;
         EXPECT_TRUE(done || other || upToDate) << Show(result.Lines());
         EXPECT_TRUE(result.Lines(Text("Could not deploy")).empty()) << Show(result.Lines());
         updated += done ? 1 : 0;
