@@ -218,7 +218,45 @@ TEST_F(AnalyticsService, AnswersDecideTheResult) {
     }
 }
 
-TEST_F(AnalyticsService, UnreachableServiceCountsAsSent) {
+// Only a call the service answered with 2xx identifies the user: otherwise
+// nothing is recorded and the next login tries again. Nothing goes to the
+// host's output.
+TEST_F(AnalyticsService, IdentifyNotAnsweredIsNotRecorded) {
+    int port = 0;
+    {
+        FakeWebService gone;
+        port = gone.Port();
+    }
+    SetAnalyticsEnvironmentForTests(QelServerEnvironment::PRODUCTION);
+    const struct {
+        const char* label;
+        std::string base;
+        int status;
+    } cases[] = {
+        {"port refused", "http://127.0.0.1:" + std::to_string(port) + "/", 0},
+        {"redirect without a body", service_.Url("segment/"), 302},
+        {"redirect with a body", service_.Url("segment/"), 301},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        SetAnalyticsServiceBaseForTests(c.base);
+        service_.Answer("POST", kIdentifyPath, c.status, c.status == 301 ? "Moved." : "", "text/plain");
+        service_.ClearRequests();
+        ::testing::internal::CaptureStdout();
+        const QelError identified = AnalyticsIdentify();
+        EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
+        EXPECT_NE(0, identified.GetCode());
+        EXPECT_TRUE(RequestsTo(kProperties).empty());
+    }
+
+    // A property that cannot be recorded does not change the outcome.
+    SetAnalyticsServiceBaseForTests(service_.Url("segment/"));
+    service_.Answer("POST", kIdentifyPath, 200, R"({"success":true})");
+    service_.Answer("POST", kProperties, 422, R"({"errors":{"name":["taken"]}})");
+    EXPECT_EQ(0, AnalyticsIdentify().GetCode());
+}
+
+TEST_F(AnalyticsService, TrackWritesNothingToTheHostOutput) {
     int port = 0;
     {
         FakeWebService gone;
@@ -226,14 +264,12 @@ TEST_F(AnalyticsService, UnreachableServiceCountsAsSent) {
     }
     SetAnalyticsServiceBaseForTests("http://127.0.0.1:" + std::to_string(port) + "/");
     SetAnalyticsEnvironmentForTests(QelServerEnvironment::PRODUCTION);
-    EXPECT_EQ(0, AnalyticsIdentify().GetCode());
-    EXPECT_EQ(1u, RequestsTo(kProperties).size());
-    EXPECT_EQ(0, AnalyticsTrack(LoginTrack()).GetCode());
-
-    // A property that cannot be recorded does not change the outcome either.
-    SetAnalyticsServiceBaseForTests(service_.Url("segment/"));
-    service_.Answer("POST", kProperties, 422, R"({"errors":{"name":["taken"]}})");
-    EXPECT_EQ(0, AnalyticsIdentify().GetCode());
+    const segment::SegmentApiTrack call = LoginTrack();
+    ::testing::internal::CaptureStdout();
+    const QelError tracked = AnalyticsTrack(call);
+    EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
+    // A transfer that got no answer is no refusal of the call.
+    EXPECT_EQ(0, tracked.GetCode());
 }
 
 TEST_F(AnalyticsService, IdentifiedWhenAPropertyHasTheExactKey) {

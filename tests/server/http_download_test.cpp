@@ -80,7 +80,9 @@ TEST_F(HttpDownloadTest, NothingToDownloadTouchesNoFile) {
     MakeFile("data/update.zip", "previous build");
     QelServerHttpMessage message;
     const QelError error = message.Download(QelFile(L"C:\\data\\update.zip"), false, out_);
-    EXPECT_EQ(error.GetCode(), 5);
+    // A failed download is always 1.
+    EXPECT_EQ(error.GetCode(), 1);
+    EXPECT_TRUE(error.HasMessage());
     EXPECT_EQ(ReadBytes("data/update.zip"), "previous build");
 
     const QelServerHttpMessage built = QelServerHttpMessage::GetToFile(L"", QelFile(L"C:\\data\\fresh.zip"));

@@ -66,7 +66,7 @@ protected:
 
     static void ResetState() {
         QelGlobal::ResetForTests();
-        QelServerHttpMessage::ResetLowSpeedLimitForTests();
+        QelServerHttpMessage::ResetTransferLimitsForTests();
         ResetPublicIpForTests();
         SetPublicIpUrlForTests(QelString());
     }

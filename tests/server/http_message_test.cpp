@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -169,13 +170,16 @@ TEST_F(HttpMessageTest, AnswersAndTheirCodes) {
         std::string body;
         int code;
         bool stored;
+        bool errorAnswer;
     } cases[] = {
-        {"JSON object", 200, "{\"id\":7}", 0, true},
-        {"status is not consulted", 404, "{\"id\":7}", 0, true},
-        {"plain text", 200, "1.2.3", 1, true},
-        {"error answer", 422, "{\"errors\":{\"email\":[\"taken\"]}}", 1, true},
-        {"JSON array", 200, "[1,2]", 1, true},
-        {"empty answer", 200, "", 1, false},
+        {"JSON object", 200, "{\"id\":7}", 0, true, false},
+        {"created", 201, "{\"id\":7}", 0, true, false},
+        // An error status fails whatever the body, which is kept for the caller.
+        {"error status with an object", 404, "{\"id\":7}", 1, true, false},
+        {"plain text", 200, "1.2.3", 1, true, true},
+        {"error answer", 422, "{\"errors\":{\"email\":[\"taken\"]}}", 1, true, true},
+        {"JSON array", 200, "[1,2]", 1, true, true},
+        {"empty answer", 200, "", 1, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -190,7 +194,7 @@ TEST_F(HttpMessageTest, AnswersAndTheirCodes) {
             EXPECT_TRUE(message.GetEndTime().IsValid());
         }
         EXPECT_TRUE(message.GetStartTime().IsValid());
-        EXPECT_EQ(message.HasError(), c.code != 0 && c.stored);
+        EXPECT_EQ(message.HasError(), c.errorAnswer);
     }
 }
 
@@ -330,6 +334,27 @@ TEST_F(HttpMessageTest, ProgressObserverIsToldButCannotStop) {
     EXPECT_GT(observer.calls, 0);
     EXPECT_EQ(observer.lastDownloaded, static_cast<std::int64_t>(big.size() + 2));
     EXPECT_NE(observer.GetTransfer(), nullptr);
+}
+
+class ThrowingObserver : public QelServerHttpMessageProgress {
+public:
+    QelError Progress(std::int64_t, std::int64_t, std::int64_t, std::int64_t) override {
+        throw std::runtime_error("observer failed");
+    }
+};
+
+// An exception must not cross libcurl, nor leave Send or Download into the
+// host: a throwing observer is ignored like its result.
+TEST_F(HttpMessageTest, ThrowingObserverStopsNothing) {
+    service_.Answer("GET", "/o", 200, "{\"ok\":true}");
+    ThrowingObserver observer;
+    QelServerHttpMessage message(QelServerHttpMethod::GET, QelString(service_.Url("o")), L"",
+                                 QelServerHttpContentType::JSON);
+    message.SetProgress(&observer);
+    EXPECT_EQ(Send(message).GetCode(), 0);
+    EXPECT_EQ(message.GetResponse(), L"{\"ok\":true}");
+    EXPECT_EQ(message.Download(QelFile(L"C:\\dl\\o.json"), false, out_).GetCode(), 0);
+    EXPECT_EQ(ReadBytes("dl/o.json"), "{\"ok\":true}");
 }
 
 TEST_F(HttpMessageTest, VerboseOutputHidesSecrets) {

@@ -211,6 +211,23 @@ TEST_F(UserPropertyService, AnAnswerWithoutABodyIsASuccess) {
     }
 }
 
+// A status outside 2xx is a failure also without a body: the change was
+// not made.
+TEST_F(UserPropertyService, AnErrorStatusWithoutABodyIsAFailure) {
+    for (int status : {403, 404, 500, 302}) {
+        SCOPED_TRACE(status);
+        service_.Answer("PATCH", "/api/v1/user_properties/a", status, "");
+        service_.Answer("DELETE", "/api/v1/user_properties/a", status, "");
+        const QelError update = QelUserProperty::Update(QelUserProperty(L"a", L"x"));
+        const QelError remove = QelUserProperty::Delete(L"a");
+        for (const QelError& result : {update, remove}) {
+            EXPECT_EQ(1, result.GetCode());
+            EXPECT_NE(result.GetMessage().find(QelString(std::to_string(status))), QelString::npos)
+                << result.GetMessage().GetUtf8();
+        }
+    }
+}
+
 // An empty key would change or delete the whole list, "." and ".." the list
 // or the level above it.
 TEST_F(UserPropertyService, KeysThatAddressNoPropertyAreRefusedBeforeSending) {

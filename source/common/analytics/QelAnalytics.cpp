@@ -1,6 +1,6 @@
 #include "common/analytics/QelAnalytics.h"
 
-#include <iostream>
+#include <ostream>
 #include <vector>
 
 #include "QelBuildConfig.h"
@@ -49,6 +49,13 @@ bool CallFailed(const QelServerHttpMessage& message) {
     return message.GetResponseCode() >= 400 || message.HasError();
 }
 
+// The service took the call: it answered with a 2xx status and no error
+// answer. Only then does a user count as identified.
+bool CallAccepted(const QelServerHttpMessage& message) {
+    const long status = message.GetResponseCode();
+    return status >= 200 && status < 300 && !message.HasError();
+}
+
 }  // namespace
 
 QelAnalyticsContext::QelAnalyticsContext() {
@@ -87,8 +94,10 @@ QelError AnalyticsIdentify() {
         const QelServerHttpMessage message =
             AnalyticsSend(QelString(AnalyticsEndpointUrl(segment::SegmentApi::TypeName(call.type))),
                           QelString(call.ToJsonString()));
-        // Not recorded, so the next login tries again.
-        if (CallFailed(message)) return QelError(QelErrorCode::GENERAL_ERROR);
+        // Not recorded unless the service took the call (not when it could
+        // not be reached or answered otherwise), so the next login tries
+        // again.
+        if (!CallAccepted(message)) return QelError(QelErrorCode::GENERAL_ERROR);
     }
     // Recorded also where nothing is sent, so those users count as identified.
     QelUserProperty::Create(QelUserProperty(QelString(AnalyticsNamespace), analytics.GetUserId()));
@@ -113,9 +122,10 @@ QelServerHttpMessage AnalyticsSend(const QelString& url, const QelString& body) 
     // The line carries the write key: the HTTP layer keeps authorization
     // lines out of its traces and the debug log, and so does this client.
     message.SetAuthorization(QelString(AnalyticsBasicAuthorization(WriteKey(), true)));
-    // Judged by its status and answer only: a transfer that got none counts
-    // as sent.
-    (void)message.Send(false, std::cout);
+    // Judged by its status and answer only. The client writes no log: the
+    // transfer's error line goes nowhere (the host's output is not ours).
+    std::ostream discard(nullptr);
+    (void)message.Send(false, discard);
     return message;
 }
 

@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <type_traits>
@@ -49,9 +51,31 @@ long g_lowSpeedLimit = kLowSpeedLimit;
 long g_lowSpeedTime = kLowSpeedTime;
 // The low-speed abort starts only once data flow: connecting (TCP, a proxy's
 // CONNECT, the TLS handshake) has a limit of its own.
-constexpr long kConnectTimeout = 30;
-long g_connectTimeout = kConnectTimeout;
+constexpr long kConnectTimeoutMs = 30 * 1000;
+long g_connectTimeoutMs = kConnectTimeoutMs;
 const char* const kUnsafeHeader = "A header line holds a line break; the request was not sent.";
+
+// The overall bounds of a transfer.
+long g_sendTimeLimit = QelServerHttpMessage::kSendTimeLimitSeconds;
+std::int64_t g_sendSizeLimit = QelServerHttpMessage::kSendSizeLimitBytes;
+long g_downloadTimeLimit = QelServerHttpMessage::kDownloadTimeLimitSeconds;
+std::int64_t g_downloadSizeLimit = QelServerHttpMessage::kDownloadSizeLimitBytes;
+
+// The silent-network shortcut: whether it is enabled, and whether a connect
+// phase timed out since a transfer last connected.
+constexpr long kSilentConnectTimeoutMs = QelServerHttpMessage::kSilentConnectTimeoutSeconds * 1000;
+long g_silentConnectTimeoutMs = kSilentConnectTimeoutMs;
+bool g_silentShortcut = false;
+bool g_silentNetworkSeen = false;
+
+const char* const kAnswerTooLarge = "The answer is larger than the limit of ";
+const char* const kDownloadTooLarge = "The download is larger than the limit of ";
+const char* const kLimitBytes = " bytes; the transfer was stopped.";
+const char* const kNotData = "The server answered with HTTP status ";
+const char* const kNotDataSend = "; the answer is no data.";
+const char* const kNotDataDownload = " instead of the file.\n";
+const char* const kNoMemory = "Not enough memory for the answer; the transfer was stopped.";
+const char* const kUnexpected = "The transfer failed unexpectedly: ";
 
 const char* const kBuiltInPublicIpUrl = QEL_PUBLIC_IP_URL;
 QelString g_publicIpUrl;
@@ -62,13 +86,13 @@ constexpr int kPublicIpMaxLookups = 2;
 // libcurl's trace in verbose mode, without the value of any authorization
 // header or any other secret of the request (secrets: the request's
 // Secrets()): tokens and passwords must not reach a terminal or a captured log.
-int VerboseTrace(CURL*, curl_infotype type, char* data, size_t size, void* secrets) {
+void WriteTrace(curl_infotype type, char* data, size_t size, void* secrets) {
     const char* prefix = nullptr;
     switch (type) {
         case CURLINFO_TEXT: prefix = "* "; break;
         case CURLINFO_HEADER_IN: prefix = "< "; break;
         case CURLINFO_HEADER_OUT: prefix = "> "; break;
-        default: return 0;
+        default: return;
     }
     const std::string text(data, size);
     size_t start = 0;
@@ -85,6 +109,14 @@ int VerboseTrace(CURL*, curl_infotype type, char* data, size_t size, void* secre
         }
         std::cerr << prefix << line << '\n';
         start = end + 1;
+    }
+}
+
+int VerboseTrace(CURL*, curl_infotype type, char* data, size_t size, void* secrets) {
+    // No exception may cross libcurl: a line that cannot be written is left out.
+    try {
+        WriteTrace(type, data, size, secrets);
+    } catch (...) {
     }
     return 0;
 }
@@ -118,9 +150,199 @@ bool SendsBody(const QelServerHttpMethod& method) {
     return method == QelServerHttpMethod::POST || method == QelServerHttpMethod::PATCH;
 }
 
-void ReleaseHandle(CURL* handle, curl_slist* headers) {
-    curl_easy_cleanup(handle);
-    curl_slist_free_all(headers);
+bool IsSuccessStatus(long status) { return status >= 200 && status < 300; }
+
+// ASCII text equal to lower-case text, in any letter case.
+bool EqualsLower(const char* text, const char* lower) {
+    for (; *text != '\0' && *lower != '\0'; ++text, ++lower) {
+        const char c = (*text >= 'A' && *text <= 'Z') ? static_cast<char>(*text - 'A' + 'a') : *text;
+        if (c != *lower) return false;
+    }
+    return *text == *lower;
+}
+
+// Statuses are HTTP's: other protocols (FTP's replies, files) are not judged
+// by them. Allocates nothing, so the write callbacks can ask.
+bool IsHttpTransfer(CURL* handle) {
+    char* scheme = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_SCHEME, &scheme) != CURLE_OK || scheme == nullptr) return false;
+    return EqualsLower(scheme, "http") || EqualsLower(scheme, "https");
+}
+
+// One libcurl handle, released on every road out.
+class CurlHandle {
+public:
+    CurlHandle() : m_handle(curl_easy_init()) {}
+    ~CurlHandle() {
+        if (m_handle != nullptr) curl_easy_cleanup(m_handle);
+    }
+    CurlHandle(const CurlHandle&) = delete;
+    CurlHandle& operator=(const CurlHandle&) = delete;
+    CURL* Get() const { return m_handle; }
+
+private:
+    CURL* m_handle;
+};
+
+// A request's header list, freed on every road out.
+class HeaderList {
+public:
+    HeaderList() = default;
+    ~HeaderList() { curl_slist_free_all(m_list); }
+    HeaderList(const HeaderList&) = delete;
+    HeaderList& operator=(const HeaderList&) = delete;
+    // libcurl gives null when it cannot add a line; the list so far stays.
+    void Append(const std::string& line) {
+        if (curl_slist* longer = curl_slist_append(m_list, line.c_str())) m_list = longer;
+    }
+    curl_slist* Get() const { return m_list; }
+
+private:
+    curl_slist* m_list = nullptr;
+};
+
+// An open C file, closed on every road out unless closed before.
+class OpenFile {
+public:
+    explicit OpenFile(std::FILE* file) : m_file(file) {}
+    ~OpenFile() { Close(); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    std::FILE* Get() const { return m_file; }
+    // Takes another file in place of a closed one.
+    void Reopen(std::FILE* file) {
+        Close();
+        m_file = file;
+    }
+    bool Close() {
+        if (m_file == nullptr) return true;
+        const bool closed = std::fclose(m_file) == 0;
+        m_file = nullptr;
+        return closed;
+    }
+
+private:
+    std::FILE* m_file;
+};
+
+// The partial file of a download, removed on every road out unless it was
+// moved into place.
+class PartialFile {
+public:
+    explicit PartialFile(const QelString& path) : m_path(path) {}
+    ~PartialFile() {
+        if (m_keep) return;
+        try {
+            platform::DeleteFile(m_path);
+        } catch (...) {
+        }
+    }
+    PartialFile(const PartialFile&) = delete;
+    PartialFile& operator=(const PartialFile&) = delete;
+    void Keep() { m_keep = true; }
+
+private:
+    QelString m_path;
+    bool m_keep = false;
+};
+
+// Where Send gathers the answer: never more than the limit, and no
+// exception back into libcurl.
+struct AnswerSink {
+    std::string bytes;
+    std::int64_t limit = 0;
+    bool tooLarge = false;
+    bool noMemory = false;
+};
+
+size_t WriteBoundedAnswer(char* data, size_t size, size_t count, void* sink) {
+    AnswerSink& answer = *static_cast<AnswerSink*>(sink);
+    const size_t length = size * count;
+    const size_t room = static_cast<size_t>(answer.limit) - answer.bytes.size();
+    if (length > room) {
+        answer.tooLarge = true;
+        return 0;  // a short count ends the transfer
+    }
+    try {
+        const size_t needed = answer.bytes.size() + length;
+        if (needed > answer.bytes.capacity()) {
+            // Grows as a string would, but never past the limit.
+            const size_t doubled = answer.bytes.capacity() * 2;
+            answer.bytes.reserve(std::min(std::max(doubled, needed), static_cast<size_t>(answer.limit)));
+        }
+        answer.bytes.append(data, length);
+    } catch (...) {
+        answer.noMemory = true;
+        return 0;
+    }
+    return length;
+}
+
+// Where Download writes: only the body of a 2xx answer, and never more than
+// the limit.
+struct FileSink {
+    CURL* handle = nullptr;
+    std::FILE* file = nullptr;
+    std::int64_t written = 0;
+    std::int64_t limit = 0;
+    bool tooLarge = false;
+    bool notData = false;
+};
+
+size_t WriteBoundedFile(char* data, size_t size, size_t count, void* sink) {
+    FileSink& target = *static_cast<FileSink*>(sink);
+    const size_t length = size * count;
+    long status = 0;
+    curl_easy_getinfo(target.handle, CURLINFO_RESPONSE_CODE, &status);
+    if (IsHttpTransfer(target.handle) && !IsSuccessStatus(status)) {
+        target.notData = true;
+        return 0;
+    }
+    if (static_cast<std::int64_t>(length) > target.limit - target.written) {
+        target.tooLarge = true;
+        return 0;
+    }
+    const size_t done = std::fwrite(data, 1, length, target.file);
+    target.written += static_cast<std::int64_t>(done);
+    return done;
+}
+
+// The connect limit in force: the short one while the silent-network
+// shortcut has seen a connect phase time out.
+long ConnectTimeoutMs() {
+    return g_silentShortcut && g_silentNetworkSeen ? std::min(g_silentConnectTimeoutMs, g_connectTimeoutMs)
+                                                   : g_connectTimeoutMs;
+}
+
+// Notes how the connect phase of a finished transfer went, for the
+// silent-network shortcut: a time-out before the transfer could start (no
+// connection, tunnel or handshake made) sets the state, a transfer that got
+// that far clears it. Other failures (a refused port, an unknown host) leave
+// it as it is.
+void NoteConnectOutcome(CURL* handle, CURLcode result) {
+    if (!g_silentShortcut) return;
+    curl_off_t pretransfer = 0;
+    if (curl_easy_getinfo(handle, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) != CURLE_OK) return;
+    if (pretransfer > 0) {
+        g_silentNetworkSeen = false;
+    } else if (result == CURLE_OPERATION_TIMEDOUT) {
+        g_silentNetworkSeen = true;
+    }
+}
+
+// The result of a request that threw: 1 with the reason (none for lack of
+// memory), or without one when even that cannot be made.
+QelError FailedUnexpectedly(const char* reason) {
+    try {
+        return QelError(QelErrorCode::GENERAL_ERROR,
+                        reason == nullptr ? QelString(kNoMemory) : QelString(kUnexpected) + QelString(reason));
+    } catch (...) {
+        return QelError(QelErrorCode::GENERAL_ERROR);
+    }
+}
+
+QelString LimitText(const char* prefix, std::int64_t limit) {
+    return QelString(prefix) + QelString(std::to_string(limit)) + kLimitBytes;
 }
 
 }  // namespace
@@ -179,8 +401,13 @@ int QelServerHttpMessageProgress::TransferCallback(void* observer, std::int64_t 
                                                    std::int64_t downloaded, std::int64_t uploadTotal,
                                                    std::int64_t uploaded) {
     if (observer != nullptr) {
-        static_cast<QelServerHttpMessageProgress*>(observer)->Progress(downloadTotal, downloaded, uploadTotal,
-                                                                       uploaded);
+        // An observer that throws is ignored like its result: nothing may
+        // cross libcurl.
+        try {
+            static_cast<QelServerHttpMessageProgress*>(observer)->Progress(downloadTotal, downloaded, uploadTotal,
+                                                                           uploaded);
+        } catch (...) {
+        }
     }
     return 0;
 }
@@ -254,7 +481,7 @@ void QelServerHttpMessage::SetCommonOptions(void* handle, const bool& verbose, c
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     // A stalled transfer is given up, and so is a connection that is never
     // made (a server or proxy that accepts and then says nothing).
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, g_connectTimeout);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs());
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, g_lowSpeedLimit);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, g_lowSpeedTime);
     ApplyProxy(curl);
@@ -267,6 +494,21 @@ void QelServerHttpMessage::SetCommonOptions(void* handle, const bool& verbose, c
 }
 
 QelError QelServerHttpMessage::Send(const bool& verbose, std::ostream& out) {
+    // Nothing may escape into the host: whatever throws (memory, a stream)
+    // ends the request as a failure; the handle and header list go with the
+    // stack.
+    try {
+        return PerformSend(verbose, out);
+    } catch (const std::bad_alloc&) {
+        return FailedUnexpectedly(nullptr);
+    } catch (const std::exception& exception) {
+        return FailedUnexpectedly(exception.what());
+    } catch (...) {
+        return FailedUnexpectedly("unknown");
+    }
+}
+
+QelError QelServerHttpMessage::PerformSend(const bool& verbose, std::ostream& out) {
     if (m_url.empty()) return QelError(QelErrorCode::ITEM_EMPTY);
     m_responseCode = 0;
 
@@ -289,24 +531,29 @@ QelError QelServerHttpMessage::Send(const bool& verbose, std::ostream& out) {
     const std::string method = m_method.ToString().GetUtf8();
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
-    CURL* curl = curl_easy_init();
+    const CurlHandle handle;
+    CURL* curl = handle.Get();
     if (curl == nullptr) return QelError(QelErrorCode::APPLICATION_DOES_NOT_EXIST);
 
     SetCommonOptions(curl, verbose, errorBuffer, &secrets);
-    if (m_timeout > 0) {
-        // libcurl counts whole seconds and takes 0 as no limit.
-        const long seconds = m_timeout < 1.0 ? 1L : static_cast<long>(m_timeout);
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, seconds);
-    }
+    // The request's own time-out, else the overall limit: no answer holds
+    // the host for longer. libcurl counts whole seconds and takes 0 as none.
+    const long seconds = m_timeout > 0 ? (m_timeout < 1.0 ? 1L : static_cast<long>(m_timeout)) : g_sendTimeLimit;
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, seconds);
+    // An answer that announces more than the limit is refused before its
+    // body; one that does not is stopped when it gets there.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(g_sendSizeLimit));
 
     const std::string body = BodyBytes(m_body, m_contentType);
 
-    curl_slist* headers = curl_slist_append(nullptr, contentTypeLine.c_str());
-    if (!authorization.empty()) headers = curl_slist_append(headers, authorization.c_str());
-    for (const QelString& line : m_headers) headers = curl_slist_append(headers, line.GetUtf8().c_str());
+    HeaderList headers;
+    headers.Append(contentTypeLine);
+    if (!authorization.empty()) headers.Append(authorization);
+    for (const QelString& line : m_headers) headers.Append(line.GetUtf8());
 
-    std::string answer;
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    AnswerSink answer;
+    answer.limit = g_sendSizeLimit;
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.Get());
     curl_easy_setopt(curl, CURLOPT_USERAGENT, QelSharedConstants::USER_AGENT);
     // Without a method libcurl's own choice (GET) stands: an empty method
     // would make a request line no server accepts.
@@ -315,12 +562,14 @@ QelError QelServerHttpMessage::Send(const bool& verbose, std::ostream& out) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
     }
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &QelServerHttpMessage::WriteResponse);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBoundedAnswer);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
     m_startTime = QelDateTime::Now();
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
 
     const CURLcode result = curl_easy_perform(curl);
+    NoteConnectOutcome(curl, result);
+    bool judgedByStatus = false;
     if (result == CURLE_OK) {
         char* contentType = nullptr;
         if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType != nullptr) {
@@ -334,19 +583,45 @@ QelError QelServerHttpMessage::Send(const bool& verbose, std::ostream& out) {
         }
         long status = 0;
         if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK) m_responseCode = status;
+        judgedByStatus = IsHttpTransfer(curl);
         m_endTime = QelDateTime::Now();
     }
-    ReleaseHandle(curl, headers);
 
-    if (result != CURLE_OK || answer.empty()) {
+    // Too large: stopped, and nothing of it is kept.
+    if (answer.tooLarge || result == CURLE_FILESIZE_EXCEEDED || answer.noMemory) {
+        m_endTime = QelDateTime::Now();
+        const QelString reason = answer.noMemory ? QelString(kNoMemory) : LimitText(kAnswerTooLarge, g_sendSizeLimit);
+        out << reason.GetUtf8() << std::endl;
+        return QelError(QelErrorCode::GENERAL_ERROR, reason);
+    }
+    if (result != CURLE_OK) {
         m_endTime = QelDateTime::Now();
         // libcurl's text may quote the proxy address with its password.
         out << RedactAnswer(QelString(errorBuffer), secrets).GetUtf8() << std::endl;
-        return QelError(result != CURLE_OK ? CodeOfTransferFailure(result) : QelErrorCode::GENERAL_ERROR);
+        return QelError(CodeOfTransferFailure(result));
+    }
+
+    // Only a 2xx answer is data. An error status keeps its answer for the
+    // caller (web-service error answers); an informational or redirect
+    // answer is neither data nor an error answer and is not kept.
+    const bool success = !judgedByStatus || IsSuccessStatus(m_responseCode);
+    const QelString statusText = QelString(kNotData) + QelString(std::to_string(m_responseCode));
+    if (!success && m_responseCode < 400) {
+        out << (statusText + kNotDataSend).GetUtf8() << std::endl;
+        return QelError(QelErrorCode::GENERAL_ERROR, statusText + kNotDataSend);
+    }
+    if (answer.bytes.empty()) {
+        m_endTime = QelDateTime::Now();
+        if (!success) {
+            out << statusText.GetUtf8() << std::endl;
+            return QelError(QelErrorCode::GENERAL_ERROR, statusText + L".");
+        }
+        out << RedactAnswer(QelString(errorBuffer), secrets).GetUtf8() << std::endl;
+        return QelError(QelErrorCode::GENERAL_ERROR);
     }
 
     const bool confidential = IsBodyConfidential();
-    m_response = QelString(answer);
+    m_response = QelString(answer.bytes);
     if (verbose) {
         out << std::endl
             << (confidential ? std::string("[request body hidden]") : RedactAnswer(QelString(body), secrets).GetUtf8())
@@ -354,7 +629,9 @@ QelError QelServerHttpMessage::Send(const bool& verbose, std::ostream& out) {
         out << std::endl << std::endl << RedactAnswer(m_response, secrets).GetUtf8() << std::endl << std::endl;
     }
     // In verbose mode the check may show the answer's error in a message box.
-    if (QelValueJson::ResponseHasError(verbose ? RedactAnswer(m_response, secrets) : m_response, verbose)) {
+    const bool errorAnswer =
+        QelValueJson::ResponseHasError(verbose ? RedactAnswer(m_response, secrets) : m_response, verbose);
+    if (errorAnswer || !success) {
         if (debugMode) {
             // A login's body carries the password: it is left out. Whatever
             // else is written loses the secrets sent and any credential the
@@ -362,17 +639,33 @@ QelError QelServerHttpMessage::Send(const bool& verbose, std::ostream& out) {
             if (!confidential) QelDebugLog::WriteLine(RedactAnswer(QelString(body), secrets));
             QelDebugLog::WriteLine(RedactAnswer(m_response, secrets));
         }
+        if (!success) return QelError(QelErrorCode::GENERAL_ERROR, statusText + L".");
         return QelError(QelErrorCode::GENERAL_ERROR);
     }
     return QelError();
 }
 
 QelError QelServerHttpMessage::Download(const QelFile& target, const bool& verbose, std::ostream& out) {
+    // As Send: nothing escapes into the host; the handle, the file and the
+    // partial file go with the stack.
+    try {
+        return PerformDownload(target, verbose, out);
+    } catch (const std::bad_alloc&) {
+        return FailedUnexpectedly(nullptr);
+    } catch (const std::exception& exception) {
+        return FailedUnexpectedly(exception.what());
+    } catch (...) {
+        return FailedUnexpectedly("unknown");
+    }
+}
+
+QelError QelServerHttpMessage::PerformDownload(const QelFile& target, const bool& verbose, std::ostream& out) {
     const std::vector<QelString> secrets = Secrets();
     const QelString description = RedactAnswer(DescriptionLine(), secrets);
     if (verbose) out << description.GetUtf8() << std::endl;
     if (QelDebugLog::IsDebugMode()) QelDebugLog::WriteLine(description);
-    if (m_url.empty()) return QelError(QelErrorCode::ITEM_EMPTY, QelString(kDownloadNoUrl));
+    // A failed download is 1, whatever failed.
+    if (m_url.empty()) return QelError(QelErrorCode::GENERAL_ERROR, QelString(kDownloadNoUrl));
 
     if (!target.IsSet()) return QelError(QelErrorCode::GENERAL_ERROR, QelString(kDownloadCannotOpen));
 
@@ -384,47 +677,65 @@ QelError QelServerHttpMessage::Download(const QelFile& target, const bool& verbo
         targetPath + L"." + std::to_wstring(platform::GetCurrentProcessId()) + kPartialSuffix;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
-    CURL* curl = curl_easy_init();
+    const CurlHandle handle;
+    CURL* curl = handle.Get();
     if (curl == nullptr) return QelError(QelErrorCode::APPLICATION_DOES_NOT_EXIST);
 
-    // No overall limit here (builds are large), but a stalled download is
-    // given up like any other request.
+    // Builds are large: a generous overall limit in time and size, besides
+    // the stall rule of every request.
     SetCommonOptions(curl, verbose, errorBuffer, &secrets);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, g_downloadTimeLimit);
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(g_downloadSizeLimit));
     // An error page of the server is a failure, not the file.
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &QelServerHttpMessage::WriteFile);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBoundedFile);
 
-    std::FILE* file = platform::OpenNarrow(partialPath, QelSharedConstants::MODE_WB);
-    if (file == nullptr) {
-        target.GetParent().CreateDirectoryPath(true);
-        file = platform::OpenNarrow(partialPath, QelSharedConstants::MODE_WB);
-    }
-
-    QelError error;
+    // The partial file goes away on every road unless it is moved into
+    // place; it is closed before (the objects end in the reverse order).
+    PartialFile partial(partialPath);
+    // Builds run to hundreds of megabytes: large reads from the connection
+    // and large writes to the disk, not 16 KB and 4 KB ones. The buffer
+    // outlives the file's closing.
     std::vector<char> fileBuffer(kDownloadFileBuffer);
-    if (file != nullptr) {
-        // Builds run to hundreds of megabytes: large reads from the
-        // connection and large writes to the disk, not 16 KB and 4 KB ones.
-        // (The buffer outlives the file: it is closed below.)
-        std::setvbuf(file, fileBuffer.data(), _IOFBF, fileBuffer.size());
-        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kDownloadReceiveBuffer);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
-        const CURLcode result = curl_easy_perform(curl);
-        const bool closed = std::fclose(file) == 0;
-        if (result != CURLE_OK) {
-            error = QelError(QelErrorCode::GENERAL_ERROR,
-                             QelString(kDownloadFailed) + RedactAnswer(QelString(errorBuffer), secrets) + "\n");
-        } else if (!closed ||
-                   !platform::MoveFileEx(partialPath, targetPath, platform::MOVEFILE_REPLACE_EXISTING)) {
-            error = QelError(QelErrorCode::GENERAL_ERROR, QelString(kDownloadCannotOpen));
-        }
-        if (error.IsError()) platform::DeleteFile(partialPath);
-    } else {
-        error = QelError(QelErrorCode::GENERAL_ERROR, QelString(kDownloadCannotOpen));
+    OpenFile file(platform::OpenNarrow(partialPath, QelSharedConstants::MODE_WB));
+    if (file.Get() == nullptr) {
+        target.GetParent().CreateDirectoryPath(true);
+        file.Reopen(platform::OpenNarrow(partialPath, QelSharedConstants::MODE_WB));
     }
-    curl_easy_cleanup(curl);
-    return error;
+    if (file.Get() == nullptr) return QelError(QelErrorCode::GENERAL_ERROR, QelString(kDownloadCannotOpen));
+    std::setvbuf(file.Get(), fileBuffer.data(), _IOFBF, fileBuffer.size());
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kDownloadReceiveBuffer);
+
+    FileSink sink;
+    sink.handle = curl;
+    sink.file = file.Get();
+    sink.limit = g_downloadSizeLimit;
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    const CURLcode result = curl_easy_perform(curl);
+    NoteConnectOutcome(curl, result);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    const bool closed = file.Close();
+
+    // Only the whole body of a 2xx answer within the limits replaces the
+    // target; anything else leaves it as it was.
+    if (sink.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+        return QelError(QelErrorCode::GENERAL_ERROR, LimitText(kDownloadTooLarge, g_downloadSizeLimit) + L"\n");
+    }
+    if (sink.notData || (result == CURLE_OK && IsHttpTransfer(curl) && !IsSuccessStatus(status))) {
+        return QelError(QelErrorCode::GENERAL_ERROR,
+                        QelString(kNotData) + QelString(std::to_string(status)) + kNotDataDownload);
+    }
+    if (result != CURLE_OK) {
+        return QelError(QelErrorCode::GENERAL_ERROR,
+                        QelString(kDownloadFailed) + RedactAnswer(QelString(errorBuffer), secrets) + "\n");
+    }
+    if (!closed || !platform::MoveFileEx(partialPath, targetPath, platform::MOVEFILE_REPLACE_EXISTING)) {
+        return QelError(QelErrorCode::GENERAL_ERROR, QelString(kDownloadCannotOpen));
+    }
+    partial.Keep();
+    return QelError();
 }
 
 int QelServerHttpMessage::ApplyProxy(void* handle) const {
@@ -470,7 +781,12 @@ QelServerHttpMessage QelServerHttpMessage::GetToFile(const QelString& url, const
 }
 
 size_t QelServerHttpMessage::WriteResponse(char* data, size_t size, size_t count, void* buffer) {
-    static_cast<std::string*>(buffer)->append(data, size * count);
+    // No exception may cross libcurl: a failed append ends the transfer.
+    try {
+        static_cast<std::string*>(buffer)->append(data, size * count);
+    } catch (...) {
+        return 0;
+    }
     return size * count;
 }
 
@@ -486,10 +802,37 @@ void QelServerHttpMessage::SetLowSpeedLimitForTests(long bytesPerSecond, long se
 void QelServerHttpMessage::ResetLowSpeedLimitForTests() {
     g_lowSpeedLimit = kLowSpeedLimit;
     g_lowSpeedTime = kLowSpeedTime;
-    g_connectTimeout = kConnectTimeout;
+    g_connectTimeoutMs = kConnectTimeoutMs;
 }
 
-void QelServerHttpMessage::SetConnectTimeoutForTests(long seconds) { g_connectTimeout = seconds; }
+void QelServerHttpMessage::SetConnectTimeoutForTests(long seconds) { g_connectTimeoutMs = seconds * 1000; }
+
+void QelServerHttpMessage::SetTransferLimitsForTests(long sendSeconds, std::int64_t sendBytes, long downloadSeconds,
+                                                     std::int64_t downloadBytes) {
+    g_sendTimeLimit = sendSeconds;
+    g_sendSizeLimit = sendBytes;
+    g_downloadTimeLimit = downloadSeconds;
+    g_downloadSizeLimit = downloadBytes;
+}
+
+void QelServerHttpMessage::SetSilentConnectTimeoutForTests(long milliseconds) {
+    g_silentConnectTimeoutMs = milliseconds;
+}
+
+void QelServerHttpMessage::ResetTransferLimitsForTests() {
+    ResetLowSpeedLimitForTests();
+    g_sendTimeLimit = kSendTimeLimitSeconds;
+    g_sendSizeLimit = kSendSizeLimitBytes;
+    g_downloadTimeLimit = kDownloadTimeLimitSeconds;
+    g_downloadSizeLimit = kDownloadSizeLimitBytes;
+    g_silentConnectTimeoutMs = kSilentConnectTimeoutMs;
+    SetSilentNetworkShortcut(false);
+}
+
+void QelServerHttpMessage::SetSilentNetworkShortcut(bool enabled) {
+    g_silentShortcut = enabled;
+    g_silentNetworkSeen = false;
+}
 
 // ----- Process-wide functions -----
 

@@ -100,9 +100,21 @@ private:
 // Every transfer verifies the server's certificate and host name, is
 // abandoned when connecting (TCP, a proxy's tunnel, the TLS handshake) takes
 // more than 30 seconds, and when it stays below 30 bytes per second for 30
-// seconds.
+// seconds. Besides, every transfer is bounded as a whole:
+// - Send: 120 seconds in all unless the request sets a time-out of its own
+//   (then that one), and at most 64 MiB (67,108,864 bytes) of answer;
+// - Download: 30 minutes in all, and at most 2 GiB (2,147,483,648 bytes).
+// A transfer beyond a bound is stopped at once and fails; nothing of it is
+// kept. Redirects are not followed, and only a 2xx answer is data.
 class QelServerHttpMessage {
 public:
+    static constexpr long kSendTimeLimitSeconds = 120;
+    static constexpr std::int64_t kSendSizeLimitBytes = 64LL * 1024 * 1024;
+    static constexpr long kDownloadTimeLimitSeconds = 30 * 60;
+    static constexpr std::int64_t kDownloadSizeLimitBytes = 2LL * 1024 * 1024 * 1024;
+    // The connect limit while the silent-network shortcut is in force.
+    static constexpr long kSilentConnectTimeoutSeconds = 3;
+
     QelServerHttpMessage();
     QelServerHttpMessage(const QelServerHttpMethod& method, const QelString& url, const QelString& body,
                          const QelServerHttpContentType& contentType);
@@ -149,18 +161,24 @@ public:
     // (false for an empty answer).
     bool HasError() const;
 
-    // Performs the request and keeps a non-empty answer. 5 without a URL, 26
-    // without a libcurl handle, 15 when the server cannot be reached, 11 for
-    // an unsupported protocol, 25 on a time-out or a stalled transfer, 1 for
-    // any other transfer failure, an empty answer or an error answer, else 0.
-    // 3, and nothing sent, when the authorization line or a header line holds
-    // a line break. A failure's text goes to out as one line.
+    // Performs the request. 5 without a URL, 26 without a libcurl handle, 15
+    // when the server cannot be reached, 11 for an unsupported protocol, 25
+    // on a time-out (the request's own, else the overall limit) or a stalled
+    // transfer, 1 for any other transfer failure, an answer above the size
+    // limit (with a message), an HTTP status outside 2xx (with a message), an
+    // empty answer or an error answer, else 0. 3, and nothing sent, when the
+    // authorization line or a header line holds a line break. A failure's
+    // text goes to out as one line.
+    // The answer text is replaced by a non-empty answer with a 2xx status, or
+    // with a status of 400 and above (an error answer the caller may read);
+    // a 1xx or 3xx answer, a failed or oversized transfer leave it as it was.
+    // No exception leaves it.
     QelError Send(const bool& verbose, std::ostream& out);
     // Writes the answer into the file (its folder is made when missing). The
-    // file is replaced only when the whole answer arrived with an HTTP status
-    // below 400; otherwise it is left as it was and the result is 1 with
-    // libcurl's reason. 5 without a URL (no file is touched), 26 without a
-    // libcurl handle.
+    // file is replaced only when the whole answer arrived with a 2xx status
+    // within the time and size limits; otherwise it is left as it was and the
+    // result is 1 with the reason (also without a URL, when no file is
+    // touched). 26 without a libcurl handle. No exception leaves it.
     QelError Download(const QelFile& target, const bool& verbose, std::ostream& out);
 
     // The secrets this request carries: the credential of its authorization
@@ -199,6 +217,25 @@ public:
     static void ResetLowSpeedLimitForTests();
     // For tests only: the limit of the connect phase in seconds.
     static void SetConnectTimeoutForTests(long seconds);
+    // For tests only: the overall bounds of Send (seconds when the request
+    // sets no time-out of its own, answer bytes) and of Download (seconds,
+    // file bytes).
+    static void SetTransferLimitsForTests(long sendSeconds, std::int64_t sendBytes, long downloadSeconds,
+                                          std::int64_t downloadBytes);
+    // For tests only: the short connect limit of the silent-network shortcut,
+    // in milliseconds.
+    static void SetSilentConnectTimeoutForTests(long milliseconds);
+    // For tests only: every limit back to its built-in value (the low-speed
+    // abort and the connect limit too), the silent-network shortcut off.
+    static void ResetTransferLimitsForTests();
+
+    // The start-up runs several requests in a row. While this is enabled,
+    // once a transfer fails because its connect phase timed out (no
+    // connection made: TCP, a proxy's tunnel or the TLS handshake), every
+    // following transfer gets the short connect limit of 3 seconds, until one
+    // connects again. Disabling it forgets that and restores the normal
+    // limit. Off by default. Process-wide, on the host's thread.
+    static void SetSilentNetworkShortcut(bool enabled);
 
 protected:
     // For requests that build their address after construction.
@@ -206,6 +243,8 @@ protected:
     void SetSecure(bool secure) { m_secure = secure; }
 
 private:
+    QelError PerformSend(const bool& verbose, std::ostream& out);
+    QelError PerformDownload(const QelFile& target, const bool& verbose, std::ostream& out);
     QelString DescriptionLine() const;
     // The options of every transfer: tracing, peer checks, the error buffer,
     // the stall limit, the proxy and the progress callback.

@@ -27,17 +27,23 @@ QelError AnswerError(const QelAppServerHttpMessage& message) {
     return QelError(QelErrorCode::GENERAL_ERROR, message.Redact(message.GetResponse()));
 }
 
-// Update and Delete: an error answer gives 1 with the answer; a request that
-// got no answer at all (a failed transfer, or one refused before sending)
-// gives the send's code. An answer without a body (204) is a success.
+// Update and Delete: an error answer gives 1 with the answer. Only a 2xx
+// status is a success, with or without a body (204); any other status is a
+// failure whatever the body: 1 with the answer when there is one, else with
+// the send's message naming the status. A request that got no answer at all
+// (a failed transfer, or one refused before sending) gives the send's code.
 QelError ResultOf(const QelAppServerHttpMessage& message, const QelError& sent) {
     if (message.HasError()) {
         return AnswerError(message);
     }
-    if (message.GetResponseCode() == 0 && sent.IsError()) {
-        return sent;
+    const long status = message.GetResponseCode();
+    if (status >= 200 && status < 300) {
+        return QelErrorCode::NO_ERROR;
     }
-    return QelErrorCode::NO_ERROR;
+    if (status != 0 && !message.GetResponse().empty()) {
+        return AnswerError(message);
+    }
+    return sent.IsError() ? sent : QelError(QelErrorCode::GENERAL_ERROR);
 }
 
 // A key names one property in the path: an empty key addresses the resource
