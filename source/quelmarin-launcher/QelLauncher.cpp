@@ -28,6 +28,16 @@ const wchar_t* const kNoTextFolder = L"No \"text\" subdirectory found.\n\n";
 const wchar_t* const kNewerHostBuild = L"Oops! Looks like the deployed DLL \"";
 const wchar_t* const kNewerHostBuildEnd = L"\" is for a newer build/version of Creo.\n\n";
 
+// While the host starts, one request that finds the network silent spares
+// the following ones the full wait: the start-up as a whole stays short.
+class SilentNetworkShortcut {
+public:
+    SilentNetworkShortcut() { QelServerHttpMessage::SetSilentNetworkShortcut(true); }
+    ~SilentNetworkShortcut() { QelServerHttpMessage::SetSilentNetworkShortcut(false); }
+    SilentNetworkShortcut(const SilentNetworkShortcut&) = delete;
+    SilentNetworkShortcut& operator=(const SilentNetworkShortcut&) = delete;
+};
+
 void ShowStartupError(const QelString& text) {
     QelLauncherUi::ShowErrorDialog(text, QelString(), {QelLauncherUi::ButtonOk}, QelLauncherUi::ButtonOk);
 }
@@ -54,6 +64,8 @@ QelLauncherResult LoadRibbonDefinition() {
 
 int LauncherInitialize(int argc, char** argv, const char* version, const char* build, wchar_t* /*errorBuffer*/) {
     HttpGlobalInit();
+    QelServerHttpMessage::TightenLimitsFromEnvironment();
+    const SilentNetworkShortcut shortcut;
     QelLauncherResult result;
     result = QelLauncherResult(static_cast<int>(StoreUiResourcePath()));
     InitializeApplicationInfo(argc, argv, version, build);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "common/server/QelAnswerRedaction.h"
 #include "common/server/QelGlobal.h"
 #include "common/server/QelProxySettings.h"
+#include "platform/windows/WinEnvironment.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinProcessId.h"
 #include "platform/windows/WinShell.h"
@@ -61,6 +63,10 @@ std::int64_t g_sendSizeLimit = QelServerHttpMessage::kSendSizeLimitBytes;
 long g_downloadTimeLimit = QelServerHttpMessage::kDownloadTimeLimitSeconds;
 std::int64_t g_downloadSizeLimit = QelServerHttpMessage::kDownloadSizeLimitBytes;
 
+// What a request's own time-out may not exceed either (tightened through
+// the environment only).
+long g_sendTimeCap = 0;
+
 // The silent-network shortcut: whether it is enabled, and whether a connect
 // phase timed out since a transfer last connected.
 constexpr long kSilentConnectTimeoutMs = QelServerHttpMessage::kSilentConnectTimeoutSeconds * 1000;
@@ -68,6 +74,7 @@ long g_silentConnectTimeoutMs = kSilentConnectTimeoutMs;
 bool g_silentShortcut = false;
 bool g_silentNetworkSeen = false;
 
+const wchar_t* const kLimitsVariable = L"QEL_TRANSFER_LIMITS";
 const char* const kAnswerTooLarge = "The answer is larger than the limit of ";
 const char* const kDownloadTooLarge = "The download is larger than the limit of ";
 const char* const kLimitBytes = " bytes; the transfer was stopped.";
@@ -538,7 +545,8 @@ QelError QelServerHttpMessage::PerformSend(const bool& verbose, std::ostream& ou
     SetCommonOptions(curl, verbose, errorBuffer, &secrets);
     // The request's own time-out, else the overall limit: no answer holds
     // the host for longer. libcurl counts whole seconds and takes 0 as none.
-    const long seconds = m_timeout > 0 ? (m_timeout < 1.0 ? 1L : static_cast<long>(m_timeout)) : g_sendTimeLimit;
+    long seconds = m_timeout > 0 ? (m_timeout < 1.0 ? 1L : static_cast<long>(m_timeout)) : g_sendTimeLimit;
+    if (g_sendTimeCap > 0) seconds = std::min(seconds, g_sendTimeCap);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, seconds);
     // An answer that announces more than the limit is refused before its
     // body; one that does not is stopped when it gets there.
@@ -826,7 +834,36 @@ void QelServerHttpMessage::ResetTransferLimitsForTests() {
     g_downloadTimeLimit = kDownloadTimeLimitSeconds;
     g_downloadSizeLimit = kDownloadSizeLimitBytes;
     g_silentConnectTimeoutMs = kSilentConnectTimeoutMs;
+    g_sendTimeCap = 0;
     SetSilentNetworkShortcut(false);
+}
+
+void QelServerHttpMessage::TightenLimitsFromEnvironment() {
+    std::wstring text;
+    if (!platform::GetEnv(kLimitsVariable, text)) return;
+    for (const QelString& item : QelString(text).Split(',', true)) {
+        const size_t equals = item.find(L'=');
+        if (equals == QelString::npos) continue;
+        const std::wstring name = item.Substr(0, equals).Trim();
+        const std::wstring number = item.Substr(equals + 1).Trim();
+        wchar_t* end = nullptr;
+        const long long value = number.empty() ? 0 : std::wcstoll(number.c_str(), &end, 10);
+        if (value <= 0 || end == nullptr || *end != L'\0') continue;
+        // Only ever tighter: a value above the bound in force is ignored.
+        const auto tighten = [value](auto& bound) {
+            using Bound = std::remove_reference_t<decltype(bound)>;
+            if (value < static_cast<long long>(bound)) bound = static_cast<Bound>(value);
+        };
+        if (name == L"connect-ms") tighten(g_connectTimeoutMs);
+        if (name == L"silent-connect-ms") tighten(g_silentConnectTimeoutMs);
+        if (name == L"send-bytes") tighten(g_sendSizeLimit);
+        if (name == L"download") tighten(g_downloadTimeLimit);
+        if (name == L"download-bytes") tighten(g_downloadSizeLimit);
+        if (name == L"send") {
+            tighten(g_sendTimeLimit);
+            g_sendTimeCap = g_sendTimeLimit;
+        }
+    }
 }
 
 void QelServerHttpMessage::SetSilentNetworkShortcut(bool enabled) {

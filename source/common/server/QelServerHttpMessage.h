@@ -237,6 +237,15 @@ public:
     // limit. Off by default. Process-wide, on the host's thread.
     static void SetSilentNetworkShortcut(bool enabled);
 
+    // Trials of the whole program (the host with the launcher, as the tests
+    // run it) shorten the bounds through the environment variable
+    // QEL_TRANSFER_LIMITS, a comma-separated list of name=number with the
+    // names connect-ms, silent-connect-ms, send (seconds; it also caps a
+    // request's own time-out), send-bytes, download (seconds) and
+    // download-bytes. A value only ever tightens its bound; anything else is
+    // ignored. The launcher reads it once at start-up.
+    static void TightenLimitsFromEnvironment();
+
 protected:
     // For requests that build their address after construction.
     void SetUrl(const QelString& url) { m_url = url; }
