@@ -283,16 +283,38 @@ TEST_F(GrabCadTest, MappingsStructure) {
 }
 
 TEST_F(GrabCadTest, DeeplyNestedFilesAreMalformed) {
-    std::string deep;
-    for (int i = 0; i < 50000; ++i) deep += "<a>";
-    for (int i = 0; i < 50000; ++i) deep += "</a>";
-    MakeFile(UserConfig(), deep);
-    MakeFile(Mappings("p"), deep);
+    const auto repeat = [](const std::string& part, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += part;
+        return text;
+    };
+    // The parser takes quotes for part of a name: these nest as deep as
+    // their elements go.
+    const std::string files[] = {
+        repeat("<a>", 50000) + repeat("</a>", 50000),
+        "<configuration><userSettings a\"=\"1\">" + repeat("<x>", 300000) + "q\"",
+        "<r\">" + repeat("<a>", 300000) + "x\"y" + repeat("</a>", 300000) + "</r\">",
+        "<r><!x[>" + repeat("<a>", 300000) + "]>",
+    };
+    for (const std::string& deep : files) {
+        SCOPED_TRACE(deep.substr(0, 40));
+        MakeFile(UserConfig(), deep);
+        MakeFile(Mappings("p"), deep);
+        QelGrabCadDesktop client;
+        EXPECT_EQ(20, client.ReadUserConfig(UserConfigFile()).GetCode());
+        EXPECT_EQ(20, client.ReadProjectMappings(MappingsFile("p")).GetCode());
+        EXPECT_TRUE(client.Load().IsError());
+        EXPECT_FALSE(client.HasDefaultProject());
+        ExpectNothingRead(client);
+    }
+
+    // Shallow, such names are no fault: the settings around them are read.
+    std::string odd;
+    for (int i = 0; i < 600; ++i) odd += "<x\" y\"='1'></x\">";
+    MakeFile(UserConfig(), Config(odd + Setting("LastEmail", "x@example.com")));
     QelGrabCadDesktop client;
-    EXPECT_EQ(20, client.ReadUserConfig(UserConfigFile()).GetCode());
-    EXPECT_EQ(20, client.ReadProjectMappings(MappingsFile("p")).GetCode());
-    EXPECT_TRUE(client.Load().IsError());
-    EXPECT_FALSE(client.HasDefaultProject());
+    ASSERT_EQ(0, client.ReadUserConfig(UserConfigFile()).GetCode());
+    EXPECT_EQ(QelString(L"x@example.com"), client.GetLastEmail());
 }
 
 TEST_F(GrabCadTest, LoadReadsBothFilesAndReturnsTheMappingsResult) {

@@ -78,12 +78,49 @@ TEST_F(XmlFileTest, ReadKeepsTheTextOnlyWhenItParses) {
     }
 }
 
-std::wstring NestedXml(unsigned depth, const std::wstring& inner = L"") {
+std::wstring Repeat(const std::wstring& part, unsigned times) {
     std::wstring text;
-    for (unsigned i = 0; i < depth; ++i) text += L"<a>";
-    text += inner;
-    for (unsigned i = 0; i < depth; ++i) text += L"</a>";
+    text.reserve(part.size() * times);
+    for (unsigned i = 0; i < times; ++i) text += part;
     return text;
+}
+
+std::wstring NestedXml(unsigned depth, const std::wstring& inner = L"") {
+    return Repeat(L"<a>", depth) + inner + Repeat(L"</a>", depth);
+}
+
+// True when QelXmlParse takes the text, false when it refuses it.
+bool Parses(const std::wstring& text) {
+    std::vector<wchar_t> buffer(text.begin(), text.end());
+    buffer.push_back(L'\0');
+    QelXmlDocument document;
+    try {
+        QelXmlParse(document, buffer.data());
+    } catch (const rapidxml::parse_error&) {
+        return false;
+    }
+    return true;
+}
+
+// The deepest element level of a parsed document.
+unsigned TreeDepth(const QelXmlDocument& document) {
+    unsigned deepest = 0;
+    unsigned level = 1;  // of `node`: only elements have children
+    const QelXmlNode* node = document.first_node();
+    while (node != nullptr) {
+        if (node->type() == rapidxml::node_element && level > deepest) deepest = level;
+        if (node->first_node() != nullptr) {
+            node = node->first_node();
+            ++level;
+            continue;
+        }
+        while (node != &document && node->next_sibling() == nullptr) {
+            node = node->parent();
+            --level;
+        }
+        node = node == &document ? nullptr : node->next_sibling();
+    }
+    return deepest;
 }
 
 TEST(XmlParse, NestingIsLimited) {
@@ -105,31 +142,129 @@ TEST(XmlParse, NestingIsLimited) {
          true},
         {"siblings are no deeper", L"<r>" + [] { std::wstring many; for (int i = 0; i < 3000; ++i) many += L"<a><b/></a>"; return many; }() + L"</r>",
          true},
+        {"an empty element is a level too", NestedXml(limit, L"<b/>"), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<wchar_t> buffer(c.text.begin(), c.text.end());
-        buffer.push_back(L'\0');
-        QelXmlDocument document;
-        bool parsed = true;
-        try {
-            QelXmlParse(document, buffer.data());
-        } catch (const rapidxml::parse_error&) {
-            parsed = false;
-        }
-        EXPECT_EQ(c.parses, parsed);
+        EXPECT_EQ(c.parses, Parses(c.text));
     }
 }
 
+// Texts whose nesting only the parser's own reading of names, attributes and
+// "<!" nodes tells: none may reach the parser deeper than the limit, and a
+// shallow one is no less XML for its odd names.
+TEST(XmlParse, NestingIsCountedAsTheParserReadsTheText) {
+    const unsigned deep = 300000;
+    const struct {
+        const char* what;
+        std::wstring text;
+        bool parses;
+    } cases[] = {
+        {"a quote in element names",
+         L"<r\">" + Repeat(L"<a>", deep) + L"x\"y" + Repeat(L"</a>", deep) + L"</r\">", false},
+        {"a quote in an attribute name",
+         L"<configuration><userSettings a\"=\"1\">" + Repeat(L"<x>", deep) + L"q\"", false},
+        {"an apostrophe in element names", L"<r'>" + NestedXml(deep, L"'") + L"</r'>", false},
+        {"a \"<!\" node ends at its first '>', brackets or not",
+         L"<r><!x[>" + NestedXml(deep) + L"]></r>", false},
+        {"a doctype without white space is such a node",
+         L"<!DOCTYPE[>" + NestedXml(deep) + L"]>", false},
+        {"shallow elements with quotes in their names",
+         L"<r>" + Repeat(L"<a\"></a\">", 600) + L"</r>", true},
+        {"shallow elements with apostrophes in their names",
+         L"<r>" + Repeat(L"<a' b'='1'></a'>", 600) + L"</r>", true},
+        {"references are text, not elements",
+         L"<r v=\"&lt;a>\">" + Repeat(L"&lt;a>&#60;a>", 600) + L"</r>", true},
+        {"a doctype's subset may hold '>' and brackets",
+         L"<!DOCTYPE r [<!ELEMENT r ANY><!ENTITY e \"[]\">]>" + NestedXml(QEL_MAX_NESTING_DEPTH), true},
+        {"a '>' in an unknown \"<!\" node ends it",
+         L"<r><!x>" + NestedXml(QEL_MAX_NESTING_DEPTH - 1) + L"</r>", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.parses, Parses(c.text));
+    }
+}
+
+// The read-ahead meets what the parser meets: the same fault at the same
+// place, or the same deepest level.
+TEST(XmlParse, ReadAheadAgreesWithTheParser) {
+    const std::wstring texts[] = {
+        L"\xEF\xBB\xBF<?xml version='1.0'?><!-- c --><r a='1' b = \"2\"><b/>t&amp;&#x41;&#65;<![CDATA[<x>]]></r>",
+        L"<a><b><c/></b><d>text</d></a>",
+        L"<a></b>",                        // closing names are not compared
+        L"<a>",                            // never closed
+        L"< a/>",                          // no name
+        L"<a/ >",                          // '/' not followed by '>'
+        L"<a b></a>",                      // no '='
+        L"<a b=1></a>",                    // no quote
+        L"<a b='1></a>",                   // value never closed
+        L"<a b='&#xFFFFFFF;'/>",           // beyond Unicode
+        L"<a>&#65</a>",                    // reference without ';'
+        L"<a>&#;&#x;&bogus;</a>",
+        L"<a><!-- open",
+        L"<a><![CDATA[ open",
+        L"<a><?pi open",
+        L"<!DOCTYPE r [ [ ] >",
+        L"<!x",
+        L"text",
+        L"<a></a> trailing",
+        L"<a></a \n>",
+        L"<a></a x>",
+    };
+    for (const std::wstring& text : texts) {
+        SCOPED_TRACE(QelString(text).GetUtf8());
+        const QelXmlNesting nesting = QelXmlReadAhead(text.c_str());
+        EXPECT_EQ(nullptr, nesting.tooDeep);
+        EXPECT_FALSE(nesting.rereads);
+        std::vector<wchar_t> buffer(text.begin(), text.end());
+        buffer.push_back(L'\0');
+        QelXmlDocument document;
+        try {
+            document.parse<QEL_XML_PARSE_FLAGS>(buffer.data());
+            EXPECT_EQ(nullptr, nesting.fault);
+            EXPECT_EQ(TreeDepth(document), nesting.depth);
+        } catch (const rapidxml::parse_error& error) {
+            ASSERT_NE(nullptr, nesting.fault);
+            EXPECT_STREQ(error.what(), nesting.fault);
+            EXPECT_EQ(error.where<wchar_t>() - buffer.data(), nesting.faultAt - text.c_str());
+        }
+    }
+
+    // A character beyond one byte that the parser's tables take for '<'
+    // would have it read its own rewritten text again: refused.
+    const std::wstring wide = L"<a>x\u013Cy</a>";
+    EXPECT_TRUE(QelXmlReadAhead(wide.c_str()).rereads);
+    EXPECT_FALSE(Parses(wide));
+    EXPECT_TRUE(Parses(L"<a>x\u4E2Dy</a>"));
+}
+
 TEST_F(XmlFileTest, DeepFileIsRefusedLikeMalformedXml) {
-    std::string deep;
-    for (int i = 0; i < 50000; ++i) deep += "<a>";
-    for (int i = 0; i < 50000; ++i) deep += "</a>";
-    MakeFile("read/deep.xml", deep);
-    QelFile_xml file = XmlFile("read/deep.xml");
-    file.SetText(L"old");
-    EXPECT_EQ(1, file.Read().GetCode());
-    EXPECT_EQ(QelString(L"old"), file.GetText());
+    const auto repeat = [](const std::string& part, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += part;
+        return text;
+    };
+    const int deep = 300000;
+    const struct {
+        const char* what;
+        std::string bytes;
+        int code;
+    } cases[] = {
+        {"plain", repeat("<a>", 50000) + repeat("</a>", 50000), 1},
+        {"a quote in element names", "<r\">" + repeat("<a>", deep) + "x\"y" + repeat("</a>", deep) + "</r\">", 1},
+        {"a quote in an attribute name", "<configuration><userSettings a\"=\"1\">" + repeat("<x>", deep) + "q\"", 1},
+        {"behind a \"<!\" node with a bracket", "<r><!x[>" + repeat("<a>", deep) + "]>" + repeat("</a>", deep) + "</r>", 1},
+        {"shallow, quotes in names", "<r>\r\n" + repeat("<a\"></a\">\r\n", 600) + "</r>", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeFile("read/deep.xml", c.bytes);
+        QelFile_xml file = XmlFile("read/deep.xml");
+        file.SetText(L"old");
+        EXPECT_EQ(c.code, file.Read().GetCode());
+        EXPECT_EQ(c.code == 0, file.GetText() != QelString(L"old"));
+    }
 }
 
 TEST_F(XmlFileTest, WriteGoesToTheChosenPathWithWindowsLineEnds) {

@@ -1,6 +1,5 @@
 #include "common/files/QelFile_xml.h"
 
-#include <cwchar>
 #include <exception>
 #include <iterator>
 #include <string>
@@ -51,73 +50,334 @@ QelString TextUpToNul(const wchar_t* text, size_t size) {
     return QelString(text, length);
 }
 
-// The first occurrence of the terminated `what` at or after text, or the
-// end of the text.
-const wchar_t* SkipPast(const wchar_t* text, const wchar_t* what) {
-    const wchar_t* found = std::wcsstr(text, what);
-    return found != nullptr ? found + std::wcslen(what) : text + std::wcslen(text);
+// ----- Reading ahead of the parser -----
+//
+// The parser reads an element in one call that recurses for each child
+// element, so a deep text exhausts the stack. ReadAhead walks the text the
+// way the parser does, statement for statement of its grammar, with the
+// element level as a counter instead of a call per level: it meets the same
+// faults at the same places and the same elements at the same levels.
+
+static_assert(QEL_XML_PARSE_FLAGS == 0,
+              "the read-ahead follows the grammar of the parser with its default flags");
+
+using ParserTables = rapidxml::internal::lookup_tables<0>;
+
+// The parser classifies a character by its low byte in its tables (wider
+// characters included), but compares whole characters elsewhere.
+bool InTable(const unsigned char* table, wchar_t c) {
+    return table[static_cast<unsigned char>(c)] != 0;
 }
 
-bool StartsWith(const wchar_t* text, const wchar_t* prefix) {
-    return std::wcsncmp(text, prefix, std::wcslen(prefix)) == 0;
+const wchar_t* SkipTable(const unsigned char* table, const wchar_t* p) {
+    while (InTable(table, *p)) ++p;
+    return p;
 }
 
-// Where the element nesting of the text first goes deeper than the limit, or
-// null when it never does. The count follows the parser's own reading of
-// markup (comments, CDATA, declarations and quoted attribute values hold no
-// elements) and never counts less deep than the parser goes.
-const wchar_t* FindTooDeep(const wchar_t* text) {
-    unsigned depth = 0;
-    const wchar_t* p = text;
-    while (*p != L'\0') {
-        if (*p != L'<') {
-            ++p;
-            continue;
+class ReadAhead {
+public:
+    explicit ReadAhead(const wchar_t* text) : p_(text) {}
+
+    QelXmlNesting Run() {
+        // A UTF-8 byte order mark.
+        if (static_cast<unsigned char>(p_[0]) == 0xEF && static_cast<unsigned char>(p_[1]) == 0xBB &&
+            static_cast<unsigned char>(p_[2]) == 0xBF) {
+            p_ += 3;
         }
-        if (StartsWith(p, L"<!--")) {
-            p = SkipPast(p + 4, L"-->");
-        } else if (StartsWith(p, L"<![CDATA[")) {
-            p = SkipPast(p + 9, L"]]>");
-        } else if (p[1] == L'?') {
-            p = SkipPast(p + 2, L"?>");
-        } else if (p[1] == L'!') {
-            // A declaration: its internal subset in brackets may hold '>'.
-            int brackets = 0;
-            for (++p; *p != L'\0' && !(*p == L'>' && brackets == 0); ++p) {
-                if (*p == L'[') ++brackets;
-                if (*p == L']' && brackets > 0) --brackets;
+        while (!stopped_) {
+            if (depth_ == 0) {
+                DocumentStep();
+            } else {
+                ContentStep();
             }
-            if (*p != L'\0') ++p;
-        } else if (p[1] == L'/') {
-            if (depth > 0) --depth;
-            p = SkipPast(p + 2, L">");
+        }
+        return result_;
+    }
+
+private:
+    void Fault(const char* what, const wchar_t* at) {
+        result_.fault = what;
+        result_.faultAt = at;
+        stopped_ = true;
+    }
+
+    // One node at the document's top level (no element open).
+    void DocumentStep() {
+        p_ = SkipTable(ParserTables::lookup_whitespace, p_);
+        if (*p_ == L'\0') {
+            stopped_ = true;
+            return;
+        }
+        if (*p_ != L'<') return Fault("expected <", p_);
+        ++p_;
+        Node();
+    }
+
+    // One step inside the innermost open element: a closing tag, a child
+    // node, or text up to the next '<'.
+    void ContentStep() {
+        const wchar_t* const contentsStart = p_;
+        p_ = SkipTable(ParserTables::lookup_whitespace, p_);
+        wchar_t next = *p_;
+        if (next != L'<' && next != L'\0') {
+            // Text: read again from before the white space.
+            p_ = contentsStart;
+            if (!Expand(ParserTables::lookup_text, ParserTables::lookup_text_pure_no_ws)) return;
+            next = *p_;
+            if (next != L'<' && next != L'\0') {
+                // The parser would read this text again as it has rewritten it.
+                result_.rereads = true;
+                return Fault("unreadable character", p_);
+            }
+        }
+        if (next == L'\0') return Fault("unexpected end of data", p_);
+        if (p_[1] == L'/') {
+            p_ += 2;
+            p_ = SkipTable(ParserTables::lookup_node_name, p_);  // the name is not checked
+            p_ = SkipTable(ParserTables::lookup_whitespace, p_);
+            if (*p_ != L'>') return Fault("expected >", p_);
+            ++p_;
+            --depth_;
+            return;
+        }
+        ++p_;
+        Node();
+    }
+
+    // The node after a '<': a declaration, processing instruction, comment,
+    // CDATA, doctype or other "<!" node (none holds elements), or an element.
+    void Node() {
+        const wchar_t* const t = p_;
+        if (t[0] == L'?') {
+            ++p_;
+            if ((p_[0] == L'x' || p_[0] == L'X') && (p_[1] == L'm' || p_[1] == L'M') &&
+                (p_[2] == L'l' || p_[2] == L'L') && InTable(ParserTables::lookup_whitespace, p_[3])) {
+                p_ += 4;
+            }
+            return SkipPast2(L'?', L'>');
+        }
+        if (t[0] == L'!') {
+            if (t[1] == L'-' && t[2] == L'-') {
+                p_ += 3;
+                return SkipPast3(L'-', L'-', L'>');
+            }
+            if (t[1] == L'[' && t[2] == L'C' && t[3] == L'D' && t[4] == L'A' && t[5] == L'T' && t[6] == L'A' &&
+                t[7] == L'[') {
+                p_ += 8;
+                return SkipPast3(L']', L']', L'>');
+            }
+            if (t[1] == L'D' && t[2] == L'O' && t[3] == L'C' && t[4] == L'T' && t[5] == L'Y' && t[6] == L'P' &&
+                t[7] == L'E' && InTable(ParserTables::lookup_whitespace, t[8])) {
+                p_ += 9;
+                return Doctype();
+            }
+            // Any other "<!" node ends at its first '>'.
+            ++p_;
+            while (*p_ != L'>') {
+                if (*p_ == L'\0') return Fault("unexpected end of data", p_);
+                ++p_;
+            }
+            ++p_;
+            return;
+        }
+        Element();
+    }
+
+    void Element() {
+        const unsigned level = depth_ + 1;
+        if (level > QEL_MAX_NESTING_DEPTH) {
+            result_.depth = level;
+            result_.tooDeep = p_ - 1;
+            stopped_ = true;
+            return;
+        }
+        if (level > result_.depth) result_.depth = level;
+
+        const wchar_t* const name = p_;
+        p_ = SkipTable(ParserTables::lookup_node_name, p_);
+        if (p_ == name) return Fault("expected element name", p_);
+        p_ = SkipTable(ParserTables::lookup_whitespace, p_);
+        if (!Attributes()) return;
+        if (*p_ == L'>') {
+            ++p_;
+            depth_ = level;  // its contents follow
+        } else if (*p_ == L'/') {
+            ++p_;
+            if (*p_ != L'>') return Fault("expected >", p_);
+            ++p_;
         } else {
-            const wchar_t* const start = p;
-            wchar_t last = L'\0';
-            wchar_t quote = L'\0';
-            for (++p; *p != L'\0' && (quote != L'\0' || *p != L'>'); ++p) {
-                if (quote != L'\0') {
-                    if (*p == quote) quote = L'\0';
-                } else if (*p == L'"' || *p == L'\'') {
-                    quote = *p;
-                } else {
-                    last = *p;
-                }
-            }
-            if (last != L'/' && ++depth > QEL_MAX_NESTING_DEPTH) return start;
-            if (*p != L'\0') ++p;
+            Fault("expected >", p_);
         }
     }
-    return nullptr;
-}
+
+    bool Attributes() {
+        while (InTable(ParserTables::lookup_attribute_name, *p_)) {
+            ++p_;
+            p_ = SkipTable(ParserTables::lookup_attribute_name, p_);
+            p_ = SkipTable(ParserTables::lookup_whitespace, p_);
+            if (*p_ != L'=') {
+                Fault("expected =", p_);
+                return false;
+            }
+            ++p_;
+            p_ = SkipTable(ParserTables::lookup_whitespace, p_);
+            const wchar_t quote = *p_;
+            if (quote != L'\'' && quote != L'"') {
+                Fault("expected ' or \"", p_);
+                return false;
+            }
+            ++p_;
+            const bool expanded = quote == L'\''
+                                      ? Expand(ParserTables::lookup_attribute_data_1,
+                                               ParserTables::lookup_attribute_data_1_pure)
+                                      : Expand(ParserTables::lookup_attribute_data_2,
+                                               ParserTables::lookup_attribute_data_2_pure);
+            if (!expanded) return false;
+            if (*p_ != quote) {
+                Fault("expected ' or \"", p_);
+                return false;
+            }
+            ++p_;
+            p_ = SkipTable(ParserTables::lookup_whitespace, p_);
+        }
+        return true;
+    }
+
+    // Text or an attribute value up to the first character outside `text`,
+    // with its character references. The parser writes the expanded text
+    // over the text it has read; `dest` follows where it writes, since a
+    // reference to no character is reported there.
+    bool Expand(const unsigned char* text, const unsigned char* pure) {
+        p_ = SkipTable(pure, p_);
+        const wchar_t* src = p_;
+        const wchar_t* dest = p_;
+        while (InTable(text, *src)) {
+            if (src[0] == L'&') {
+                size_t length = 0;  // of a named reference
+                switch (src[1]) {
+                    case L'a':
+                        if (src[2] == L'm' && src[3] == L'p' && src[4] == L';') {
+                            length = 5;
+                        } else if (src[2] == L'p' && src[3] == L'o' && src[4] == L's' && src[5] == L';') {
+                            length = 6;
+                        }
+                        break;
+                    case L'q':
+                        if (src[2] == L'u' && src[3] == L'o' && src[4] == L't' && src[5] == L';') length = 6;
+                        break;
+                    case L'g':
+                    case L'l':
+                        if (src[2] == L't' && src[3] == L';') length = 4;
+                        break;
+                    case L'#': {
+                        const unsigned long base = src[2] == L'x' ? 16 : 10;
+                        src += base == 16 ? 3 : 2;
+                        unsigned long code = 0;  // wraps as the parser's does
+                        for (;;) {
+                            const unsigned char digit =
+                                ParserTables::lookup_digits[static_cast<unsigned char>(*src)];
+                            if (digit == 0xFF) break;
+                            code = code * base + digit;
+                            ++src;
+                        }
+                        // Written as UTF-8, one character per byte.
+                        if (code < 0x80) {
+                            dest += 1;
+                        } else if (code < 0x800) {
+                            dest += 2;
+                        } else if (code < 0x10000) {
+                            dest += 3;
+                        } else if (code < 0x110000) {
+                            dest += 4;
+                        } else {
+                            Fault("invalid numeric character entity", dest);
+                            return false;
+                        }
+                        if (*src != L';') {
+                            Fault("expected ;", src);
+                            return false;
+                        }
+                        ++src;
+                        continue;
+                    }
+                    default:
+                        break;
+                }
+                if (length != 0) {
+                    src += length;
+                    ++dest;
+                    continue;
+                }
+            }
+            ++src;
+            ++dest;
+        }
+        p_ = src;
+        return true;
+    }
+
+    // Up to and past the two (three) characters, which must come before the
+    // end of the text.
+    void SkipPast2(wchar_t a, wchar_t b) {
+        while (p_[0] != a || p_[1] != b) {
+            if (p_[0] == L'\0') return Fault("unexpected end of data", p_);
+            ++p_;
+        }
+        p_ += 2;
+    }
+    void SkipPast3(wchar_t a, wchar_t b, wchar_t c) {
+        while (p_[0] != a || p_[1] != b || p_[2] != c) {
+            if (p_[0] == L'\0') return Fault("unexpected end of data", p_);
+            ++p_;
+        }
+        p_ += 3;
+    }
+
+    // A doctype up to its '>', passing over its internal subset in brackets
+    // (nested brackets counted, nothing else looked at).
+    void Doctype() {
+        while (*p_ != L'>') {
+            if (*p_ == L'[') {
+                ++p_;
+                size_t brackets = 1;
+                while (brackets > 0) {
+                    if (*p_ == L'[') {
+                        ++brackets;
+                    } else if (*p_ == L']') {
+                        --brackets;
+                    } else if (*p_ == L'\0') {
+                        return Fault("unexpected end of data", p_);
+                    }
+                    ++p_;
+                }
+            } else if (*p_ == L'\0') {
+                return Fault("unexpected end of data", p_);
+            } else {
+                ++p_;
+            }
+        }
+        ++p_;
+    }
+
+    const wchar_t* p_;
+    unsigned depth_ = 0;  // elements open around p_
+    bool stopped_ = false;
+    QelXmlNesting result_;
+};
 
 }  // namespace
 
+QelXmlNesting QelXmlReadAhead(const wchar_t* text) { return ReadAhead(text).Run(); }
+
 void QelXmlParse(QelXmlDocument& document, wchar_t* text) {
-    if (const wchar_t* tooDeep = FindTooDeep(text)) {
-        throw rapidxml::parse_error("elements nested too deeply", const_cast<wchar_t*>(tooDeep));
+    const QelXmlNesting nesting = QelXmlReadAhead(text);
+    if (nesting.tooDeep != nullptr) {
+        throw rapidxml::parse_error("elements nested too deeply", const_cast<wchar_t*>(nesting.tooDeep));
     }
-    document.parse<0>(text);
+    if (nesting.rereads) {
+        throw rapidxml::parse_error(nesting.fault, const_cast<wchar_t*>(nesting.faultAt));
+    }
+    document.parse<QEL_XML_PARSE_FLAGS>(text);
 }
 
 QelFile_xml::QelFile_xml(const QelFile& file, const QelString& extension)

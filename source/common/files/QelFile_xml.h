@@ -17,11 +17,42 @@ using QelXmlDocument = rapidxml::xml_document<wchar_t>;
 using QelXmlNode = rapidxml::xml_node<wchar_t>;
 using QelXmlAttribute = rapidxml::xml_attribute<wchar_t>;
 
+// The parse flags every text is parsed with (QelXmlParse); the read-ahead
+// below follows the parser's grammar for exactly these.
+constexpr int QEL_XML_PARSE_FLAGS = rapidxml::parse_default;
+
+// What the parser will do with a NUL-terminated text, found beforehand by
+// following the parser's own grammar step by step (its character tables,
+// names, attributes and values with their character references, comments,
+// CDATA, processing instructions, the doctype with its internal subset,
+// other "<!" nodes and closing tags) without recursing. The parser recurses
+// once per element level; this tells how deep it would go before it does.
+struct QelXmlNesting {
+    // The deepest element level the parser enters (1 for the outermost
+    // element; an empty element counts as a level too), at most
+    // QEL_MAX_NESTING_DEPTH + 1.
+    unsigned depth = 0;
+    // The '<' of the first element at a level beyond QEL_MAX_NESTING_DEPTH;
+    // the read-ahead stops there. Null when there is none.
+    const wchar_t* tooDeep = nullptr;
+    // Where and with which message the parser stops on a fault before any
+    // element is too deep; null when it does not.
+    const wchar_t* faultAt = nullptr;
+    const char* fault = nullptr;
+    // The parser would go back over text it has already rewritten: at
+    // faultAt stands a character beyond one byte that the parser's tables
+    // take for '<' or for the end of the text while its comparisons do not.
+    // The read-ahead does not follow it there; QelXmlParse refuses such a
+    // text (none that is read from a file, one character per byte, has one).
+    bool rereads = false;
+};
+QelXmlNesting QelXmlReadAhead(const wchar_t* text);
+
 // Parses the NUL-terminated text into the document (the text is changed in
 // place and must live as long as the document). A text that is no XML, or
 // that nests its elements deeper than QEL_MAX_NESTING_DEPTH, throws
-// rapidxml::parse_error; the depth is checked before the parser, which
-// recurses once per element, sees the text.
+// rapidxml::parse_error; the depth is found by QelXmlReadAhead before the
+// parser sees the text.
 void QelXmlParse(QelXmlDocument& document, wchar_t* text);
 
 // An XML file: a path with the given extension (any case; every caller uses
