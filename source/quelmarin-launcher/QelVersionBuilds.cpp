@@ -132,7 +132,7 @@ QelVersionBuilds QelVersionBuilds::FetchLatestVersion(const QelString& productWo
     const QelError sent = request.Send(false, quiet);
     // Only a successful answer is the list (a redirect's or an error page's
     // body is not).
-    if (sent.IsError() || !IsSuccessStatus(request.GetResponseCode()) || request.GetResponse().empty()) {
+    if (sent.IsError() || !QelServerHttpMessage::IsSuccessStatus(request.GetResponseCode()) || request.GetResponse().empty()) {
         return QelVersionBuilds();
     }
     return QelVersionBuilds(request.GetResponse());

@@ -19,9 +19,6 @@ public:
     QelNullStream() : std::ostream(nullptr) {}
 };
 
-// A successful HTTP answer (200 to 299): only such an answer is data.
-inline bool IsSuccessStatus(long status) { return status >= 200 && status <= 299; }
-
 // The version list of one product on the update storage ("latest_version.txt":
 // the latest version, the application's name and one build per supported host
 // release), with the class functions that fetch, compare, select, download

@@ -151,13 +151,24 @@ void MoveVersionFolderUp(const QelString& folderPath, const QelVersion& latestVe
 
 namespace {
 
-// The checks every deployment step makes of the application folder: its
-// path without trailing separator and its name, or false.
-bool ApplicationFolderOf(const QelFile& applicationFolder, QelString& folderPath, QelString& name) {
+// The paths of one application's update: its folder (without a trailing
+// separator) and name, and this process's new and old folders beside it.
+struct UpdatePaths {
+    QelString folder;
+    QelString name;
+    QelString newFolder;
+    QelString oldFolder;
+};
+
+// False for a folder no update may touch: not set, unnamed, a drive, or
+// without a folder above it.
+bool UpdatePathsOf(const QelFile& applicationFolder, UpdatePaths& paths) {
     if (!applicationFolder.IsSet()) return false;
-    folderPath = FolderPath(applicationFolder);
-    name = FolderName(folderPath);
-    return !name.empty() && name.find(L':') == QelString::npos && !ParentPath(folderPath).empty();
+    paths.folder = FolderPath(applicationFolder);
+    paths.name = FolderName(paths.folder);
+    paths.newFolder = OwnName(paths.folder, kNewSuffix);
+    paths.oldFolder = OwnName(paths.folder, kOldSuffix);
+    return !paths.name.empty() && paths.name.find(L':') == QelString::npos && !ParentPath(paths.folder).empty();
 }
 
 }  // namespace
@@ -174,16 +185,14 @@ QelError QelVersionBuilds::DeployBuild(const QelFile& applicationFolder, const Q
 
 QelError QelVersionBuilds::PrepareBuild(const QelFile& applicationFolder, const QelFile& archive,
                                         const QelVersion& latestVersion) {
-    QelString folderPath;
-    QelString name;
     if (!applicationFolder.IsSet()) return QelError(QelErrorCode::BAD_INPUTS, kBadApplicationFolder);
     if (!archive.IsSet()) return QelError(QelErrorCode::BAD_INPUTS, kBadArchive);
     const QelFile_zip zip(archive);
     if (!zip.IsSet()) return QelError(QelErrorCode::BAD_INPUTS, kBadZipArchive);
-    if (!ApplicationFolderOf(applicationFolder, folderPath, name)) {
-        return QelError(QelErrorCode::BAD_INPUTS, kBadApplicationFolder);
-    }
-    const QelString newPath = OwnName(folderPath, kNewSuffix);
+    UpdatePaths paths;
+    if (!UpdatePathsOf(applicationFolder, paths)) return QelError(QelErrorCode::BAD_INPUTS, kBadApplicationFolder);
+    const QelString& newPath = paths.newFolder;
+    const QelString& name = paths.name;
     if (!RemoveTree(newPath)) return QelError(QelErrorCode::CANT_MODIFY, kCannotPrepare);
 
     const QelError extracted = zip.ExtractTo(QelFile(newPath + kBackslash), true);
@@ -204,14 +213,12 @@ QelError QelVersionBuilds::PrepareBuild(const QelFile& applicationFolder, const 
 }
 
 QelError QelVersionBuilds::SwapInBuild(const QelFile& applicationFolder) {
-    QelString folderPath;
-    QelString name;
-    if (!ApplicationFolderOf(applicationFolder, folderPath, name)) {
-        return QelError(QelErrorCode::BAD_INPUTS, kBadApplicationFolder);
-    }
-    const QelString newPath = OwnName(folderPath, kNewSuffix);
-    const QelString oldPath = OwnName(folderPath, kOldSuffix);
-    if (!IsCompleteInstallation(newPath, name)) return QelError(QelErrorCode::CANT_OPEN, kApplicationMissing);
+    UpdatePaths paths;
+    if (!UpdatePathsOf(applicationFolder, paths)) return QelError(QelErrorCode::BAD_INPUTS, kBadApplicationFolder);
+    const QelString& folderPath = paths.folder;
+    const QelString& newPath = paths.newFolder;
+    const QelString& oldPath = paths.oldFolder;
+    if (!IsCompleteInstallation(newPath, paths.name)) return QelError(QelErrorCode::CANT_OPEN, kApplicationMissing);
 
     if (PathExists(folderPath)) {
         if (!RemoveTree(oldPath) || !platform::MoveFile(folderPath, oldPath)) {
@@ -231,14 +238,12 @@ QelError QelVersionBuilds::SwapInBuild(const QelFile& applicationFolder) {
 }
 
 QelError QelVersionBuilds::RestorePreviousBuild(const QelFile& applicationFolder) {
-    QelString folderPath;
-    QelString name;
-    if (!ApplicationFolderOf(applicationFolder, folderPath, name)) {
-        return QelError(QelErrorCode::BAD_INPUTS, kBadApplicationFolder);
-    }
-    const QelString newPath = OwnName(folderPath, kNewSuffix);
-    const QelString oldPath = OwnName(folderPath, kOldSuffix);
-    if (!IsCompleteInstallation(oldPath, name)) return QelError(QelErrorCode::DOES_NOT_EXIST, kCannotRestore);
+    UpdatePaths paths;
+    if (!UpdatePathsOf(applicationFolder, paths)) return QelError(QelErrorCode::BAD_INPUTS, kBadApplicationFolder);
+    const QelString& folderPath = paths.folder;
+    const QelString& newPath = paths.newFolder;
+    const QelString& oldPath = paths.oldFolder;
+    if (!IsCompleteInstallation(oldPath, paths.name)) return QelError(QelErrorCode::DOES_NOT_EXIST, kCannotRestore);
     // The refused build steps aside first, so the folder is never without a
     // whole installation beside it.
     if (!RemoveTree(newPath) || (PathExists(folderPath) && !platform::MoveFile(folderPath, newPath))) {
@@ -253,10 +258,9 @@ QelError QelVersionBuilds::RestorePreviousBuild(const QelFile& applicationFolder
 }
 
 void QelVersionBuilds::FinishDeployment(const QelFile& applicationFolder, const QelFile& archive) {
-    QelString folderPath;
-    QelString name;
+    UpdatePaths paths;
     // One that cannot be removed now is removed at the next start-up.
-    if (ApplicationFolderOf(applicationFolder, folderPath, name)) RemoveTree(OwnName(folderPath, kOldSuffix));
+    if (UpdatePathsOf(applicationFolder, paths)) RemoveTree(paths.oldFolder);
     // The build is in place; an archive that cannot be removed does not undo that.
     if (archive.IsSet()) {
         const QelFile_zip zip(archive);
@@ -265,9 +269,10 @@ void QelVersionBuilds::FinishDeployment(const QelFile& applicationFolder, const 
 }
 
 void QelVersionBuilds::RemoveUpdateLeftovers(const QelFile& applicationFolder, const QelFile& archive) {
-    QelString folderPath;
-    QelString folderName;
-    if (!ApplicationFolderOf(applicationFolder, folderPath, folderName)) return;
+    UpdatePaths paths;
+    if (!UpdatePathsOf(applicationFolder, paths)) return;
+    const QelString& folderPath = paths.folder;
+    const QelString& folderName = paths.name;
     const QelString archiveName = archive.IsSet() ? FolderName(archive.GetFullPath()) : QelString();
     const QelString productPath = ParentPath(folderPath);
 
@@ -301,7 +306,7 @@ void QelVersionBuilds::RemoveUpdateLeftovers(const QelFile& applicationFolder, c
                 bestVersion = version;
             }
         }
-        const QelString aside = OwnName(folderPath, kNewSuffix);
+        const QelString& aside = paths.newFolder;
         if (!best.empty() && RemoveTree(aside) &&
             (!PathExists(folderPath) || platform::MoveFile(folderPath, aside))) {
             if (platform::MoveFile(best, folderPath)) {

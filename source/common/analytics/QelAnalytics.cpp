@@ -53,7 +53,7 @@ bool CallFailed(const QelServerHttpMessage& message) {
 // answer. Only then does a user count as identified.
 bool CallAccepted(const QelServerHttpMessage& message) {
     const long status = message.GetResponseCode();
-    return status >= 200 && status < 300 && !message.HasError();
+    return QelServerHttpMessage::IsSuccessStatus(status) && !message.HasError();
 }
 
 }  // namespace

@@ -157,7 +157,6 @@ bool SendsBody(const QelServerHttpMethod& method) {
     return method == QelServerHttpMethod::POST || method == QelServerHttpMethod::PATCH;
 }
 
-bool IsSuccessStatus(long status) { return status >= 200 && status < 300; }
 
 // ASCII text equal to lower-case text, in any letter case.
 bool EqualsLower(const char* text, const char* lower) {
@@ -301,7 +300,7 @@ size_t WriteBoundedFile(char* data, size_t size, size_t count, void* sink) {
     const size_t length = size * count;
     long status = 0;
     curl_easy_getinfo(target.handle, CURLINFO_RESPONSE_CODE, &status);
-    if (IsHttpTransfer(target.handle) && !IsSuccessStatus(status)) {
+    if (IsHttpTransfer(target.handle) && !QelServerHttpMessage::IsSuccessStatus(status)) {
         target.notData = true;
         return 0;
     }
@@ -612,7 +611,7 @@ QelError QelServerHttpMessage::PerformSend(const bool& verbose, std::ostream& ou
     // Only a 2xx answer is data. An error status keeps its answer for the
     // caller (web-service error answers); an informational or redirect
     // answer is neither data nor an error answer and is not kept.
-    const bool success = !judgedByStatus || IsSuccessStatus(m_responseCode);
+    const bool success = !judgedByStatus || QelServerHttpMessage::IsSuccessStatus(m_responseCode);
     const QelString statusText = QelString(kNotData) + QelString(std::to_string(m_responseCode));
     if (!success && m_responseCode < 400) {
         out << (statusText + kNotDataSend).GetUtf8() << std::endl;
@@ -731,7 +730,7 @@ QelError QelServerHttpMessage::PerformDownload(const QelFile& target, const bool
     if (sink.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
         return QelError(QelErrorCode::GENERAL_ERROR, LimitText(kDownloadTooLarge, g_downloadSizeLimit) + L"\n");
     }
-    if (sink.notData || (result == CURLE_OK && IsHttpTransfer(curl) && !IsSuccessStatus(status))) {
+    if (sink.notData || (result == CURLE_OK && IsHttpTransfer(curl) && !QelServerHttpMessage::IsSuccessStatus(status))) {
         return QelError(QelErrorCode::GENERAL_ERROR,
                         QelString(kNotData) + QelString(std::to_string(status)) + kNotDataDownload);
     }

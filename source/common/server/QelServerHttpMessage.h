@@ -191,6 +191,9 @@ public:
     // made of its answer) writes.
     QelString Redact(const QelString& text) const;
 
+    // A successful HTTP status (200 to 299): only such an answer is data.
+    static bool IsSuccessStatus(long status) { return status >= 200 && status <= 299; }
+
     // A header value may not hold CR or LF: it would end the header line and
     // start another.
     static bool IsHeaderValueSafe(const QelString& value);

@@ -38,8 +38,6 @@ QelError TakeUserOfAnswer(const QelAppServerHttpMessage& message, QelUser& user,
     return QelError();
 }
 
-bool IsSuccess(long status) { return status >= 200 && status < 300; }
-
 // The service looked at the token and refused it.
 bool IsRefusal(long status) { return status == 401 || status == 403; }
 
@@ -54,7 +52,7 @@ QelError RestoreSession(QelUser& user, QelOrganization& organization) {
 
     const QelAppServerHttpMessage message = RequestMe();
     const long status = message.GetResponseCode();
-    if (IsSuccess(status)) {
+    if (QelServerHttpMessage::IsSuccessStatus(status)) {
         QelUser confirmed;
         QelOrganization confirmedOrganization;
         TakeUserOfAnswer(message, confirmed, confirmedOrganization);

@@ -37,7 +37,7 @@ QelError ResultOf(const QelAppServerHttpMessage& message, const QelError& sent) 
         return AnswerError(message);
     }
     const long status = message.GetResponseCode();
-    if (status >= 200 && status < 300) {
+    if (QelServerHttpMessage::IsSuccessStatus(status)) {
         return QelErrorCode::NO_ERROR;
     }
     if (status != 0 && !message.GetResponse().empty()) {
