@@ -22,27 +22,6 @@ namespace {
     std::abort();
 }
 
-// The deepest element level of a parsed document, walked without recursion.
-unsigned TreeDepth(const QelXmlDocument& document) {
-    unsigned deepest = 0;
-    unsigned level = 1;  // of `node`: only elements have children
-    const QelXmlNode* node = document.first_node();
-    while (node != nullptr) {
-        if (node->type() == rapidxml::node_element && level > deepest) deepest = level;
-        if (node->first_node() != nullptr) {
-            node = node->first_node();
-            ++level;
-            continue;
-        }
-        while (node != &document && node->next_sibling() == nullptr) {
-            node = node->parent();
-            --level;
-        }
-        node = node == &document ? nullptr : node->next_sibling();
-    }
-    return deepest;
-}
-
 // The read-ahead's account of a text against what the parser does with it.
 // The parser only ever runs on texts the read-ahead takes (a text it refuses
 // would recurse past the limit), so under AddressSanitizer a stack overflow
@@ -68,7 +47,7 @@ void CheckReadAhead(const std::vector<wchar_t>& text) {  // NUL-terminated
         } catch (const rapidxml::parse_error&) {
             Disagree("the parser holds another depth where the text was refused");
         }
-        if (TreeDepth(document) != QEL_MAX_NESTING_DEPTH) Disagree("probe depth");
+        if (QelXmlTreeDepth(document) != QEL_MAX_NESTING_DEPTH) Disagree("probe depth");
         return;
     }
     if (nesting.rereads) return;  // refused before the parser sees it
@@ -86,7 +65,7 @@ void CheckReadAhead(const std::vector<wchar_t>& text) {  // NUL-terminated
         return;
     }
     if (nesting.fault != nullptr) Disagree("the read-ahead failed, the parser did not");
-    if (TreeDepth(document) != nesting.depth) Disagree("another depth");
+    if (QelXmlTreeDepth(document) != nesting.depth) Disagree("another depth");
 }
 
 }  // namespace

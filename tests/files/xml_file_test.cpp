@@ -102,27 +102,6 @@ bool Parses(const std::wstring& text) {
     return true;
 }
 
-// The deepest element level of a parsed document.
-unsigned TreeDepth(const QelXmlDocument& document) {
-    unsigned deepest = 0;
-    unsigned level = 1;  // of `node`: only elements have children
-    const QelXmlNode* node = document.first_node();
-    while (node != nullptr) {
-        if (node->type() == rapidxml::node_element && level > deepest) deepest = level;
-        if (node->first_node() != nullptr) {
-            node = node->first_node();
-            ++level;
-            continue;
-        }
-        while (node != &document && node->next_sibling() == nullptr) {
-            node = node->parent();
-            --level;
-        }
-        node = node == &document ? nullptr : node->next_sibling();
-    }
-    return deepest;
-}
-
 TEST(XmlParse, NestingIsLimited) {
     const unsigned limit = QEL_MAX_NESTING_DEPTH;
     const struct {
@@ -223,7 +202,7 @@ TEST(XmlParse, ReadAheadAgreesWithTheParser) {
         try {
             document.parse<QEL_XML_PARSE_FLAGS>(buffer.data());
             EXPECT_EQ(nullptr, nesting.fault);
-            EXPECT_EQ(TreeDepth(document), nesting.depth);
+            EXPECT_EQ(QelXmlTreeDepth(document), nesting.depth);
         } catch (const rapidxml::parse_error& error) {
             ASSERT_NE(nullptr, nesting.fault);
             EXPECT_STREQ(error.what(), nesting.fault);

@@ -369,6 +369,26 @@ private:
 
 QelXmlNesting QelXmlReadAhead(const wchar_t* text) { return ReadAhead(text).Run(); }
 
+unsigned QelXmlTreeDepth(const QelXmlDocument& document) {
+    unsigned deepest = 0;
+    unsigned level = 1;  // of `node`: only elements have children
+    const QelXmlNode* node = document.first_node();
+    while (node != nullptr) {
+        if (node->type() == rapidxml::node_element && level > deepest) deepest = level;
+        if (node->first_node() != nullptr) {
+            node = node->first_node();
+            ++level;
+            continue;
+        }
+        while (node != &document && node->next_sibling() == nullptr) {
+            node = node->parent();
+            --level;
+        }
+        node = node == &document ? nullptr : node->next_sibling();
+    }
+    return deepest;
+}
+
 void QelXmlParse(QelXmlDocument& document, wchar_t* text) {
     const QelXmlNesting nesting = QelXmlReadAhead(text);
     if (nesting.tooDeep != nullptr) {

@@ -48,6 +48,10 @@ struct QelXmlNesting {
 };
 QelXmlNesting QelXmlReadAhead(const wchar_t* text);
 
+// The deepest element level of a parsed document (0 without elements),
+// walked without recursion.
+unsigned QelXmlTreeDepth(const QelXmlDocument& document);
+
 // Parses the NUL-terminated text into the document (the text is changed in
 // place and must live as long as the document). A text that is no XML, or
 // that nests its elements deeper than QEL_MAX_NESTING_DEPTH, throws
