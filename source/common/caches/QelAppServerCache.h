@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -121,6 +122,8 @@ public:
     virtual QelError Load(SharedList& out);
 
     QelFile CacheFilePath() const { return QelCacheFiles::CacheFile(endpoint); }
+    // Never throws: a file whose records do not fit in memory gives 1 with
+    // the reason and leaves records empty.
     QelError ReadCache(const QelFile& file, RecordList& records);
     // The same, each record made shared as it is read (what Load keeps).
     QelError ReadCache(const QelFile& file, SharedList& records);
@@ -231,17 +234,27 @@ QelError QelAppServerCache<T>::ReadCacheInto(const QelFile& file, List& records)
         user_id = header.userId;
         organization_id = header.organizationId;
     };
-    const auto start = [&](std::size_t listSize) {
+    // Nothing is reserved ahead: the list's length counts elements of any
+    // kind, and a file may hold millions that are no records.
+    const auto start = [&](std::size_t) {
         keepHeader();
         records.clear();
-        records.reserve(listSize);
     };
     // Each record is built as its element is read, and only from objects.
     const auto element = [&](const QelJsonValue& value) {
         if (value.IsObject()) AppendRecord(records, value);
     };
     QelError updatedAtCode;
-    const QelError result = QelCacheFiles::ReadFile(file, endpoint, header, updatedAtCode, start, element);
+    QelError result;
+    try {
+        result = QelCacheFiles::ReadFile(file, endpoint, header, updatedAtCode, start, element);
+    } catch (const std::bad_alloc&) {
+        records = List();
+        result = QelError(1, L"The cache file does not fit in memory.");
+    } catch (...) {
+        records = List();
+        result = QelError(1, L"The cache file could not be read.");
+    }
     keepHeader();
     if (result.IsError()) return result;
     if (records.empty()) return QelError(6);
@@ -289,7 +302,12 @@ void QelAppServerCache<T>::AppendRecords(const QelJsonValue& document, const Qel
     if (!document.IsObject()) return;
     const auto member = document.FindMember(key.c_str());
     if (member == document.MemberEnd() || !member->value.IsArray()) return;
-    records.reserve(records.size() + member->value.Size());
+    // Room for the objects only: the other elements make no record.
+    std::size_t objects = 0;
+    for (const QelJsonValue& element : member->value.GetArray()) {
+        if (element.IsObject()) ++objects;
+    }
+    records.reserve(records.size() + objects);
     for (const QelJsonValue& element : member->value.GetArray()) {
         if (element.IsObject()) AppendRecord(records, element);
     }
