@@ -9,7 +9,8 @@
 //   (a record type whose cache and request form differs from its plain
 //   ToJson specialises QelRecordJsonWriter<T>, below, and one whose cache
 //   file keeps more than its requests carry specialises
-//   QelRecordCacheWriter<T>);
+//   QelRecordCacheWriter<T>, and reads that form back through a constructor
+//   T(const QelJsonValue&, QelCacheForm));
 // - static std::vector<T> FetchList() for Load;
 // - for the global cache (QelAppServerCacheGlobal.h): operator==, and the
 //   null-safe statics IsValid(const T*) and GetId(const T*);
@@ -23,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -51,6 +53,12 @@ struct QelRecordJsonWriter {
 // specialises this).
 template <class T>
 struct QelRecordCacheWriter : QelRecordJsonWriter<T> {};
+
+// Tells the constructor of a record type that the object is one of its cache
+// file: a record type whose cache form holds what its requests and answers
+// never do reads it through T(const QelJsonValue&, QelCacheForm). Every other
+// record type is read from its cache file as from an answer.
+struct QelCacheForm {};
 
 // The parts of the cache that do not depend on the record type.
 namespace QelCacheFiles {
@@ -188,9 +196,23 @@ private:
     // One record per object element of the array member, appended.
     template <class List>
     static void AppendRecords(const QelJsonValue& document, const QelString& key, List& records);
-    static void AppendRecord(RecordList& records, const QelJsonValue& element) { records.emplace_back(element); }
-    static void AppendRecord(SharedList& records, const QelJsonValue& element) {
-        records.push_back(std::make_shared<T>(element));
+    template <class... Form>
+    static void AppendRecord(RecordList& records, const QelJsonValue& element, Form... form) {
+        records.emplace_back(element, form...);
+    }
+    template <class... Form>
+    static void AppendRecord(SharedList& records, const QelJsonValue& element, Form... form) {
+        records.push_back(std::make_shared<T>(element, form...));
+    }
+    // One record of a cache file, in the record type's cache form when it
+    // has one.
+    template <class List>
+    static void AppendCacheRecord(List& records, const QelJsonValue& element) {
+        if constexpr (std::is_constructible<T, const QelJsonValue&, QelCacheForm>::value) {
+            AppendRecord(records, element, QelCacheForm());
+        } else {
+            AppendRecord(records, element);
+        }
     }
 };
 
@@ -242,7 +264,7 @@ QelError QelAppServerCache<T>::ReadCacheInto(const QelFile& file, List& records)
     };
     // Each record is built as its element is read, and only from objects.
     const auto element = [&](const QelJsonValue& value) {
-        if (value.IsObject()) AppendRecord(records, value);
+        if (value.IsObject()) AppendCacheRecord(records, value);
     };
     QelError updatedAtCode;
     QelError result;
