@@ -201,11 +201,20 @@ TEST_F(ListsBoltNut, InstanceListReadCodes) {
 
 // ----- Instances: identity, JSON and table rows -----
 
-TEST_F(ListsBoltNut, InstancesCompareBulkItemsAndTheVerySizesAndSchedules) {
+TEST_F(ListsBoltNut, InstancesCompareBulkItemsAndTheSizesAndSchedulesTheyName) {
     Instance noSize = Complete(20, 10);
     noSize = Instance(nullptr, Schedule(10), 9, L"other", L"BOLT-A", L"", L"", L"");
-    const Instance copiedSize(std::make_shared<QelPipingSize>(*Size(20)), Schedule(10), 4, L"", L"BOLT-A", L"", L"",
-                              L"");
+    // Sizes held as other objects than the cached ones, as after a reset of
+    // the size cache.
+    const auto withSize = [](const QelPipingSize& size) {
+        return Instance(std::make_shared<QelPipingSize>(size), Schedule(10), 4, L"", L"BOLT-A", L"", L"", L"");
+    };
+    QelPipingSize sameNameOtherId = *Size(20);
+    sameNameOtherId.SetId(29);
+    QelPipingSize unsaved = *Size(20);
+    unsaved.SetId(-1);
+    QelPipingSize unsavedOtherName = unsaved;
+    unsavedOtherName.SetName(L"DN15");
     const struct {
         Instance a;
         Instance b;
@@ -215,8 +224,11 @@ TEST_F(ListsBoltNut, InstancesCompareBulkItemsAndTheVerySizesAndSchedules) {
         {Complete(20, 10), Complete(20, 10, L"BOLT-B"), false},
         {Complete(20, 10), Complete(21, 10), false},
         {Complete(20, 10), Complete(20, 11), false},
-        {Complete(20, 10), copiedSize, false},  // another object with equal contents
-        {Complete(20, 10), noSize, true},       // a missing size is not compared
+        {Complete(20, 10), withSize(*Size(20)), true},           // the same saved size, another object
+        {Complete(20, 10), withSize(sameNameOtherId), false},    // another saved size of that name
+        {Complete(20, 10), withSize(unsaved), true},             // an unsaved size of that name
+        {Complete(20, 10), withSize(unsavedOtherName), false},
+        {Complete(20, 10), noSize, true},                        // a missing size is not compared
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.a == c.b, c.equal);
@@ -234,6 +246,13 @@ TEST_F(ListsBoltNut, InstancesCompareBulkItemsAndTheVerySizesAndSchedules) {
     Instance highId = Complete(20, 10);
     highId.SetId(8);
     EXPECT_TRUE(lowId < highId);
+    // Different sizes order as the sizes do; the same size, held twice, does
+    // not decide.
+    EXPECT_TRUE(Complete(20, 10) < withSize(sameNameOtherId));
+    EXPECT_FALSE(withSize(sameNameOtherId) < Complete(20, 10));
+    EXPECT_TRUE(withSize(unsaved) < withSize(unsavedOtherName));
+    const Instance cached(Size(20), Schedule(10), 4, L"", L"BOLT-A", L"", L"", L"");
+    EXPECT_FALSE(cached < withSize(*Size(20)) || withSize(*Size(20)) < cached);
     const Instance a(nullptr, nullptr, 1, L"", L"X", L"hex", L"", L"");
     const Instance b(nullptr, nullptr, 1, L"", L"X", L"stud", L"", L"");
     const Instance c(nullptr, nullptr, 2, L"", L"X", L"stud", L"", L"");
