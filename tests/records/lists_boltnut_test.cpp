@@ -448,6 +448,36 @@ TEST_F(ListsBoltNut, UpdateFallsBackToOneInstanceAtATime) {
               R"("bulk_item_name":"BOLT-B","bolt_type":"stud","MATL_DESCRIPTION":"A193"}]})");
 }
 
+TEST_F(ListsBoltNut, UpdateSavesTheUnsavedInstancesInPlace) {
+    Family family = Coded(5, L"B1");
+    family.AddInstance(Complete(20, 10));
+    family.AddInstance(Instance(Size(21), Schedule(11), 1, L"M", L"", L"", L"", L""));  // incomplete: not sent
+    family.AddInstance(Complete(21, 11, L"BOLT-B"));
+    const std::string created =
+        R"({"created": [{"id": 81, "size_id": 21, "schedule_id": 11, "quantity": 4, "mccs_code": "MC-1",)"
+        R"( "bulk_item_name": "BOLT-B"}, {"id": 80, "size_id": 20, "schedule_id": 10, "quantity": 4,)"
+        R"( "mccs_code": "MC-1", "bulk_item_name": "BOLT-A"}]})";
+    Answer("PATCH", "bolt_nut_families/5", R"({"bolt_nut_family": {"id": 5}, "bolt_nut_instances": )" + created + "}");
+    const auto ids = [&family]() {
+        std::vector<int> list;
+        for (const Instance& instance : family.GetInstances()) list.push_back(instance.GetId());
+        return list;
+    };
+    EXPECT_EQ(family.Update().GetCode(), 0);
+    EXPECT_EQ(ids(), (std::vector<int>{80, -1, 81}));
+    EXPECT_EQ(family.GetInstances()[0].GetMcatFile(), L"bolts.mcat");  // what never travels stays
+
+    // The next update names them by their ids; an answer that lists them as
+    // created again, in both of its places, adds nothing.
+    Answer("PATCH", "bolt_nut_families/5", R"({"bolt_nut_family": {"id": 5, "bolt_nut_instances": )" + created +
+                                               R"(}, "bolt_nut_instances": )" + created + "}");
+    EXPECT_EQ(family.Update().GetCode(), 0);
+    EXPECT_EQ(ids(), (std::vector<int>{80, -1, 81}));
+    const std::string body = LastBody("PATCH", "bolt_nut_families/5");
+    EXPECT_NE(body.find(R"("id":80,)"), std::string::npos) << body;
+    EXPECT_NE(body.find(R"("id":81,)"), std::string::npos) << body;
+}
+
 TEST_F(ListsBoltNut, InstanceCreateNeedsItsFamily) {
     Instance orphan = Complete(20, 10);
     service_.ClearRequests();

@@ -167,9 +167,13 @@ public:
                                     RecordList& updated, RecordList& destroyed);
     // Applies the three lists to list: each "updated" object is read into
     // the listed record of its id (T::FromJson, so what the object leaves out
-    // stays), the listed records of the "destroyed" objects' ids go, and the
-    // created records are appended. The code of ReadDiffResults; on 3 and 13
-    // list is unchanged.
+    // stays), the listed records of the "destroyed" objects' ids go, and each
+    // "created" object is read the same way into the record it was created
+    // from: the listed record of its id when there is one (the answer was
+    // applied before), else the first unsaved listed record (id 0 or below)
+    // equal to it (T's operator==, listed record on the left). Only a created
+    // record that matches none is appended. The code of ReadDiffResults; on 3
+    // and 13 list is unchanged.
     static QelError MergeDiffResults(const QelJsonValue& document, const QelString& key, RecordList& list);
 
 protected:
@@ -459,7 +463,32 @@ QelError QelAppServerCache<T>::MergeDiffResults(const QelJsonValue& document, co
         list.erase(std::remove_if(list.begin(), list.end(), [id](const T& listed) { return T::GetId(&listed) == id; }),
                    list.end());
     }
-    list.insert(list.end(), created.begin(), created.end());
+    // The created records come in the order of the object elements of
+    // "created", so each is read from its own object.
+    const auto additions = diff.FindMember(L"created");
+    if (additions != diff.MemberEnd() && additions->value.IsArray()) {
+        std::size_t index = 0;
+        for (const QelJsonValue& addition : additions->value.GetArray()) {
+            if (!addition.IsObject() || index >= created.size()) continue;
+            const T& record = created[index++];
+            const int id = T::GetId(&record);
+            auto origin = list.end();
+            if (id > 0) {
+                origin = std::find_if(list.begin(), list.end(),
+                                      [id](const T& listed) { return T::GetId(&listed) == id; });
+            }
+            if (origin == list.end()) {
+                origin = std::find_if(list.begin(), list.end(), [&record](const T& listed) {
+                    return T::GetId(&listed) <= 0 && listed == record;
+                });
+            }
+            if (origin != list.end()) {
+                origin->FromJson(addition);
+            } else {
+                list.push_back(record);
+            }
+        }
+    }
     return result;
 }
 
