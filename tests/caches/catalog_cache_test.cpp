@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/caches/QelAppServerCache.h"
 #include "common/caches/QelMaterialGlobal.h"
 #include "common/caches/QelPipingEndTypeGlobal.h"
 #include "common/caches/QelPipingFittingCategoryGlobal.h"
@@ -17,6 +18,7 @@
 #include "common/caches/QelPipingSizeGlobal.h"
 #include "common/files/QelFile_json.h"
 #include "common/records/QelPipingPipeInstanceDimension.h"
+#include "records/core_fixture.h"
 #include "records/units_fixture.h"
 
 namespace quelmarin {
@@ -229,6 +231,88 @@ TEST_F(CatalogCache, SizeCacheFileKeepsEveryUnitOfEveryLength) {
     EXPECT_EQ(testing::JsonOf(*fromFile[0]),
               R"({"id":1,"name":"2in","code":"2in","description":"2in","cross_section_shape":"circular",)"
               R"("diameter":50.8,"unit_id":2})");
+}
+
+// A file cache of one record type, on any file.
+template <class T>
+class FileCache : public QelAppServerCache<T> {
+public:
+    explicit FileCache(const wchar_t* endpoint) : QelAppServerCache<T>(QelString(endpoint)) {}
+};
+
+// Writes the records as a cache file and reads them back; the records read
+// must give the same description as the records written.
+template <class T, class Describe>
+void ExpectRoundTrip(const wchar_t* endpoint, const std::vector<T>& written, Describe describe) {
+    FileCache<T> cache(endpoint);
+    ASSERT_EQ(cache.WriteCache(cache.CacheFilePath(), written).GetCode(), 0);
+    std::vector<T> read;
+    ASSERT_EQ(cache.ReadCache(cache.CacheFilePath(), read).GetCode(), 0);
+    ASSERT_EQ(read.size(), written.size());
+    for (size_t index = 0; index < read.size(); ++index) EXPECT_EQ(describe(read[index]), describe(written[index]));
+}
+
+std::string Describe(const QelPipingSize& size) {
+    const QelModelUnit inch = *QelModelUnitGlobal::Instance()->FindById(3);
+    return std::to_string(size.Id()) + "|" + testing::Utf8(size.Name()) + "|" + testing::Utf8(size.Code()) + "|" +
+           testing::Utf8(size.Description()) + "|" + std::to_string(size.CrossSectionShape().ToInt()) + "|" +
+           std::to_string(QelPipingSize::GetDiameterIn(&size, inch)) + "|unit " +
+           std::to_string(size.GetUnit().GetId());
+}
+
+TEST_F(CatalogCache, ACacheFileGivesBackTheRecordsItWasGiven) {
+    SetOrganization(1);
+    AnswerMasterCatalog(1, R"({"unit_system": {"id": 4, "name": "Metric", "unit_length_id": 2}})");
+    const QelModelUnit inch = *QelModelUnitGlobal::Instance()->FindById(3);
+
+    // Sizes: a code with a double quote, empty texts, and no valid unit
+    // (one built here, one whose unit the service does not know).
+    QelPipingSize quoted = testing::FromJsonText<QelPipingSize>(
+        R"({"id": 1, "name": "2in", "code": "2\"Q", "description": "two", "unit_id": 3,
+            "cross_section_shape": "circular", "diameter": [{"id": 3, "value": 2.0}]})");
+    QelPipingSize bare(L"3in", QelModelUnitValue(inch, 3.0), L"", L"");
+    QelPipingSize unknownUnit = testing::FromJsonText<QelPipingSize>(R"({"id": 5, "name": "X", "unit_id": 99})");
+    ASSERT_EQ(unknownUnit.GetUnit().GetId(), -1);
+    ExpectRoundTrip<QelPipingSize>(L"sizes", {quoted, bare, unknownUnit}, Describe);
+
+    // Materials: empty description and filename, and a density of 0 or none.
+    QelMaterial plain(L"A1", L"", L"", 0.0, L"");
+    plain.SetId(3);
+    const QelMaterial full(L"B2", L" Pipe ", L"steel", 7.85, L"steel.mtl");
+    const QelMaterial none(L"C3", L"fitting", L"", -1.0, L"");
+    ExpectRoundTrip<QelMaterial>(L"materials", {plain, full, none}, [](const QelMaterial& material) {
+        return std::to_string(material.Id()) + "|" + testing::Utf8(material.Code()) + "|" +
+               testing::Utf8(material.MaterialType()) + "|" + testing::Utf8(material.Description()) + "|" +
+               testing::Utf8(material.Filename()) + "|" + std::to_string(material.Density());
+    });
+
+    // End types: an empty name.
+    QelPipingEndType unnamed(L"FL", L"");
+    unnamed.SetId(1);
+    ExpectRoundTrip<QelPipingEndType>(L"end_types", {unnamed, QelPipingEndType(L"BW", L"Butt weld")},
+                                      [](const QelPipingEndType& endType) {
+                                          return std::to_string(endType.Id()) + "|" + testing::Utf8(endType.Code()) +
+                                                 "|" + testing::Utf8(endType.Name());
+                                      });
+}
+
+TEST_F(CatalogCache, AnOlderCacheFileOfSizesReadsAsItAlwaysDid) {
+    // Written before the file kept sizes as they are: the code without its
+    // quote, the name for empty texts, and no "unit_id" for a size without
+    // a valid unit, which takes the default system's length unit.
+    SetOrganization(1);
+    AnswerMasterCatalog(1, R"({"unit_system": {"id": 4, "name": "Metric", "unit_length_id": 2}})");
+    FileCache<QelPipingSize> cache(L"sizes");
+    MakeFile(std::string(kProductFolder) + "/cache/127.0.0.1_" + std::to_string(service_.Port()) +
+                 "/api/v1/sizes_cache.json",
+             "{\"application\": \"" + testing::Utf8(QelGlobal::Instance().GetServerEnvironment().GetApiUrl()) +
+                 R"(", "updated_at": "2024-01-02T03:04:05Z", "sizes": [{"id": 1, "name": "3in", "code": "3inQ",)"
+                 R"( "description": "3in", "cross_section_shape": "circular",)"
+                 R"( "diameter": [{"id": 3, "value": 3.0}]}]})");
+    std::vector<QelPipingSize> read;
+    ASSERT_EQ(cache.ReadCache(cache.CacheFilePath(), read).GetCode(), 0);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(Describe(read[0]), "1|3in|3inQ|3in|0|3.000000|unit 2");
 }
 
 TEST_F(CatalogCache, AFailedFirstFetchLeavesAnEmptyCacheThatAnswersDefaults) {

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <regex>
@@ -321,6 +326,86 @@ TEST_F(CoreCacheFile, ReadCacheBuildsNoRecordFromAFileItRefuses) {
         EXPECT_EQ(cache.ReadCache(cache.CacheFilePath(), records).GetCode(), c.code);
         EXPECT_EQ(CountedRecord::built, c.built);
     }
+}
+
+// The address space this process holds now, in bytes (0 when unknown).
+std::size_t AddressSpaceInUse() {
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return 0;
+    unsigned long pages = 0;
+    const bool read = std::fscanf(statm, "%lu", &pages) == 1;
+    std::fclose(statm);
+    return read ? pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// A list of count copies of element, separated by commas.
+std::string ListOf(std::size_t count, const std::string& element) {
+    std::string list = "[";
+    list.reserve(count * (element.size() + 1) + 1);
+    for (std::size_t index = 0; index < count; ++index) {
+        if (index > 0) list += ',';
+        list += element;
+    }
+    return list + "]";
+}
+
+TEST_F(CoreCacheFile, ReadCacheOfAHostileFileStaysWithinMemoryAndThrowsNothing) {
+    // Read in a child whose address space may grow by 48 MB only. The first
+    // file (10 MB) lists five million 0s: less than room for a shared pointer
+    // per element would take, let alone a record per element. The second
+    // lists 800,000 empty objects, whose records do not fit.
+    MakeFile(schedulesFile_, FileText(ListOf(5000000, "0")));
+    const std::string objectsFile = cacheFolder_ + "objects_cache.json";
+    MakeFile(objectsFile, FileText(ListOf(800000, "{}")));
+    ScheduleFileCache cache;
+    const QelFile zeros = cache.CacheFilePath();
+    const QelFile objects(zeros.GetDirectory(), L"objects_cache", QelString(L"json"), -1);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The sanitizer reserves far more address space than it uses.
+        if (!kAddressSanitizer) {
+            const rlim_t cap = AddressSpaceInUse() + (48u << 20);
+            const rlimit limit{cap, cap};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
+        }
+        // Nothing of the test framework runs in the child: it only exits.
+        int outcome = 2;  // an exception left ReadCache
+        try {
+            std::vector<QelPipingSchedule> records{Schedule(55, L"sentinel")};
+            ScheduleFileCache::SharedList shared;
+            const QelError recordsRead = cache.ReadCache(zeros, records);
+            const QelError sharedRead = cache.ReadCache(zeros, shared);
+            outcome = recordsRead.GetCode() == 6 && records.empty() && sharedRead.GetCode() == 6 && shared.empty()
+                          ? 0
+                          : 1;
+            if (outcome == 0 && !kAddressSanitizer) {
+                const QelError tooMany = cache.ReadCache(objects, shared);
+                if (tooMany.GetCode() != 1 || !tooMany.HasMessage() || !shared.empty()) outcome = 4;
+            }
+        } catch (...) {
+        }
+        ::_exit(outcome);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the reading child died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: records or a code other than 6 from the 0s; 2: an exception left "
+                                         "ReadCache; 3: no cap on the address space; 4: the objects that do not "
+                                         "fit gave no code 1 with a message, or records";
 }
 
 TEST_F(CoreCacheFile, ReadCacheKeepsTheHeaderOfAFileOfAnotherAccount) {

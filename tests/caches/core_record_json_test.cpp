@@ -195,6 +195,21 @@ TEST(CoreRecordJson, DiffResults) {
     }
 }
 
+TEST(CoreRecordJson, CreatedRecordsTakeThePlaceOfTheUnsavedRecordsTheyCameFrom) {
+    // Each created record is read into the first unsaved listed record equal
+    // to it, or into the listed record of its id; only the others are added.
+    QelPipingSchedule standard = Schedule(-1, L"40");
+    standard.SetDescription(L"standard");
+    std::vector<QelPipingSchedule> list{standard, Schedule(6, L"80"), Schedule(-1, L"160"), Schedule(-1, L"40")};
+    QelJsonDocument document;
+    ParseJson(document, R"({"k": {"created": [{"id": 7, "value": "160"}, {"id": 8, "value": "40"},
+        {"id": 6, "value": "80S"}, {"id": 9, "value": "XS"}, {"id": 10, "value": "40"}]}})");
+    EXPECT_EQ(Json::MergeDiffResults(document, L"k", list).GetCode(), 0);
+    ASSERT_EQ(Ids(list), (std::vector<int>{8, 6, 7, 10, 9}));
+    EXPECT_EQ(list[0].Description(), L"standard");  // not in the answer: kept
+    EXPECT_EQ(list[1].Value(), L"80S");
+}
+
 TEST(CoreRecordJson, MergedUpdatesAreReadIntoTheListedRecordOfTheirId) {
     QelPipingSchedule standard = Schedule(5, L"40");
     standard.SetDescription(L"standard");

@@ -111,6 +111,30 @@ TEST_F(ListsManager, RefreshAllFetchesOnlyWhenForced) {
     EXPECT_FALSE(manager->HasPipingData());
 }
 
+TEST_F(ListsManager, CachedBoltNutInstancesStillMatchTableRowsAfterAForcedRefresh) {
+    Answer("GET", "bolt_nut_families", R"({"bolt_nut_families": [{"id": 1, "bolt_nut_code": "B1",
+        "bolt_nut_instances": [{"id": 11, "size_id": 20, "schedule_id": 10, "quantity": 4, "mccs_code": "M",
+                                "bulk_item_name": "STUD-20"}]}]})");
+    auto* manager = new QelAppServerCacheManager();
+    const auto family = QelPipingBoltNutCodeGlobal::Instance()->FindByCode(L"B1");
+    ASSERT_EQ(family->GetInstances().size(), 1u);
+    QelRowMap row;
+    row[L"SIZE"] = QelValue(L"DN10");
+    row[L"SCH_RATE"] = QelValue(L"40");
+    row[L"BULK_ITEM_NAME"] = QelValue(L"STUD-20");
+    QelString code;
+    EXPECT_TRUE(family->GetInstances()[0] == QelPipingBoltNutInstance(row, code));
+
+    // The size and schedule caches hold new records now; the family's
+    // instance still names the same size and schedule.
+    ASSERT_EQ(manager->RefreshAll(true).GetCode(), 0);
+    const QelPipingBoltNutInstance fromRow(row, code);
+    ASSERT_NE(fromRow.GetSize(), family->GetInstances()[0].GetSize());
+    EXPECT_TRUE(family->GetInstances()[0] == fromRow);
+    row[L"SIZE"] = QelValue(L"R10x20");
+    EXPECT_FALSE(family->GetInstances()[0] == QelPipingBoltNutInstance(row, code));
+}
+
 TEST_F(ListsManager, PipingDataNeedsEndTypesSizesAndSchedules) {
     for (const char* missing : {"end_types", "sizes", "schedules"}) {
         SCOPED_TRACE(missing);

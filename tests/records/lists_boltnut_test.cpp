@@ -201,11 +201,20 @@ TEST_F(ListsBoltNut, InstanceListReadCodes) {
 
 // ----- Instances: identity, JSON and table rows -----
 
-TEST_F(ListsBoltNut, InstancesCompareBulkItemsAndTheVerySizesAndSchedules) {
+TEST_F(ListsBoltNut, InstancesCompareBulkItemsAndTheSizesAndSchedulesTheyName) {
     Instance noSize = Complete(20, 10);
     noSize = Instance(nullptr, Schedule(10), 9, L"other", L"BOLT-A", L"", L"", L"");
-    const Instance copiedSize(std::make_shared<QelPipingSize>(*Size(20)), Schedule(10), 4, L"", L"BOLT-A", L"", L"",
-                              L"");
+    // Sizes held as other objects than the cached ones, as after a reset of
+    // the size cache.
+    const auto withSize = [](const QelPipingSize& size) {
+        return Instance(std::make_shared<QelPipingSize>(size), Schedule(10), 4, L"", L"BOLT-A", L"", L"", L"");
+    };
+    QelPipingSize sameNameOtherId = *Size(20);
+    sameNameOtherId.SetId(29);
+    QelPipingSize unsaved = *Size(20);
+    unsaved.SetId(-1);
+    QelPipingSize unsavedOtherName = unsaved;
+    unsavedOtherName.SetName(L"DN15");
     const struct {
         Instance a;
         Instance b;
@@ -215,8 +224,11 @@ TEST_F(ListsBoltNut, InstancesCompareBulkItemsAndTheVerySizesAndSchedules) {
         {Complete(20, 10), Complete(20, 10, L"BOLT-B"), false},
         {Complete(20, 10), Complete(21, 10), false},
         {Complete(20, 10), Complete(20, 11), false},
-        {Complete(20, 10), copiedSize, false},  // another object with equal contents
-        {Complete(20, 10), noSize, true},       // a missing size is not compared
+        {Complete(20, 10), withSize(*Size(20)), true},           // the same saved size, another object
+        {Complete(20, 10), withSize(sameNameOtherId), false},    // another saved size of that name
+        {Complete(20, 10), withSize(unsaved), true},             // an unsaved size of that name
+        {Complete(20, 10), withSize(unsavedOtherName), false},
+        {Complete(20, 10), noSize, true},                        // a missing size is not compared
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.a == c.b, c.equal);
@@ -234,6 +246,13 @@ TEST_F(ListsBoltNut, InstancesCompareBulkItemsAndTheVerySizesAndSchedules) {
     Instance highId = Complete(20, 10);
     highId.SetId(8);
     EXPECT_TRUE(lowId < highId);
+    // Different sizes order as the sizes do; the same size, held twice, does
+    // not decide.
+    EXPECT_TRUE(Complete(20, 10) < withSize(sameNameOtherId));
+    EXPECT_FALSE(withSize(sameNameOtherId) < Complete(20, 10));
+    EXPECT_TRUE(withSize(unsaved) < withSize(unsavedOtherName));
+    const Instance cached(Size(20), Schedule(10), 4, L"", L"BOLT-A", L"", L"", L"");
+    EXPECT_FALSE(cached < withSize(*Size(20)) || withSize(*Size(20)) < cached);
     const Instance a(nullptr, nullptr, 1, L"", L"X", L"hex", L"", L"");
     const Instance b(nullptr, nullptr, 1, L"", L"X", L"stud", L"", L"");
     const Instance c(nullptr, nullptr, 2, L"", L"X", L"stud", L"", L"");
@@ -427,6 +446,36 @@ TEST_F(ListsBoltNut, UpdateFallsBackToOneInstanceAtATime) {
     EXPECT_EQ(Compact(LastBody("POST", "bolt_nut_families/5")),
               R"({"bolt_nut_instances":[{"size_id":21,"schedule_id":11,"quantity":4,"mccs_code":"MC-1",)"
               R"("bulk_item_name":"BOLT-B","bolt_type":"stud","MATL_DESCRIPTION":"A193"}]})");
+}
+
+TEST_F(ListsBoltNut, UpdateSavesTheUnsavedInstancesInPlace) {
+    Family family = Coded(5, L"B1");
+    family.AddInstance(Complete(20, 10));
+    family.AddInstance(Instance(Size(21), Schedule(11), 1, L"M", L"", L"", L"", L""));  // incomplete: not sent
+    family.AddInstance(Complete(21, 11, L"BOLT-B"));
+    const std::string created =
+        R"({"created": [{"id": 81, "size_id": 21, "schedule_id": 11, "quantity": 4, "mccs_code": "MC-1",)"
+        R"( "bulk_item_name": "BOLT-B"}, {"id": 80, "size_id": 20, "schedule_id": 10, "quantity": 4,)"
+        R"( "mccs_code": "MC-1", "bulk_item_name": "BOLT-A"}]})";
+    Answer("PATCH", "bolt_nut_families/5", R"({"bolt_nut_family": {"id": 5}, "bolt_nut_instances": )" + created + "}");
+    const auto ids = [&family]() {
+        std::vector<int> list;
+        for (const Instance& instance : family.GetInstances()) list.push_back(instance.GetId());
+        return list;
+    };
+    EXPECT_EQ(family.Update().GetCode(), 0);
+    EXPECT_EQ(ids(), (std::vector<int>{80, -1, 81}));
+    EXPECT_EQ(family.GetInstances()[0].GetMcatFile(), L"bolts.mcat");  // what never travels stays
+
+    // The next update names them by their ids; an answer that lists them as
+    // created again, in both of its places, adds nothing.
+    Answer("PATCH", "bolt_nut_families/5", R"({"bolt_nut_family": {"id": 5, "bolt_nut_instances": )" + created +
+                                               R"(}, "bolt_nut_instances": )" + created + "}");
+    EXPECT_EQ(family.Update().GetCode(), 0);
+    EXPECT_EQ(ids(), (std::vector<int>{80, -1, 81}));
+    const std::string body = LastBody("PATCH", "bolt_nut_families/5");
+    EXPECT_NE(body.find(R"("id":80,)"), std::string::npos) << body;
+    EXPECT_NE(body.find(R"("id":81,)"), std::string::npos) << body;
 }
 
 TEST_F(ListsBoltNut, InstanceCreateNeedsItsFamily) {

@@ -9,7 +9,8 @@
 //   (a record type whose cache and request form differs from its plain
 //   ToJson specialises QelRecordJsonWriter<T>, below, and one whose cache
 //   file keeps more than its requests carry specialises
-//   QelRecordCacheWriter<T>);
+//   QelRecordCacheWriter<T>, and reads that form back through a constructor
+//   T(const QelJsonValue&, QelCacheForm));
 // - static std::vector<T> FetchList() for Load;
 // - for the global cache (QelAppServerCacheGlobal.h): operator==, and the
 //   null-safe statics IsValid(const T*) and GetId(const T*);
@@ -22,6 +23,8 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -50,6 +53,12 @@ struct QelRecordJsonWriter {
 // specialises this).
 template <class T>
 struct QelRecordCacheWriter : QelRecordJsonWriter<T> {};
+
+// Tells the constructor of a record type that the object is one of its cache
+// file: a record type whose cache form holds what its requests and answers
+// never do reads it through T(const QelJsonValue&, QelCacheForm). Every other
+// record type is read from its cache file as from an answer.
+struct QelCacheForm {};
 
 // The parts of the cache that do not depend on the record type.
 namespace QelCacheFiles {
@@ -121,6 +130,8 @@ public:
     virtual QelError Load(SharedList& out);
 
     QelFile CacheFilePath() const { return QelCacheFiles::CacheFile(endpoint); }
+    // Never throws: a file whose records do not fit in memory gives 1 with
+    // the reason and leaves records empty.
     QelError ReadCache(const QelFile& file, RecordList& records);
     // The same, each record made shared as it is read (what Load keeps).
     QelError ReadCache(const QelFile& file, SharedList& records);
@@ -156,9 +167,13 @@ public:
                                     RecordList& updated, RecordList& destroyed);
     // Applies the three lists to list: each "updated" object is read into
     // the listed record of its id (T::FromJson, so what the object leaves out
-    // stays), the listed records of the "destroyed" objects' ids go, and the
-    // created records are appended. The code of ReadDiffResults; on 3 and 13
-    // list is unchanged.
+    // stays), the listed records of the "destroyed" objects' ids go, and each
+    // "created" object is read the same way into the record it was created
+    // from: the listed record of its id when there is one (the answer was
+    // applied before), else the first unsaved listed record (id 0 or below)
+    // equal to it (T's operator==, listed record on the left). Only a created
+    // record that matches none is appended. The code of ReadDiffResults; on 3
+    // and 13 list is unchanged.
     static QelError MergeDiffResults(const QelJsonValue& document, const QelString& key, RecordList& list);
 
 protected:
@@ -185,9 +200,23 @@ private:
     // One record per object element of the array member, appended.
     template <class List>
     static void AppendRecords(const QelJsonValue& document, const QelString& key, List& records);
-    static void AppendRecord(RecordList& records, const QelJsonValue& element) { records.emplace_back(element); }
-    static void AppendRecord(SharedList& records, const QelJsonValue& element) {
-        records.push_back(std::make_shared<T>(element));
+    template <class... Form>
+    static void AppendRecord(RecordList& records, const QelJsonValue& element, Form... form) {
+        records.emplace_back(element, form...);
+    }
+    template <class... Form>
+    static void AppendRecord(SharedList& records, const QelJsonValue& element, Form... form) {
+        records.push_back(std::make_shared<T>(element, form...));
+    }
+    // One record of a cache file, in the record type's cache form when it
+    // has one.
+    template <class List>
+    static void AppendCacheRecord(List& records, const QelJsonValue& element) {
+        if constexpr (std::is_constructible<T, const QelJsonValue&, QelCacheForm>::value) {
+            AppendRecord(records, element, QelCacheForm());
+        } else {
+            AppendRecord(records, element);
+        }
     }
 };
 
@@ -231,17 +260,27 @@ QelError QelAppServerCache<T>::ReadCacheInto(const QelFile& file, List& records)
         user_id = header.userId;
         organization_id = header.organizationId;
     };
-    const auto start = [&](std::size_t listSize) {
+    // Nothing is reserved ahead: the list's length counts elements of any
+    // kind, and a file may hold millions that are no records.
+    const auto start = [&](std::size_t) {
         keepHeader();
         records.clear();
-        records.reserve(listSize);
     };
     // Each record is built as its element is read, and only from objects.
     const auto element = [&](const QelJsonValue& value) {
-        if (value.IsObject()) AppendRecord(records, value);
+        if (value.IsObject()) AppendCacheRecord(records, value);
     };
     QelError updatedAtCode;
-    const QelError result = QelCacheFiles::ReadFile(file, endpoint, header, updatedAtCode, start, element);
+    QelError result;
+    try {
+        result = QelCacheFiles::ReadFile(file, endpoint, header, updatedAtCode, start, element);
+    } catch (const std::bad_alloc&) {
+        records = List();
+        result = QelError(1, L"The cache file does not fit in memory.");
+    } catch (...) {
+        records = List();
+        result = QelError(1, L"The cache file could not be read.");
+    }
     keepHeader();
     if (result.IsError()) return result;
     if (records.empty()) return QelError(6);
@@ -289,7 +328,12 @@ void QelAppServerCache<T>::AppendRecords(const QelJsonValue& document, const Qel
     if (!document.IsObject()) return;
     const auto member = document.FindMember(key.c_str());
     if (member == document.MemberEnd() || !member->value.IsArray()) return;
-    records.reserve(records.size() + member->value.Size());
+    // Room for the objects only: the other elements make no record.
+    std::size_t objects = 0;
+    for (const QelJsonValue& element : member->value.GetArray()) {
+        if (element.IsObject()) ++objects;
+    }
+    records.reserve(records.size() + objects);
     for (const QelJsonValue& element : member->value.GetArray()) {
         if (element.IsObject()) AppendRecord(records, element);
     }
@@ -419,7 +463,32 @@ QelError QelAppServerCache<T>::MergeDiffResults(const QelJsonValue& document, co
         list.erase(std::remove_if(list.begin(), list.end(), [id](const T& listed) { return T::GetId(&listed) == id; }),
                    list.end());
     }
-    list.insert(list.end(), created.begin(), created.end());
+    // The created records come in the order of the object elements of
+    // "created", so each is read from its own object.
+    const auto additions = diff.FindMember(L"created");
+    if (additions != diff.MemberEnd() && additions->value.IsArray()) {
+        std::size_t index = 0;
+        for (const QelJsonValue& addition : additions->value.GetArray()) {
+            if (!addition.IsObject() || index >= created.size()) continue;
+            const T& record = created[index++];
+            const int id = T::GetId(&record);
+            auto origin = list.end();
+            if (id > 0) {
+                origin = std::find_if(list.begin(), list.end(),
+                                      [id](const T& listed) { return T::GetId(&listed) == id; });
+            }
+            if (origin == list.end()) {
+                origin = std::find_if(list.begin(), list.end(), [&record](const T& listed) {
+                    return T::GetId(&listed) <= 0 && listed == record;
+                });
+            }
+            if (origin != list.end()) {
+                origin->FromJson(addition);
+            } else {
+                list.push_back(record);
+            }
+        }
+    }
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "common/records/QelMaterial.h"
 
+#include <cmath>
+
 #include "common/files/QelValueJson.h"
 
 namespace quelmarin {
@@ -89,6 +91,26 @@ QelError QelMaterial::ToJson(QelJsonValue& value, QelJsonAllocator& allocator) c
     } else if (m_density == 0.0) {
         value.AddMember(L"density", 1.0, allocator);
     }
+    return QelError(0);
+}
+
+QelError QelMaterial::ToCacheJson(QelJsonValue& value, QelJsonAllocator& allocator) const {
+    if (!value.IsObject()) value.SetObject();
+    if (m_id >= 0) value.AddMember(L"id", m_id, allocator);
+    const struct {
+        const wchar_t* name;
+        const QelString& text;
+    } texts[] = {{L"code", m_code},
+                 {L"material_type", m_materialType},
+                 {L"description", m_description},
+                 {L"filename", m_filename}};
+    for (const auto& text : texts) {
+        if (text.text.empty()) continue;
+        QelJsonValue name = QelValueJson::MakeString(text.name, allocator);
+        value.AddMember(name, QelValueJson::MakeString(text.text, allocator), allocator);
+    }
+    // JSON has no form for an infinite number or NaN.
+    if (std::isfinite(m_density)) value.AddMember(L"density", m_density, allocator);
     return QelError(0);
 }
 

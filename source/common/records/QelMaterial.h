@@ -69,6 +69,10 @@ public:
     // "description" and "filename" always (the code when empty), "density"
     // when 0 or above (0 is written as 1.0). 0.
     QelError ToJson(QelJsonValue& value, QelJsonAllocator& allocator) const;
+    // The form the cache file keeps: every field as it is, so that FromJson
+    // reads the very material back ("id" when 0 or above, the texts when not
+    // empty, "density" whatever it is unless it is no finite number). 0.
+    QelError ToCacheJson(QelJsonValue& value, QelJsonAllocator& allocator) const;
 
 private:
     QelString m_code;
@@ -76,6 +80,13 @@ private:
     QelString m_description;
     double m_density = -1.0;
     QelString m_filename;
+};
+
+template <>
+struct QelRecordCacheWriter<QelMaterial> {
+    static QelError Write(const QelMaterial& record, QelJsonValue& value, QelJsonAllocator& allocator) {
+        return record.ToCacheJson(value, allocator);
+    }
 };
 
 }  // namespace quelmarin

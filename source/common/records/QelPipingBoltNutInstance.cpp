@@ -1,6 +1,5 @@
 #include "common/records/QelPipingBoltNutInstance.h"
 
-#include <functional>
 #include <string>
 
 #include "common/caches/QelAppServerCache.h"
@@ -16,10 +15,14 @@ namespace {
 
 const QelString kMaterialDescriptionKey = L"MATL_DESCRIPTION";
 
-// A fixed order of shared records by their identity.
+// Whether two references name different records: both valid, and neither the
+// same object nor equal by the record's own rule (server ids when both are
+// saved, else key texts). A record fetched again, as after a cache reset, is
+// the one it replaces.
 template <class R>
-bool LessByIdentity(const std::shared_ptr<R>& a, const std::shared_ptr<R>& b) {
-    return std::less<const R*>()(a.get(), b.get());
+bool DifferentRecords(const std::shared_ptr<R>& a, const std::shared_ptr<R>& b) {
+    if (!R::IsValid(a) || !R::IsValid(b) || a == b) return false;
+    return *a != *b;
 }
 
 // Whether an object refers to a record of type R: by its id member or by a
@@ -59,25 +62,15 @@ QelPipingBoltNutInstance::QelPipingBoltNutInstance(const QelJsonValue& value) { 
 
 bool QelPipingBoltNutInstance::operator==(const QelPipingBoltNutInstance& other) const {
     if (m_bulkItemName != other.m_bulkItemName) return false;
-    if (QelPipingSize::IsValid(m_size) && QelPipingSize::IsValid(other.m_size) && m_size != other.m_size) {
-        return false;
-    }
-    if (QelPipingSchedule::IsValid(m_schedule) && QelPipingSchedule::IsValid(other.m_schedule) &&
-        m_schedule != other.m_schedule) {
-        return false;
-    }
+    if (DifferentRecords(m_size, other.m_size)) return false;
+    if (DifferentRecords(m_schedule, other.m_schedule)) return false;
     return true;
 }
 
 bool QelPipingBoltNutInstance::operator<(const QelPipingBoltNutInstance& other) const {
     if (m_id > 0 && other.m_id > 0 && m_id != other.m_id) return m_id < other.m_id;
-    if (QelPipingSize::IsValid(m_size) && QelPipingSize::IsValid(other.m_size) && m_size != other.m_size) {
-        return LessByIdentity(m_size, other.m_size);
-    }
-    if (QelPipingSchedule::IsValid(m_schedule) && QelPipingSchedule::IsValid(other.m_schedule) &&
-        m_schedule != other.m_schedule) {
-        return LessByIdentity(m_schedule, other.m_schedule);
-    }
+    if (DifferentRecords(m_size, other.m_size)) return *m_size < *other.m_size;
+    if (DifferentRecords(m_schedule, other.m_schedule)) return *m_schedule < *other.m_schedule;
     if (m_boltType != other.m_boltType) return m_boltType < other.m_boltType;
     if (m_quantity != other.m_quantity) return m_quantity < other.m_quantity;
     return m_bulkItemName < other.m_bulkItemName;

@@ -16,9 +16,11 @@ namespace quelmarin {
 
 // One member of a bolt-nut family: for one pipe size and schedule, how many
 // bolt sets are needed and which catalogue item supplies them. Size and
-// schedule are records of the size and schedule caches, compared by identity.
-// An instance is saved inside its family, or on its own once the family has a
-// server id.
+// schedule are records of the size and schedule caches; two instances name
+// the same size when they hold the same record or records equal by the
+// size's own rule (server ids, else names), so an instance still matches
+// after the caches fetched their records anew. An instance is saved inside
+// its family, or on its own once the family has a server id.
 class QelPipingBoltNutInstance {
 public:
     using SizePtr = std::shared_ptr<QelPipingSize>;
@@ -41,13 +43,14 @@ public:
     static const QelString& PluralKey() { return Resource().PluralKey(); }
 
     // Equal unless the bulk item names differ, or both sizes (both schedules)
-    // are valid and are different records. Ids, quantities and the other
-    // texts are not compared.
+    // are valid and are different records: not the same object and not equal
+    // by the record's own equality. Ids, quantities and the other texts are
+    // not compared.
     bool operator==(const QelPipingBoltNutInstance& other) const;
     bool operator!=(const QelPipingBoltNutInstance& other) const { return !(*this == other); }
-    // By id when both are saved and differ; then by size and schedule record
-    // (a fixed order of the cached records); then bolt type, quantity and
-    // bulk item name.
+    // By id when both are saved and differ; then by size and by schedule when
+    // they are different records (in the records' own order); then bolt
+    // type, quantity and bulk item name.
     bool operator<(const QelPipingBoltNutInstance& other) const;
     // Saved, or for a valid size.
     bool IsValid() const;

@@ -39,6 +39,14 @@ QelError QelPipingEndType::ToJson(QelJsonValue& value, QelJsonAllocator& allocat
     return QelError(0);
 }
 
+QelError QelPipingEndType::ToCacheJson(QelJsonValue& value, QelJsonAllocator& allocator) const {
+    if (!value.IsObject()) value.SetObject();
+    if (m_id >= 0) value.AddMember(L"id", m_id, allocator);
+    if (!m_code.empty()) value.AddMember(L"code", QelValueJson::MakeString(m_code, allocator), allocator);
+    if (!m_name.empty()) value.AddMember(L"name", QelValueJson::MakeString(m_name, allocator), allocator);
+    return QelError(0);
+}
+
 std::vector<QelString> QelPipingEndType::SplitCodes(const QelString& text) {
     std::vector<QelString> pieces;
     QelString piece;

@@ -43,6 +43,9 @@ public:
     // "id" when 0 or above, "code" when not empty, "name" always (the code
     // when the name is empty). 0.
     QelError ToJson(QelJsonValue& value, QelJsonAllocator& allocator) const;
+    // The form the cache file keeps: "id" when 0 or above, "code" and "name"
+    // when not empty, so that FromJson reads the very end type back. 0.
+    QelError ToCacheJson(QelJsonValue& value, QelJsonAllocator& allocator) const;
 
     // Splits a comma-separated text; a comma between double quotes belongs to
     // its piece, and a piece loses one pair of surrounding quotes. Pieces are
@@ -52,6 +55,13 @@ public:
 private:
     QelString m_name;
     QelString m_code;
+};
+
+template <>
+struct QelRecordCacheWriter<QelPipingEndType> {
+    static QelError Write(const QelPipingEndType& record, QelJsonValue& value, QelJsonAllocator& allocator) {
+        return record.ToCacheJson(value, allocator);
+    }
 };
 
 }  // namespace quelmarin

@@ -64,7 +64,11 @@ QelPipingSize::QelPipingSize(const QelString& name, const QelModelUnitValue& dia
       m_crossSectionShape(QelPipingCrossSectionShape::CIRCULAR),
       m_diameter(diameter) {}
 
-QelPipingSize::QelPipingSize(const QelJsonValue& value) : m_deleteCounts(value) { FromJson(value); }
+QelPipingSize::QelPipingSize(const QelJsonValue& value) : m_deleteCounts(value) { ReadJson(value, false); }
+
+QelPipingSize::QelPipingSize(const QelJsonValue& value, QelCacheForm) : m_deleteCounts(value) {
+    ReadJson(value, true);
+}
 
 QelString QelPipingSize::GetName(const QelPipingSize* record) {
     return record != nullptr ? record->m_name : QelString();
@@ -135,7 +139,9 @@ void QelPipingSize::SetWidth(const double& value, const QelModelUnit& unit) {
     if (value > 0) m_crossSectionShape = QelPipingCrossSectionShape::RECTANGULAR;
 }
 
-QelError QelPipingSize::FromJson(const QelJsonValue& value) {
+QelError QelPipingSize::FromJson(const QelJsonValue& value) { return ReadJson(value, false); }
+
+QelError QelPipingSize::ReadJson(const QelJsonValue& value, const bool& cacheForm) {
     if (!value.IsObject()) return QelError(3);
     // Plain length numbers are taken in the default system's length unit.
     QelModelUnitSystemGlobal::Instance();
@@ -158,7 +164,13 @@ QelError QelPipingSize::FromJson(const QelJsonValue& value) {
     ReadLength(value, L"diameter", namedUnit, m_diameter);
     ReadLength(value, L"pipe_width", namedUnit, m_width);
     ReadLength(value, L"pipe_height", namedUnit, m_height);
-    if (unitId < 1) m_unit = DefaultLengthUnit();
+    if (unitId < 1) {
+        // Only the cache form writes an id below 1: the size had no valid
+        // unit when it was written.
+        const auto written = value.FindMember(L"unit_id");
+        const bool noUnit = cacheForm && written != value.MemberEnd() && written->value.IsInt();
+        m_unit = noUnit ? QelModelUnitLength() : DefaultLengthUnit();
+    }
 
     QelString shape;
     const QelError result = QelValueJson::GetValueString(value, L"cross_section_shape", shape);
@@ -167,16 +179,23 @@ QelError QelPipingSize::FromJson(const QelJsonValue& value) {
     return result;
 }
 
-void QelPipingSize::WriteTexts(QelJsonValue& value, QelJsonAllocator& allocator) const {
+void QelPipingSize::WriteTexts(QelJsonValue& value, QelJsonAllocator& allocator, const bool& asIs) const {
     if (!value.IsObject()) value.SetObject();
     if (m_id >= 0) value.AddMember(L"id", m_id, allocator);
     if (!m_name.empty()) value.AddMember(L"name", QelValueJson::MakeString(m_name, allocator), allocator);
-    const QelString& code = m_code.empty() ? m_name : m_code;
-    if (!code.empty()) {
-        value.AddMember(L"code", QelValueJson::MakeString(code.ReplaceAll(L"\"", L""), allocator), allocator);
+    if (asIs) {
+        if (!m_code.empty()) value.AddMember(L"code", QelValueJson::MakeString(m_code, allocator), allocator);
+        if (!m_description.empty()) {
+            value.AddMember(L"description", QelValueJson::MakeString(m_description, allocator), allocator);
+        }
+    } else {
+        const QelString& code = m_code.empty() ? m_name : m_code;
+        if (!code.empty()) {
+            value.AddMember(L"code", QelValueJson::MakeString(code.ReplaceAll(L"\"", L""), allocator), allocator);
+        }
+        const QelString& description = m_description.empty() ? m_name : m_description;
+        value.AddMember(L"description", QelValueJson::MakeString(description, allocator), allocator);
     }
-    const QelString& description = m_description.empty() ? m_name : m_description;
-    value.AddMember(L"description", QelValueJson::MakeString(description, allocator), allocator);
     if (m_crossSectionShape.IsDefined()) {
         value.AddMember(L"cross_section_shape",
                         QelValueJson::MakeString(m_crossSectionShape.ToString().MakeLower(), allocator), allocator);
@@ -184,7 +203,7 @@ void QelPipingSize::WriteTexts(QelJsonValue& value, QelJsonAllocator& allocator)
 }
 
 QelError QelPipingSize::ToJson(QelJsonValue& value, QelJsonAllocator& allocator) const {
-    WriteTexts(value, allocator);
+    WriteTexts(value, allocator, false);
     // Every length is written in one unit: the one the cross section's first
     // quantity is held in.
     QelModelUnit unit;
@@ -208,7 +227,7 @@ QelError QelPipingSize::ToJson(QelJsonValue& value, QelJsonAllocator& allocator)
 }
 
 QelError QelPipingSize::ToCacheJson(QelJsonValue& value, QelJsonAllocator& allocator) const {
-    WriteTexts(value, allocator);
+    WriteTexts(value, allocator, true);
     const struct {
         const wchar_t* name;
         const QelModelUnitValue& length;
@@ -219,7 +238,7 @@ QelError QelPipingSize::ToCacheJson(QelJsonValue& value, QelJsonAllocator& alloc
         length.length.ToJson(entries, allocator);
         value.AddMember(QelValueJson::MakeString(length.name, allocator), entries, allocator);
     }
-    if (m_unit.GetId() > 0) value.AddMember(L"unit_id", m_unit.GetId(), allocator);
+    value.AddMember(L"unit_id", m_unit.GetId(), allocator);
     return QelError(0);
 }
 

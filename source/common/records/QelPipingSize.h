@@ -33,6 +33,10 @@ public:
                   const QelString& code);
     // The delete counts of the object, then FromJson (its code dropped).
     explicit QelPipingSize(const QelJsonValue& value);
+    // The same for an object of the cache file (ToCacheJson): there, a
+    // "unit_id" below 1 stands for a size without a valid unit, which is kept
+    // so rather than given the default system's length unit.
+    QelPipingSize(const QelJsonValue& value, QelCacheForm);
     QelPipingSize(const QelPipingSize&) = default;
     QelPipingSize& operator=(const QelPipingSize&) = default;
     ~QelPipingSize() = default;
@@ -101,11 +105,12 @@ public:
     // defined, then the lengths of the shape in one unit (the diameter's or
     // the height's first unit) with "unit_id". 0.
     QelError ToJson(QelJsonValue& value, QelJsonAllocator& allocator) const;
-    // The form the cache file keeps: the members of ToJson up to the shape,
-    // then every length that holds values as its array of unit entries (all
-    // its units, as the web service's answers give them), then "unit_id" of
-    // the size's own unit when it has a server id. FromJson reads it back
-    // whole. 0.
+    // The form the cache file keeps, read back whole by the cache-form
+    // constructor: "id" when 0 or above, "name", "code" and "description" as
+    // they are when not empty, "cross_section_shape" as ToJson writes it,
+    // every length that holds values as its array of unit entries (all its
+    // units, as the web service's answers give them), and always "unit_id":
+    // the id of the size's own unit. 0.
     QelError ToCacheJson(QelJsonValue& value, QelJsonAllocator& allocator) const;
 
     // ----- REST -----
@@ -118,9 +123,11 @@ public:
     QelError Create();
 
 private:
-    // "id", "name", "code", "description" and "cross_section_shape" as
-    // ToJson writes them.
-    void WriteTexts(QelJsonValue& value, QelJsonAllocator& allocator) const;
+    // FromJson; in the cache form a "unit_id" below 1 leaves no valid unit.
+    QelError ReadJson(const QelJsonValue& value, const bool& cacheForm);
+    // "id", "name", "code", "description" and "cross_section_shape", as
+    // ToJson writes them or, asIs, the texts as they are.
+    void WriteTexts(QelJsonValue& value, QelJsonAllocator& allocator, const bool& asIs) const;
 
     QelDeleteCounts m_deleteCounts;
     QelString m_name;
