@@ -248,6 +248,9 @@ TEST_F(ZipExtractTest, ReadsNoFolderOnlyForNamesInFoldersItMade) {
     b.AddFile("top/CONFIG.XML", "ours");
     b.AddFolder("top/sub/");
     for (int i = 0; i < 20; ++i) b.AddFile("top/sub/deeper/f" + std::to_string(i) + ".txt", "f");
+    // More folders than the extraction keeps in mind at a time.
+    for (int i = 0; i < 1100; ++i) b.AddFile("top/many/d" + std::to_string(i) + "/f.txt", "f");
+    const size_t entries = 24 + 1 + 2 * 1100;
     const QelFile_zip zip = Archive(b);
     ASSERT_TRUE(platform::CallLog::Enabled());  // this program records every call
     const std::wstring target = platform::FromPosixPath(tmp.Sub("out"));
@@ -264,7 +267,7 @@ TEST_F(ZipExtractTest, ReadsNoFolderOnlyForNamesInFoldersItMade) {
     platform::CallLog::Clear();
     ASSERT_EQ(0, zip.ExtractTo(Target(false), true).GetCode());
     EXPECT_EQ(0u, targetReads());
-    EXPECT_EQ(24u, Tree(Out("")).size());
+    EXPECT_EQ(entries, Tree(Out("")).size());
 
     for (bool empty : {true, false}) {
         SCOPED_TRACE(empty ? "empty target there" : "target holding a name in another case");
@@ -275,7 +278,7 @@ TEST_F(ZipExtractTest, ReadsNoFolderOnlyForNamesInFoldersItMade) {
         ASSERT_EQ(0, zip.ExtractTo(existing, true).GetCode());
         EXPECT_LT(0u, targetReads());
         EXPECT_EQ("ours", ReadAll(Out(empty ? "CONFIG.XML" : "Config.xml")));
-        EXPECT_EQ(24u, Tree(Out("")).size());
+        EXPECT_EQ(entries, Tree(Out("")).size());
     }
 }
 

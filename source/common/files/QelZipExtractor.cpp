@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <cstring>
 #include <ctime>
 #include <unordered_map>
@@ -117,7 +118,9 @@ public:
     }
 
 private:
-    static constexpr size_t kBits = size_t{1} << 20;
+    // One MiB: a name wrongly taken as written costs a read of its folder,
+    // which stays rare (below one in a thousand up to 200,000 names).
+    static constexpr size_t kBits = size_t{1} << 23;
 
     template <typename Visit>
     static void ForEachBit(const std::string& key, Visit visit) {
@@ -365,8 +368,21 @@ struct QelZipExtractor::Impl {
             if (folder.made) folder.local = platform::ToPosixPath(Wide(path));
         }
         if (folder.made) written.Add(folded);
-        if (folders.size() >= kKnownFolders) folders.clear();
+        if (folders.size() >= kKnownFolders) ForgetAllBut(relative);
         return &folders.emplace(relative, std::move(folder)).first->second;
+    }
+
+    // Makes room among the folders remembered, keeping the folders that hold
+    // this one: archives list a folder's entries together, so those are the
+    // ones the next entries need, and a folder made here that is forgotten
+    // is no longer known as made.
+    void ForgetAllBut(const std::string& relative) {
+        for (auto it = folders.begin(); it != folders.end();) {
+            const std::string& name = it->first;
+            const bool holdsIt = name.empty() || (name.size() < relative.size() && relative[name.size()] == '/' &&
+                                                  relative.compare(0, name.size(), name) == 0);
+            it = holdsIt ? std::next(it) : folders.erase(it);
+        }
     }
 };
 
