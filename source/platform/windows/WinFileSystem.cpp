@@ -575,7 +575,7 @@ int CreateDirectoryTree(const std::wstring& path) {
         if (::stat(folder.c_str(), &st) == 0) {
             if (!S_ISDIR(st.st_mode)) return static_cast<int>(ERROR_PATH_NOT_FOUND);
         } else if (::mkdir(folder.c_str(), 0777) != 0) {
-            // Made meanwhile by someone else: the last folder was not made here.
+            // Made meanwhile by someone else; the last folder then was not made by this call.
             if (errno != EEXIST) return static_cast<int>(ErrorFromErrno(errno, folder));
             if (slash == std::string::npos || slash + 1 >= posix.size()) return static_cast<int>(ERROR_ALREADY_EXISTS);
         }
