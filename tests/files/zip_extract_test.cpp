@@ -17,8 +17,10 @@
 #include "common/files/QelFile.h"
 #include "common/files/QelFile_zip.h"
 #include "common/files/QelZipExtractor.h"
+#include "platform/windows/WinCallLog.h"
 #include "platform/windows/WinDialogs.h"
 #include "platform/windows/WinFileSystem.h"
+#include "platform/windows/WinText.h"
 
 namespace quelmarin {
 namespace {
@@ -233,6 +235,50 @@ TEST_F(ZipExtractTest, NamesMeetAsWindowsComparesThemInFoldersTheExtractionMakes
             EXPECT_EQ(c.failure, result.GetMessage().GetUtf8());
             EXPECT_EQ(c.tree, Tree(Out("")));
         }
+    }
+}
+
+// Into a target that the extraction makes, new names are written without
+// reading a folder for each entry. A target that was there already may be
+// written by others meanwhile: every name is sought in it, so a name that
+// exists in another letter case is written into, never beside.
+TEST_F(ZipExtractTest, ReadsNoFolderOnlyForNamesInFoldersItMade) {
+    ZipBuilder b;
+    b.AddFile("top/a.txt", "a");
+    b.AddFile("top/CONFIG.XML", "ours");
+    b.AddFolder("top/sub/");
+    for (int i = 0; i < 20; ++i) b.AddFile("top/sub/deeper/f" + std::to_string(i) + ".txt", "f");
+    // More folders than the extraction keeps in mind at a time.
+    for (int i = 0; i < 1100; ++i) b.AddFile("top/many/d" + std::to_string(i) + "/f.txt", "f");
+    const size_t entries = 24 + 1 + 2 * 1100;
+    const QelFile_zip zip = Archive(b);
+    ASSERT_TRUE(platform::CallLog::Enabled());  // this program records every call
+    const std::wstring target = platform::FromPosixPath(tmp.Sub("out"));
+    auto targetReads = [&target]() {
+        size_t reads = 0;
+        for (const platform::Call& call : platform::CallLog::Calls(L"ReadFolder")) {
+            if (platform::FromPosixPath(platform::WideToUtf8(call.detail)).compare(0, target.size(), target) == 0) {
+                ++reads;
+            }
+        }
+        return reads;
+    };
+
+    platform::CallLog::Clear();
+    ASSERT_EQ(0, zip.ExtractTo(Target(false), true).GetCode());
+    EXPECT_EQ(0u, targetReads());
+    EXPECT_EQ(entries, Tree(Out("")).size());
+
+    for (bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "empty target there" : "target holding a name in another case");
+        TempDir::RemoveTree(Out(""));
+        const QelFile existing = Target();
+        if (!empty) std::ofstream(Out("Config.xml")) << "theirs";
+        platform::CallLog::Clear();
+        ASSERT_EQ(0, zip.ExtractTo(existing, true).GetCode());
+        EXPECT_LT(0u, targetReads());
+        EXPECT_EQ("ours", ReadAll(Out(empty ? "CONFIG.XML" : "Config.xml")));
+        EXPECT_EQ(entries, Tree(Out("")).size());
     }
 }
 

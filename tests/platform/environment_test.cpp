@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -41,7 +42,7 @@ protected:
         ASSERT_EQ(chdir(savedDirectory_.c_str()), 0);
     }
     static constexpr const char* kNames[] = {"QEL_TEST_MIXED", "Qel_Test_Mixed", "qel_test_mixed",
-                                             "QEL_X", "QEL_Y", "QEL_EMPTY"};
+                                             "QEL_X", "QEL_Y", "QEL_EMPTY", "QEL_\xC3\x84PFEL", "QEL_I"};
     std::string savedDirectory_;
 };
 
@@ -52,6 +53,23 @@ TEST_F(Environment, FindsNamesWhateverTheirCase) {
         EXPECT_TRUE(pf::GetEnv(name, value)) << name;
         EXPECT_EQ(value, L"value");
     }
+}
+
+// Letters beyond ASCII meet by the same fixed table as file names, whatever
+// locale the host has set; dotless i stays apart from I.
+TEST_F(Environment, NamesBeyondAsciiMeetWhateverTheLocale) {
+    const std::string saved = setlocale(LC_ALL, nullptr);
+    setenv("QEL_\xC3\x84PFEL", "apples", 1);  // QEL_ÄPFEL
+    setenv("QEL_I", "i", 1);
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        if (setlocale(LC_ALL, locale) == nullptr) continue;
+        SCOPED_TRACE(locale);
+        std::wstring value;
+        EXPECT_TRUE(pf::GetEnv(L"qel_\u00e4pfel", value));
+        EXPECT_EQ(value, L"apples");
+        EXPECT_FALSE(pf::GetEnv(L"QEL_\u0131", value));
+    }
+    setlocale(LC_ALL, saved.c_str());
 }
 
 TEST_F(Environment, PrefersTheExactSpellingWhenSeveralExist) {

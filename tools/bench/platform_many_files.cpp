@@ -1,6 +1,10 @@
-// Creates many new files in one folder through the platform layer, the way an
-// archive extraction does: each new path is mapped once for the length check
-// and once more to open it. Usage: qel-bench-platform_many_files [count] [folder]
+// Creates many new files in one folder through the platform layer, with the
+// folder named in another letter case than it has on disk, and maps each
+// path once more before opening it. A name not there as written is sought by
+// reading its folder, so the time grows with the square of the count; the
+// archive extraction writes new names unread in folders it made itself and
+// so stays clear of this.
+// Usage: qel-bench-platform_many_files [count] [folder]
 // The folder (a POSIX path, default a fresh one under /tmp) becomes drive Q.
 #include <chrono>
 #include <cstdio>

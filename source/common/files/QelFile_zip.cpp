@@ -39,7 +39,12 @@ QelError QelFile_zip::BrowseSave() {
 
 QelError QelFile_zip::ExtractTo(const QelFile& targetFolder, const bool& stripTopFolder) const {
     if (!IsSet() || !Exists()) return QelErrorCode::BAD_INPUTS;
-    if (!targetFolder.DirectoryExists()) targetFolder.CreateDirectoryPath(true);
+    // A folder made here holds only what the extraction writes, which lets
+    // the extraction write new names without reading the folder for each.
+    bool made = false;
+    if (!targetFolder.DirectoryExists()) {
+        made = targetFolder.CreateDirectoryPath(true).GetCode() == QelErrorCode::NO_ERROR;
+    }
     if (!targetFolder.DirectoryExists()) return QelErrorCode::CANT_ACCESS;
 
     const QelString zip_file = GetFullPath();
@@ -48,9 +53,9 @@ QelError QelFile_zip::ExtractTo(const QelFile& targetFolder, const bool& stripTo
         QelZipExtractor unzipper(zip_file.GetUtf8());
         const std::string unzip_dir = output_path.GetUtf8();
         if (stripTopFolder) {
-            unzipper.ExtractAllStripped(unzip_dir);
+            unzipper.ExtractAllStripped(unzip_dir, made);
         } else {
-            unzipper.ExtractAll(unzip_dir);
+            unzipper.ExtractAll(unzip_dir, made);
         }
         unzipper.Close();
     } catch (const QelZipError& failure) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <cstring>
 #include <ctime>
 #include <unordered_map>
@@ -117,7 +118,9 @@ public:
     }
 
 private:
-    static constexpr size_t kBits = size_t{1} << 20;
+    // One MiB: a name wrongly taken as written costs a read of its folder,
+    // which stays rare (below one in a thousand up to 200,000 names).
+    static constexpr size_t kBits = size_t{1} << 23;
 
     template <typename Visit>
     static void ForEachBit(const std::string& key, Visit visit) {
@@ -291,10 +294,14 @@ struct QelZipExtractor::Impl {
     std::vector<char> name;
     std::vector<char> buffer;
 
-    // The extraction in progress.
+    // The extraction in progress. What it knows of its folders and names is
+    // its own: it is dropped when the next extraction begins, and nothing is
+    // kept beyond the folders this extraction made itself.
     std::string destination;
     size_t destinationLocalLength = 0;
-    // By name relative to the destination ("/" separators).
+    // The destination, when the caller made it for this extraction.
+    KnownFolder top;
+    // Below it, by name relative to the destination ("/" separators).
     std::unordered_map<std::string, KnownFolder> folders;
     // What the extraction wrote into folders it made, by folded name.
     NameFilter written;
@@ -302,20 +309,18 @@ struct QelZipExtractor::Impl {
     // differently than written: from then on every name is looked up.
     bool plainNames = true;
 
-    void Begin(const std::string& folder) {
+    void Begin(const std::string& folder, bool destinationMade) {
         destination = folder;
         destinationLocalLength = folder.empty() ? 0 : platform::ToPosixPath(Wide(folder)).size();
+        top = KnownFolder();
         folders.clear();
         written.Clear();
         plainNames = true;
-        // An empty destination (the usual case: it was just made for the
-        // extraction) holds only what the extraction writes into it.
-        if (!folder.empty() && QelZipFolder::IsFolder(folder)) {
-            bool empty = true;
-            for (const platform::FindEntry& entry : platform::FindFiles(Wide(folder), L"*")) {
-                empty = empty && (entry.name == L"." || entry.name == L"..");
-            }
-            if (empty) folders[std::string()] = KnownFolder{true, platform::ToPosixPath(Wide(folder))};
+        // A destination that the caller has just made for this extraction
+        // holds only what the extraction writes into it. Any other folder may
+        // be written by others meanwhile: its names are always looked up.
+        if (destinationMade && !folder.empty() && QelZipFolder::IsFolder(folder)) {
+            top = KnownFolder{true, platform::ToPosixPath(Wide(folder))};
         }
     }
 
@@ -323,24 +328,61 @@ struct QelZipExtractor::Impl {
     // parents when needed; null when it does not exist afterwards. Valid
     // until the next call.
     const KnownFolder* EnsureFolder(const std::string& relative) {
+        if (relative.empty() && top.made) return &top;
         const auto known = folders.find(relative);
         if (known != folders.end()) return &known->second;
-        const std::string path = Join(destination, relative);
+        if (relative.empty()) return MakeFolder(relative, KnownFolder());
+        // From the top down, each missing folder is made in its parent.
+        KnownFolder parent = top;
+        for (size_t cut = relative.find('/');; cut = relative.find('/', cut + 1)) {
+            const bool last = cut == std::string::npos;
+            const std::string part = last ? relative : relative.substr(0, cut);
+            const auto found = folders.find(part);
+            const KnownFolder* folder = found != folders.end() ? &found->second : MakeFolder(part, parent);
+            if (folder == nullptr || last) return folder;
+            parent = *folder;
+        }
+    }
+
+    // One folder below the destination whose parent is there. In a folder
+    // this extraction made, a new name that it has not written yet is made
+    // as written; anything else goes through the file system's look-up,
+    // which finds a name whatever its case.
+    const KnownFolder* MakeFolder(const std::string& relative, const KnownFolder& parent) {
         KnownFolder folder;
-        if (!QelZipFolder::IsFolder(path)) {
-            folder.made = QelZipFolder::Create(path, std::string());
-            if (!folder.made && !QelZipFolder::IsFolder(path)) return nullptr;
-        }
-        if (folder.made) {
-            folder.local = platform::ToPosixPath(Wide(path));
-            // Its parents may be new as well; what they hold now is known.
-            for (size_t cut = relative.find('/'); cut != std::string::npos; cut = relative.find('/', cut + 1)) {
-                written.Add(FoldedName(relative.substr(0, cut)));
+        const std::string folded = FoldedName(relative);
+        const size_t cut = relative.rfind('/');
+        if (plainNames && parent.made && !written.MaybeHas(folded)) {
+            const std::string local = parent.local + "/" + relative.substr(cut == std::string::npos ? 0 : cut + 1);
+            if (::mkdir(local.c_str(), 0777) == 0) {
+                folder.made = true;
+                folder.local = local;
             }
-            written.Add(FoldedName(relative));
         }
-        if (folders.size() >= kKnownFolders) folders.clear();
+        if (!folder.made) {
+            const std::string path = Join(destination, relative);
+            if (!QelZipFolder::IsFolder(path)) {
+                folder.made = QelZipFolder::Create(path, std::string());
+                if (!folder.made && !QelZipFolder::IsFolder(path)) return nullptr;
+            }
+            if (folder.made) folder.local = platform::ToPosixPath(Wide(path));
+        }
+        if (folder.made) written.Add(folded);
+        if (folders.size() >= kKnownFolders) ForgetAllBut(relative);
         return &folders.emplace(relative, std::move(folder)).first->second;
+    }
+
+    // Makes room among the folders remembered, keeping the folders that hold
+    // this one: archives list a folder's entries together, so those are the
+    // ones the next entries need, and a folder made here that is forgotten
+    // is no longer known as made.
+    void ForgetAllBut(const std::string& relative) {
+        for (auto it = folders.begin(); it != folders.end();) {
+            const std::string& name = it->first;
+            const bool holdsIt = name.empty() || (name.size() < relative.size() && relative[name.size()] == '/' &&
+                                                  relative.compare(0, name.size(), name) == 0);
+            it = holdsIt ? std::next(it) : folders.erase(it);
+        }
     }
 };
 
@@ -482,11 +524,15 @@ std::string QelZipExtractor::SafeRelativeName(const std::string& storedName, boo
 
 // ----- Extraction -------------------------------------------------------------------------
 
-bool QelZipExtractor::ExtractAll(const std::string& destination) { return Extract(destination, false); }
+bool QelZipExtractor::ExtractAll(const std::string& destination, bool destinationMade) {
+    return Extract(destination, false, destinationMade);
+}
 
-bool QelZipExtractor::ExtractAllStripped(const std::string& destination) { return Extract(destination, true); }
+bool QelZipExtractor::ExtractAllStripped(const std::string& destination, bool destinationMade) {
+    return Extract(destination, true, destinationMade);
+}
 
-bool QelZipExtractor::Extract(const std::string& destination, bool stripTopFolder) {
+bool QelZipExtractor::Extract(const std::string& destination, bool stripTopFolder, bool destinationMade) {
     // Every name is checked before anything is written, so a hostile archive
     // leaves the destination untouched. The walk keeps no list: memory stays
     // the same whatever the number of entries.
@@ -496,7 +542,7 @@ bool QelZipExtractor::Extract(const std::string& destination, bool stripTopFolde
         } while (GoToNextEntry());
     }
     if (!GoToFirstEntry()) return true;
-    m_impl->Begin(destination);
+    m_impl->Begin(destination, destinationMade);
     do {
         const QelZipEntryInfo entry = GetCurrentEntry();
         const std::string name = SafeRelativeName(entry.name, stripTopFolder);

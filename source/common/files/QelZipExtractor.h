@@ -54,10 +54,15 @@ public:
     QelZipExtractor& operator=(const QelZipExtractor&) = delete;
 
     // Every entry under its stored name; true when it returns.
-    bool ExtractAll(const std::string& destination);
+    // destinationMade tells that the caller has just made the destination
+    // for this extraction, so that it holds nothing the extraction did not
+    // write: new names in it, and in the folders the extraction makes below
+    // it, are then written without reading the folder for each one. Names in
+    // any other folder are looked up on the disk, whatever their case.
+    bool ExtractAll(const std::string& destination, bool destinationMade = false);
     // The same with the first part of every name (the archive's top folder)
     // dropped.
-    bool ExtractAllStripped(const std::string& destination);
+    bool ExtractAllStripped(const std::string& destination, bool destinationMade = false);
     void Close();
     bool IsOpen() const { return m_open; }
 
@@ -85,7 +90,7 @@ private:
     // True for a file that holds nothing but the end record of an archive
     // without entries.
     static bool IsEmptyArchive(const std::string& archivePath);
-    bool Extract(const std::string& destination, bool stripTopFolder);
+    bool Extract(const std::string& destination, bool stripTopFolder, bool destinationMade);
     // Walks the entries: false when the archive has none; throws when the
     // reader fails.
     bool GoToFirstEntry();

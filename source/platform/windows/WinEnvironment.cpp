@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/windows/WinCallLog.h"
+#include "platform/windows/WinCaseMapping.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinLastError.h"
 #include "platform/windows/WinText.h"
@@ -34,16 +35,9 @@ EnvironmentState& State() {
     return state;
 }
 
-// Windows compares environment names without regard to case.
-wchar_t UpperAscii(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c; }
-
-bool SameName(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-    }
-    return true;
-}
+// Windows compares environment names without regard to case, with the same
+// fixed table as file names.
+bool SameName(const std::wstring& a, const std::wstring& b) { return SameNameIgnoringCase(a, b); }
 
 bool ValidName(const std::wstring& name) {
     return !name.empty() && name.find(L'=') == std::wstring::npos && name.find(L'\0') == std::wstring::npos;

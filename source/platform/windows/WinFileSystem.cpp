@@ -13,8 +13,9 @@
 #include <mutex>
 
 #include "platform/windows/WinCallLog.h"
-#include "platform/windows/WinFolderNameIndex.h"
+#include "platform/windows/WinCaseMapping.h"
 #include "platform/windows/WinLastError.h"
+#include "platform/windows/WinNameLookup.h"
 #include "platform/windows/WinText.h"
 
 namespace quelmarin {
@@ -573,8 +574,10 @@ int CreateDirectoryTree(const std::wstring& path) {
         const std::string folder = slash == std::string::npos ? posix : posix.substr(0, slash);
         if (::stat(folder.c_str(), &st) == 0) {
             if (!S_ISDIR(st.st_mode)) return static_cast<int>(ERROR_PATH_NOT_FOUND);
-        } else if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-            return static_cast<int>(ErrorFromErrno(errno, folder));
+        } else if (::mkdir(folder.c_str(), 0777) != 0) {
+            // Made meanwhile by someone else; the last folder then was not made by this call.
+            if (errno != EEXIST) return static_cast<int>(ErrorFromErrno(errno, folder));
+            if (slash == std::string::npos || slash + 1 >= posix.size()) return static_cast<int>(ERROR_ALREADY_EXISTS);
         }
         if (slash == std::string::npos || slash + 1 >= posix.size()) break;
     }

@@ -31,8 +31,9 @@ constexpr unsigned long MOVEFILE_COPY_ALLOWED = 0x2;
 //   "rest"           -> "rest", relative to the process's current directory.
 // As on Windows, trailing dots and blanks of a name are dropped, and names
 // are found whatever their letter case (an existing entry that differs only
-// in case is used; a missing one keeps the case written). Finding a name
-// costs the same however many entries its folder holds (WinFolderNameIndex.h).
+// in case is used; a missing one keeps the case written; WinCaseMapping.h
+// tells which letters meet). A name that is not there as written is sought
+// by reading its folder, at every call (WinNameLookup.h).
 // The root of drive X defaults to $QEL_DRIVE_ROOT/x, or /tmp/quelmarin-drives/x
 // when the variable is not set; the network root to the same base + "/unc".
 // A drive root is created when a path on that drive is mapped.

@@ -1,0 +1,76 @@
+#include "platform/windows/WinNameLookup.h"
+
+#include <dirent.h>
+
+#include <cstring>
+
+#include "platform/windows/WinCallLog.h"
+#include "platform/windows/WinCaseMapping.h"
+#include "platform/windows/WinText.h"
+
+namespace quelmarin {
+namespace platform {
+
+namespace {
+
+bool IsAscii(const char* text) {
+    for (; *text != '\0'; ++text) {
+        if (static_cast<unsigned char>(*text) >= 0x80) return false;
+    }
+    return true;
+}
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The name sought, in the forms the comparison needs. No character beyond
+// ASCII folds onto an ASCII one, so an ASCII name only ever meets ASCII
+// names, and those compare byte by byte.
+class WantedName {
+public:
+    explicit WantedName(const std::string& name)
+        : name_(name), ascii_(IsAscii(name.c_str())), folded_(ascii_ ? std::wstring() : FoldCase(Utf8ToWide(name))) {}
+
+    bool Matches(const char* candidate) const {
+        if (ascii_) {
+            const std::size_t size = name_.size();
+            for (std::size_t i = 0; i < size; ++i) {
+                const char c = candidate[i];
+                if (c == '\0' || static_cast<unsigned char>(c) >= 0x80 || UpperAscii(c) != UpperAscii(name_[i])) {
+                    return false;
+                }
+            }
+            return candidate[size] == '\0';
+        }
+        if (IsAscii(candidate)) return false;
+        return FoldCase(Utf8ToWide(candidate, std::strlen(candidate))) == folded_;
+    }
+
+private:
+    std::string name_;
+    bool ascii_;
+    std::wstring folded_;
+};
+
+}  // namespace
+
+std::string FindEntryNameIgnoringCase(const std::string& folder, const std::string& name) {
+    const std::string path = folder.empty() ? "." : folder;
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) return name;
+    if (CallLog::Enabled()) CallLog::Record(L"ReadFolder", Utf8ToWide(path));
+    const WantedName wanted(name);
+    std::string best;
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* candidate = entry->d_name;
+        if (std::strcmp(candidate, ".") == 0 || std::strcmp(candidate, "..") == 0) continue;
+        if (!wanted.Matches(candidate)) continue;
+        if (!found || best.compare(candidate) > 0) best = candidate;
+        found = true;
+    }
+    ::closedir(dir);
+    return found ? best : name;
+}
+
+}  // namespace platform
+}  // namespace quelmarin
