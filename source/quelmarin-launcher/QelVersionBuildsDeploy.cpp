@@ -56,15 +56,16 @@ bool IsFile(const QelString& path) {
 
 // Removes a file, or a folder with everything in it, hidden and read-only
 // entries included. A link is removed as a link, never followed. True when
-// nothing is left at the path.
+// nothing is left at the path. Each entry is judged by what its removal
+// reports: asking the disk again after a removal would read the whole
+// folder for every entry.
 bool RemoveTree(const QelString& path) {
-    if (!PathExists(path)) return true;
-    if (!IsFolder(path)) {
-        if (!platform::DeleteFile(path)) {
-            platform::SetFileAttributes(path, platform::FILE_ATTRIBUTE_NORMAL);
-            platform::DeleteFile(path);
-        }
-        return !PathExists(path);
+    const unsigned long attributes = platform::GetFileAttributes(path);
+    if (attributes == platform::INVALID_FILE_ATTRIBUTES) return true;
+    if ((attributes & platform::FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        if (platform::DeleteFile(path)) return true;
+        platform::SetFileAttributes(path, platform::FILE_ATTRIBUTE_NORMAL);
+        return platform::DeleteFile(path);
     }
     // A link to a folder reads as a folder but deletes as a file.
     if (platform::DeleteFile(path)) return true;
@@ -72,8 +73,7 @@ bool RemoveTree(const QelString& path) {
         if (entry.name == L"." || entry.name == L"..") continue;
         RemoveTree(path + kBackslash + entry.name);
     }
-    platform::RemoveDirectory(path);
-    return !PathExists(path);
+    return platform::RemoveDirectory(path);
 }
 
 // The application folder's path without a trailing separator.
