@@ -92,13 +92,17 @@ bench="$build/tools/bench"
 # ----- Measuring -----
 
 # Runs a command under /usr/bin/time; prints "SECONDS PEAK-KB". Its output
-# goes to $work/last.log.
+# goes to $work/last.log. The time is the wall clock to the nanosecond
+# (GNU time's own counts hundredths, too coarse for the short figures).
 measure() {
-  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >"$work/last.log" 2>&1 || {
+  local started ended
+  started=$(date +%s%N)
+  /usr/bin/time -f '%M' -o "$work/time" "$@" >"$work/last.log" 2>&1 || {
     tail -n 20 "$work/last.log" >&2
     fail "failed: $*"
   }
-  tail -n 1 "$work/time"
+  ended=$(date +%s%N)
+  awk -v ns=$((ended - started)) -v kb="$(tail -n 1 "$work/time")" 'BEGIN { printf "%.4f %s\n", ns / 1e9, kb }'
 }
 
 median() {
@@ -138,7 +142,7 @@ figure() {
   rp=$(printf '%s\n' "${ref_peaks[@]}" | median)
   awk -v n="$name" -v ot="$ot" -v rt="$rt" -v op="$op" -v rp="$rp" 'BEGIN {
     ratio = rt > 0 ? sprintf("%.2f", ot / rt) : "-"
-    printf "%-44s %10.2f %10.2f %7s %12.1f %12.1f\n", n, ot, rt, ratio, op / 1024, rp / 1024 }'
+    printf "%-44s %10.3f %10.3f %7s %12.1f %12.1f\n", n, ot, rt, ratio, op / 1024, rp / 1024 }'
 }
 
 skipped() {
