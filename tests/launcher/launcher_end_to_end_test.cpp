@@ -276,6 +276,15 @@ protected:
 
     Tree AppTree() const { return ReadTree(OnDrive(AppFolder)); }
 
+    // A new machine and storage for the next case of a table: the old
+    // version installed, the new one published.
+    void StartAfresh(const Lines& builds = {"--build", "2 M180"}) {
+        TearDown();
+        SetUp();
+        InstallApp(QEL_SAMPLE_APP_OLD);
+        Publish(QEL_SAMPLE_APP_NEW, builds);
+    }
+
     static std::string skipReason_;
     static std::string missingReason_;
     static int port_;
@@ -535,10 +544,7 @@ TEST_F(LauncherEndToEnd, AFailedUpdateKeepsTheInstalledApplication) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        InstallApp(QEL_SAMPLE_APP_OLD);
-        Publish(QEL_SAMPLE_APP_NEW, c.builds);
+        StartAfresh(c.builds);
         if (c.builds[1] == "2 M180") c.damage(ArchiveOf(NewVersion));
         StartStorage();
         const Tree before = AppTree();
@@ -621,10 +627,7 @@ TEST_F(LauncherEndToEnd, ARedirectIsNoAnswer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        InstallApp(QEL_SAMPLE_APP_OLD);
-        Publish(QEL_SAMPLE_APP_NEW);
+        StartAfresh();
         StartStorage({"--fault", c.path + "=redirect"});
         const Tree before = AppTree();
 
@@ -675,10 +678,7 @@ TEST_F(LauncherEndToEnd, SlowAndEndlessAnswersEndAtTheirBounds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        InstallApp(QEL_SAMPLE_APP_OLD);
-        Publish(QEL_SAMPLE_APP_NEW);
+        StartAfresh();
         // A list far longer than its pace delivers in the time the tool
         // allows (blanks are JSON's own padding).
         std::ofstream(storage_ + list, std::ios::app) << std::string(20000, ' ');
