@@ -197,33 +197,24 @@ TEST_F(UserPropertyService, FailedTransfersAreFailures) {
     EXPECT_EQ(1u, list.size());
 }
 
-TEST_F(UserPropertyService, AnAnswerWithoutABodyIsASuccess) {
-    for (int status : {200, 204}) {
+// An answer without a body is judged by its status alone: a 2xx made the
+// change, any other status did not.
+TEST_F(UserPropertyService, AnAnswerWithoutABodyIsJudgedByItsStatus) {
+    for (int status : {200, 204, 403, 404, 500, 302}) {
         SCOPED_TRACE(status);
+        const bool success = status < 300;
         service_.Answer("PATCH", "/api/v1/user_properties/a", status, "");
         service_.Answer("DELETE", "/api/v1/user_properties/a", status, "");
         const QelError update = QelUserProperty::Update(QelUserProperty(L"a", L"x"));
         const QelError remove = QelUserProperty::Delete(L"a");
         for (const QelError& result : {update, remove}) {
-            EXPECT_EQ(0, result.GetCode());
-            EXPECT_FALSE(result.HasMessage());
-        }
-    }
-}
-
-// A status outside 2xx is a failure also without a body: the change was
-// not made.
-TEST_F(UserPropertyService, AnErrorStatusWithoutABodyIsAFailure) {
-    for (int status : {403, 404, 500, 302}) {
-        SCOPED_TRACE(status);
-        service_.Answer("PATCH", "/api/v1/user_properties/a", status, "");
-        service_.Answer("DELETE", "/api/v1/user_properties/a", status, "");
-        const QelError update = QelUserProperty::Update(QelUserProperty(L"a", L"x"));
-        const QelError remove = QelUserProperty::Delete(L"a");
-        for (const QelError& result : {update, remove}) {
-            EXPECT_EQ(1, result.GetCode());
-            EXPECT_NE(result.GetMessage().find(QelString(std::to_string(status))), QelString::npos)
-                << result.GetMessage().GetUtf8();
+            EXPECT_EQ(success ? 0 : 1, result.GetCode());
+            if (success) {
+                EXPECT_FALSE(result.HasMessage());
+            } else {
+                EXPECT_NE(result.GetMessage().find(QelString(std::to_string(status))), QelString::npos)
+                    << result.GetMessage().GetUtf8();
+            }
         }
     }
 }
