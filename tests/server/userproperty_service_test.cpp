@@ -129,6 +129,10 @@ TEST_F(UserPropertyService, CreateListAnswers) {
         {200, R"({"error": "bad"})", 1, 1},
         {200, R"([{"name": "a", "value": "1"}])", 1, 1},
         {200, "plain text", 1, 1},
+        // An error status with an object that names no error made nothing.
+        {500, R"({"user_properties": []})", 1, 1},
+        {404, R"({"status": "not here"})", 1, 1},
+        {302, R"({"user_properties": []})", 1, 1},
     };
     for (const Case& c : cases) {
         service_.Answer("POST", kList, c.status, c.answer);
@@ -136,7 +140,8 @@ TEST_F(UserPropertyService, CreateListAnswers) {
         const QelError result = QelUserProperty::CreateList(list);
         EXPECT_EQ(c.code, result.GetCode()) << c.answer;
         EXPECT_EQ(c.listSize, list.size()) << c.answer;
-        if (c.code != 0) {
+        // A redirect's body is no answer at all: only the status is told.
+        if (c.code != 0 && c.status != 302) {
             EXPECT_EQ(QelString(c.answer), result.GetMessage()) << c.answer;
         }
     }

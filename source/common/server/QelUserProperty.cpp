@@ -168,7 +168,10 @@ QelError QelUserProperty::Create(const QelUserProperty& property) {
 
 QelError QelUserProperty::CreateList(std::vector<QelUserProperty>& properties) {
     const QelAppServerHttpMessage message = RequestCreate(properties);
-    if (message.HasError()) {
+    // Only a 2xx answer says what was created; an error status is a failure
+    // whatever its body holds.
+    const long status = message.GetResponseCode();
+    if (message.HasError() || (status != 0 && !QelServerHttpMessage::IsSuccessStatus(status))) {
         return AnswerError(message);
     }
     const QelString answer = message.GetResponse();
