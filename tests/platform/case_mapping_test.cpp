@@ -20,11 +20,7 @@ namespace pf = quelmarin::platform;
 
 namespace {
 
-void Touch(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0) << path;
-    ::close(fd);
-}
+using quelmarin::testing::Touch;
 
 std::vector<std::wstring> Names(const std::vector<pf::FindEntry>& entries) {
     std::vector<std::wstring> names;

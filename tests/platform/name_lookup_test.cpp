@@ -23,11 +23,7 @@ namespace pf = quelmarin::platform;
 
 namespace {
 
-void Touch(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0) << path;
-    ::close(fd);
-}
+using quelmarin::testing::Touch;
 
 bool Exists(const std::string& path) {
     struct stat st;

@@ -1,6 +1,8 @@
 #include "TempDir.h"
 
+#include <gtest/gtest.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +55,12 @@ bool TempDir::RemoveTree(const std::string& path)
         return rmdir(path.c_str()) == 0;
     }
     return unlink(path.c_str()) == 0;
+}
+
+void Touch(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    ::close(fd);
 }
 
 } // namespace testing

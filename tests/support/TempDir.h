@@ -27,5 +27,9 @@ private:
     std::string path_;
 };
 
+// Creates an empty file at a POSIX path (or empties one); fails the current
+// test when it cannot.
+void Touch(const std::string& path);
+
 } // namespace testing
 } // namespace quelmarin
