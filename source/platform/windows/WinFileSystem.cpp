@@ -347,6 +347,7 @@ int CreateDirectoryTree(const std::wstring& path) {
     const WindowsPathParts parts = SplitWindowsPath(path);
     if (parts.root.empty()) return static_cast<int>(ERROR_BAD_PATHNAME);
     const std::string posix = MapWindowsPathParts(parts);
+    if (posix.empty()) return static_cast<int>(ERROR_PATH_NOT_FOUND);
     struct stat st;
     if (::stat(posix.c_str(), &st) == 0) return static_cast<int>(ERROR_ALREADY_EXISTS);
     // The mapped path has its existing part matched whatever its case; make

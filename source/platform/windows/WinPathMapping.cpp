@@ -111,35 +111,60 @@ WindowsPathParts SplitWindowsPath(const std::wstring& windowsPath) {
     WindowsPathParts parts;
     const std::wstring path = StripLongPrefix(windowsPath);
     size_t start = 0;
+    bool network = false;
     if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == L':') {
         parts.root = DriveRootOf(path[0]);
         MakeFolders(parts.root);
         start = 2;
     } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
         parts.root = NetworkRoot();
+        network = true;
         start = 2;
     } else if (!path.empty() && IsSeparator(path[0])) {
         parts.root = "/";
         start = 1;
     }
+    // "." and ".." are resolved on the text, as Windows does before it asks
+    // the disk: ".." takes the name before it away, whatever that names on
+    // disk, and stops at the root (a drive's, a share's, the POSIX one). A
+    // relative path keeps the ".." that climb above its start.
+    bool resolved = false;
     std::wstring name;
     for (size_t i = start; i <= path.size(); ++i) {
-        if (i == path.size() || IsSeparator(path[i])) {
-            if (name != L"." && name != L"..") {
-                // Windows drops trailing dots and blanks of a name.
-                while (!name.empty() && (name.back() == L'.' || name.back() == L' ')) name.pop_back();
-            }
-            if (!name.empty()) parts.names.push_back(name);
-            name.clear();
-        } else {
+        if (i < path.size() && !IsSeparator(path[i])) {
             name += path[i];
+            continue;
         }
+        const bool dots = name == L"." || name == L"..";
+        if (network && parts.names.size() < 2 && dots) {
+            // The server and the share are names, not steps: none is called "." or "..".
+            parts.unusable = true;
+        } else if (name == L"..") {
+            const size_t floor = network ? 2 : 0;
+            if (parts.root.empty() && (parts.names.empty() || parts.names.back() == L"..")) {
+                parts.names.push_back(name);
+            } else if (parts.names.size() > floor) {
+                parts.names.pop_back();
+            }
+        } else if (!dots && !name.empty()) {
+            // Windows drops trailing dots and blanks of a name, after the
+            // steps are resolved: a name that is nothing else ("...") is still
+            // the one a ".." after it takes away, and is dropped below.
+            while (!name.empty() && (name.back() == L'.' || name.back() == L' ')) name.pop_back();
+            parts.names.push_back(name);
+        }
+        resolved = resolved || dots;
+        name.clear();
     }
+    parts.names.erase(std::remove(parts.names.begin(), parts.names.end(), std::wstring()), parts.names.end());
+    // A relative path resolved to its start names the current directory.
+    if (parts.root.empty() && parts.names.empty() && resolved) parts.names.push_back(L".");
     parts.trailingSeparator = !path.empty() && IsSeparator(path.back()) && !parts.names.empty();
     return parts;
 }
 
 std::string MapWindowsPathParts(const WindowsPathParts& parts) {
+    if (parts.unusable) return std::string();
     std::string result = parts.root;
     for (const std::wstring& wideName : parts.names) {
         std::string name = WideToUtf8(wideName);

@@ -15,6 +15,16 @@ namespace platform {
 //   "\\?\X:\rest", "\\?\UNC\server\share" -> as without the prefix;
 //   "\rest"          -> "/rest" (the POSIX root);
 //   "rest"           -> "rest", relative to the process's current directory.
+// As on Windows, "." and ".." are resolved on the text before the disk is
+// asked: ".." takes the name before it away, whether or not that is on disk
+// or is a folder ("X:\a.txt\..\b" is "X:\b"), and never climbs above the
+// root: "X:\..\.." is the drive's root, "\\server\share\.." the share's, "\.."
+// the POSIX root. A relative path keeps the ".." that climb above the current
+// directory ("a\..\..\b" is "../b"). A network path whose server or share
+// is "." or ".." names nothing: it maps to an empty path. Unlike Windows,
+// which hands a "\\?\" path on as written, the part after the prefix is
+// resolved the same way (the prefix only marks a long path here, and the
+// trailing dots and blanks below are dropped after it too).
 // As on Windows, trailing dots and blanks of a name are dropped, and names
 // are found whatever their letter case (an existing entry that differs only
 // in case is used; a missing one keeps the case written; WinCaseMapping.h
@@ -41,11 +51,16 @@ bool HasInvalidPathCharacters(const std::wstring& windowsPath);
 // ---- For the calls of the platform layer ------------------------------------
 
 // A Windows path taken apart: the POSIX folder of its root and the names
-// below it, as written (their letter case not yet matched on disk).
+// below it, "." and ".." resolved, the names as written (their letter case
+// not yet matched on disk). A relative path's names may begin with "..", or
+// be "." alone.
 struct WindowsPathParts {
     std::string root;  // empty for a relative path
     std::vector<std::wstring> names;
     bool trailingSeparator = false;
+    // A network path whose server or share is "." or "..": it names nothing
+    // and maps to an empty path.
+    bool unusable = false;
 };
 WindowsPathParts SplitWindowsPath(const std::wstring& windowsPath);
 // The POSIX path of the parts, each name matched on disk whatever its case.
