@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "CallLogRecording.h"
 #include "DriveTest.h"
 #include "TempDir.h"
+#include "platform/windows/WinCallLog.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinLastError.h"
+#include "platform/windows/WinText.h"
 
 namespace pf = quelmarin::platform;
 
@@ -153,6 +156,18 @@ TEST_F(PathResolution, ParentOfTheRootIsTheRoot) {
     names.clear();
     for (const pf::FindEntry& entry : pf::FindFiles(L"\\\\server\\share\\..\\*.txt")) names.push_back(entry.name);
     EXPECT_EQ(names, (std::vector<std::wstring>{L"s.txt"}));
+}
+
+// Only the names left after resolving are sought on disk: a name that a ".."
+// takes away is never looked up, whatever its case.
+TEST_F(PathResolution, LooksUpOnlyTheResolvedNames) {
+    quelmarin::testing::CallLogRecording recording;
+    EXPECT_EQ(pf::GetFileAttributes(L"C:\\SUB\\..\\Missing\\..\\x.txt"), pf::FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(pf::CallLog::Calls(L"ReadFolder").empty());
+    EXPECT_EQ(pf::GetFileAttributes(L"C:\\Missing\\..\\X.TXT"), pf::FILE_ATTRIBUTE_NORMAL);
+    const std::vector<pf::Call> reads = pf::CallLog::Calls(L"ReadFolder");
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(reads[0].detail, pf::Utf8ToWide(drive_.Sub("c")));  // the drive root, for X.TXT
 }
 
 TEST_F(PathResolution, ChangesOnlyWhatTheResolvedPathNames) {
