@@ -8,6 +8,11 @@
 #   loading a 50,000-record cache file     qel-bench-cache ours vs rapidjson
 #   reading a 50 MB JSON file              qel-bench-json ours vs rapidjson
 #   ReplaceAll on 50,000 lines             qel-bench-text ours vs linear
+#   extraction by name shape               qel-bench-extract on an archive of one
+#                                          shape vs the same program on plain names
+#                                          in folder order, as many entries:
+#                                          "sub/é.txt" first, and 1,100 folders
+#                                          whose files are interleaved
 #
 # It builds optimised in its own folder, makes incompressible archives and
 # data in a temporary folder there, serves the archives over HTTPS on
@@ -20,6 +25,11 @@
 #   QEL_BENCH_SIZES      archive sizes in MB, blank-separated (default "50 200 800");
 #                        each archive holds 10 entries per MB
 #   QEL_BENCH_ROUNDS     runs of each side (default 3)
+#   QEL_BENCH_ENTRIES    entries of the name-shape archives, blank-separated
+#                        (default "2500 10000")
+#   QEL_BENCH_FIGURES    the groups of figures to run, blank-separated, from
+#                        "update" (updates and extraction alone), "names" (the
+#                        name shapes) and "formats" (default: all three)
 #   QEL_BUILD_JOBS       parallel build jobs (default: the processor count)
 set -euo pipefail
 
@@ -30,6 +40,8 @@ build="${QEL_BENCH_BUILD_DIR:-$root/build-bench}"
 port="${QEL_BENCH_PORT:-47615}"
 sizes="${QEL_BENCH_SIZES:-50 200 800}"
 rounds="${QEL_BENCH_ROUNDS:-3}"
+name_entries="${QEL_BENCH_ENTRIES:-2500 10000}"
+groups="${QEL_BENCH_FIGURES:-update names formats}"
 jobs="${QEL_BUILD_JOBS:-$(nproc)}"
 latest=1.4.0.12
 
@@ -43,6 +55,16 @@ case "$rounds" in '' | *[!0-9]* | 0) fail "QEL_BENCH_ROUNDS must be a positive n
 for size in $sizes; do
   case "$size" in '' | *[!0-9]* | 0) fail "QEL_BENCH_SIZES holds '$size', not a size in MB" ;; esac
 done
+for count in $name_entries; do
+  case "$count" in '' | *[!0-9]* | 0 | 1) fail "QEL_BENCH_ENTRIES holds '$count', not a number of entries above 1" ;; esac
+done
+for group in $groups; do
+  case "$group" in update | names | formats) ;; *) fail "QEL_BENCH_FIGURES holds '$group', not update, names or formats" ;; esac
+done
+# selected GROUP: whether the figures of that group run.
+selected() {
+  case " $groups " in *" $1 "*) return 0 ;; *) return 1 ;; esac
+}
 
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
 export no_proxy=127.0.0.1,localhost NO_PROXY=127.0.0.1,localhost
@@ -149,15 +171,11 @@ skipped() {
   printf '%-44s skipped: %s not built\n' "$1" "$2"
 }
 
-# ----- The update storage -----
+clean_extract() {
+  rm -rf "$work/extracted"
+}
 
-storage="$work/storage"
-mkdir -p "$storage/launcher" "$storage/creo"
-echo "Quelmarin launcher" >"$storage/launcher/update.txt"
-printf '{"version": "%s", "application": "Quelmarin", "builds": [{"version": "2", "datecode": "M180"}]}\n' \
-  "$latest" >"$storage/creo/latest_version.txt"
-archive_path="creo/$latest/2/M180/quelmarin-v$latest.zip"
-mkdir -p "$storage/$(dirname "$archive_path")"
+# ----- Updates and extraction alone -----
 
 # make_archive FILE MB: a build archive of MB megabytes of random data in
 # 10 entries per MB, spread over 10 folders, with the library and the text
@@ -177,54 +195,110 @@ with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=1) as archiv
 EOF
 }
 
-start_storage_server "$tools/qel-storage-server" "$storage" "$ca" "$port" "$work/server.log" ||
-  fail "the storage server did not start (is port $port in use? set QEL_BENCH_PORT)"
+update_figures() {
+  local storage="$work/storage"
+  mkdir -p "$storage/launcher" "$storage/creo"
+  echo "Quelmarin launcher" >"$storage/launcher/update.txt"
+  printf '{"version": "%s", "application": "Quelmarin", "builds": [{"version": "2", "datecode": "M180"}]}\n' \
+    "$latest" >"$storage/creo/latest_version.txt"
+  local archive_path="creo/$latest/2/M180/quelmarin-v$latest.zip"
+  mkdir -p "$storage/$(dirname "$archive_path")"
 
-# ----- Updates -----
+  start_storage_server "$tools/qel-storage-server" "$storage" "$ca" "$port" "$work/server.log" ||
+    fail "the storage server did not start (is port $port in use? set QEL_BENCH_PORT)"
 
-product_ours="$work/ours/Quelmarin"
-product_ref="$work/reference"
-clean_update() {
-  rm -rf "$work/ours" "$product_ref"
-  mkdir -p "$product_ours" "$product_ref"
+  product_ours="$work/ours/Quelmarin"
+  product_ref="$work/reference"
+  clean_update() {
+    rm -rf "$work/ours" "$product_ref"
+    mkdir -p "$product_ours" "$product_ref"
+  }
+
+  local largest="" size entries name
+  for size in $sizes; do
+    entries=$((size * 10))
+    name="update ${size} MB, ${entries} entries"
+    make_archive "$storage/$archive_path" "$size"
+    if [ -z "$largest" ] || [ "$size" -gt "$largest" ]; then
+      largest=$size
+      cp "$storage/$archive_path" "$work/largest.zip"
+    fi
+    if [ ! -x "$bench/qel-bench-deploy" ]; then
+      skipped "$name" qel-bench-deploy
+      continue
+    fi
+    figure "$name" clean_update \
+      "$bench/qel-bench-deploy" "$product_ours/quelmarin-creo" -- \
+      bash -c 'curl -sSf --cacert "$1" -o "$2/update.zip" "$3" && unzip -q "$2/update.zip" -d "$2/app"' \
+      curl-unzip "$ca/ca.pem" "$product_ref" "https://127.0.0.1:$port/$archive_path"
+  done
+  rm -f "$storage/$archive_path"
+
+  if [ -z "$largest" ]; then
+    :
+  elif [ -x "$bench/qel-bench-extract" ]; then
+    figure "extraction alone, $largest MB" clean_extract \
+      "$bench/qel-bench-extract" "$work/largest.zip" "$work/extracted" -- \
+      unzip -q "$work/largest.zip" -d "$work/extracted"
+  else
+    skipped "extraction alone, $largest MB" qel-bench-extract
+  fi
+  rm -f "$work/largest.zip"
 }
 
-largest=""
-for size in $sizes; do
-  entries=$((size * 10))
-  name="update ${size} MB, ${entries} entries"
-  make_archive "$storage/$archive_path" "$size"
-  largest_archive="$work/largest.zip"
-  if [ -z "$largest" ] || [ "$size" -gt "$largest" ]; then
-    largest=$size
-    cp "$storage/$archive_path" "$largest_archive"
-  fi
-  if [ ! -x "$bench/qel-bench-deploy" ]; then
-    skipped "$name" qel-bench-deploy
-    continue
-  fi
-  figure "$name" clean_update \
-    "$bench/qel-bench-deploy" "$product_ours/quelmarin-creo" -- \
-    bash -c 'curl -sSf --cacert "$1" -o "$2/update.zip" "$3" && unzip -q "$2/update.zip" -d "$2/app"' \
-    curl-unzip "$ca/ca.pem" "$product_ref" "https://127.0.0.1:$port/$archive_path"
-done
-rm -f "$storage/$archive_path"
+# ----- Extraction by name shape -----
 
-# ----- Extraction alone -----
-
-clean_extract() {
-  rm -rf "$work/extracted"
+# make_names_archive FILE SHAPE ENTRIES: an archive of small files below one
+# top folder, in one of these shapes:
+#   plain        ENTRIES files in 10 folders, folder after folder
+#   accent-first the same, with "sub/é.txt" as the first of the ENTRIES
+#   grouped      1,100 folders of ENTRIES / 1,100 files each (rounded up),
+#                folder after folder
+#   interleaved  the same files, the first of every folder, then the second...
+make_names_archive() {
+  python3 - "$@" <<'EOF'
+import sys, zipfile
+path, shape, entries = sys.argv[1], sys.argv[2], int(sys.argv[3])
+top = "quelmarin-creo-v1.4.0.12/"
+names = []
+if shape in ("plain", "accent-first"):
+    if shape == "accent-first":
+        names.append("sub/\u00e9.txt")
+    per_folder = -(-(entries - len(names)) // 10)
+    names += ["data/d%02d/f%05d.bin" % (i // per_folder, i) for i in range(entries - len(names))]
+else:
+    folders, files = 1100, -(-entries // 1100)
+    order = [(f, i) for f in range(folders) for i in range(files)]
+    if shape == "interleaved":
+        order.sort(key=lambda fi: (fi[1], fi[0]))
+    names = ["data/d%04d/f%02d.bin" % fi for fi in order]
+with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as archive:
+    for name in names:
+        archive.writestr(top + name, name + "\n")
+EOF
 }
-if [ -z "$largest" ]; then
-  :
-elif [ -x "$bench/qel-bench-extract" ]; then
-  figure "extraction alone, $largest MB" clean_extract \
-    "$bench/qel-bench-extract" "$work/largest.zip" "$work/extracted" -- \
-    unzip -q "$work/largest.zip" -d "$work/extracted"
-else
-  skipped "extraction alone, $largest MB" qel-bench-extract
-fi
-rm -f "$work/largest.zip"
+
+names_figures() {
+  if [ ! -x "$bench/qel-bench-extract" ]; then
+    skipped "extraction by name shape" qel-bench-extract
+    return
+  fi
+  local count grouped
+  for count in $name_entries; do
+    make_names_archive "$work/plain.zip" plain "$count"
+    make_names_archive "$work/accent.zip" accent-first "$count"
+    figure "sub/é.txt first, $count entries" clean_extract \
+      "$bench/qel-bench-extract" "$work/accent.zip" "$work/extracted" -- \
+      "$bench/qel-bench-extract" "$work/plain.zip" "$work/extracted"
+    grouped=$((1100 * ((count + 1099) / 1100)))
+    make_names_archive "$work/grouped.zip" grouped "$count"
+    make_names_archive "$work/interleaved.zip" interleaved "$count"
+    figure "1100 folders interleaved, $grouped entries" clean_extract \
+      "$bench/qel-bench-extract" "$work/interleaved.zip" "$work/extracted" -- \
+      "$bench/qel-bench-extract" "$work/grouped.zip" "$work/extracted"
+    rm -f "$work/plain.zip" "$work/accent.zip" "$work/grouped.zip" "$work/interleaved.zip"
+  done
+}
 
 # ----- Formats and text -----
 
@@ -233,7 +307,7 @@ rm -f "$work/largest.zip"
 # MAKE-ARGUMENT" unless MAKE-ARGUMENT is empty.
 nothing() { :; }
 program_figure() {
-  local name=$1 program=$bench/$2 reference=$3 data=$4 make=$5
+  local name=$1 program=$bench/$2 other=$3 data=$4 make=$5
   if [ ! -x "$program" ]; then
     skipped "$name" "$2"
     return
@@ -241,11 +315,19 @@ program_figure() {
   if [ -n "$make" ]; then
     "$program" make "$data" "$make" >/dev/null || fail "$2 could not make $data"
   fi
-  figure "$name" nothing "$program" ours "$data" -- "$program" "$reference" "$data"
+  figure "$name" nothing "$program" ours "$data" -- "$program" "$other" "$data"
 }
-program_figure "loading a 50,000-record cache file" qel-bench-cache rapidjson "$work/cache.json" 50000
-program_figure "reading a 50 MB JSON file" qel-bench-json rapidjson "$work/large.json" 50
-program_figure "ReplaceAll on 50,000 lines" qel-bench-text linear 50000 ""
 
-printf '\nMedians of %s runs each, ours and reference in turn; ratio = ours / reference;\n' "$rounds"
-printf 'peak memory is the largest resident size (GNU time %%M).\n'
+format_figures() {
+  program_figure "loading a 50,000-record cache file" qel-bench-cache rapidjson "$work/cache.json" 50000
+  program_figure "reading a 50 MB JSON file" qel-bench-json rapidjson "$work/large.json" 50
+  program_figure "ReplaceAll on 50,000 lines" qel-bench-text linear 50000 ""
+}
+
+if selected update; then update_figures; fi
+if selected names; then names_figures; fi
+if selected formats; then format_figures; fi
+
+printf '\nMedians of %s runs each, ours and reference in turn; ratio = ours / reference\n' "$rounds"
+printf '(for the name shapes, the reference is the same extraction of plain names in\n'
+printf 'folder order); peak memory is the largest resident size (GNU time %%M).\n'
