@@ -102,6 +102,19 @@ protected:
 
     std::string Out(const std::string& relative) const { return tmp.Sub("out/" + relative); }
 
+    // Folders read to find a name below T:\out since the call log was last
+    // cleared (this program records every call).
+    size_t TargetReads() const {
+        const std::wstring target = platform::FromPosixPath(tmp.Sub("out"));
+        size_t reads = 0;
+        for (const platform::Call& call : platform::CallLog::Calls(L"ReadFolder")) {
+            if (platform::FromPosixPath(platform::WideToUtf8(call.detail)).compare(0, target.size(), target) == 0) {
+                ++reads;
+            }
+        }
+        return reads;
+    }
+
     TempDir tmp{"qelzip"};
 };
 
@@ -207,6 +220,18 @@ TEST_F(ZipExtractTest, NamesMeetAsWindowsComparesThemInFoldersTheExtractionMakes
         {"letters beyond ASCII", {{"top/sub/\xC3\x84.txt", "1"}, {"top/sub/\xC3\xA4.txt", "2"}},
          {{"sub/", ""}, {"sub/\xC3\x84.txt", "2"}}, ""},
         {"trailing dot", {{"top/sub/file.", "1"}, {"top/sub/file", "2"}}, {{"sub/", ""}, {"sub/file", "2"}}, ""},
+        {"trailing dot and blank, then another case",
+         {{"top/sub/0", "0"}, {"top/sub/file. ", "1"}, {"top/sub/FILE", "2"}},
+         {{"sub/", ""}, {"sub/0", "0"}, {"sub/file", "2"}}, ""},
+        {"folder with a trailing dot, then without",
+         {{"top/sub/new./a", "a"}, {"top/sub/NEW/b", "b"}, {"top/sub/new/a", "A"}},
+         {{"sub/", ""}, {"sub/new/", ""}, {"sub/new/a", "A"}, {"sub/new/b", "b"}}, ""},
+        {"parts of dots only are no parts", {{"top/sub/0", "0"}, {"top/sub/.../x", "1"}, {"top/SUB/X", "2"}},
+         {{"sub/", ""}, {"sub/0", "0"}, {"sub/x", "2"}}, ""},
+        {"folders beyond ASCII", {{"top/sub/\xC3\xA4/x", "1"}, {"top/sub/\xC3\x84/X", "2"}, {"top/sub/\xC3\x84/y", "y"}},
+         {{"sub/", ""}, {"sub/\xC3\xA4/", ""}, {"sub/\xC3\xA4/x", "2"}, {"sub/\xC3\xA4/y", "y"}}, ""},
+        {"bytes that are no UTF-8", {{"top/sub/\xFF.txt", "1"}, {"top/sub/\xFE.txt", "2"}},
+         {{"sub/", ""}, {"sub/\xEF\xBF\xBD.txt", "2"}}, ""},
         {"file named like a folder entry", {{"top/sub/0", "0"}, {"top/sub/Folder/", ""}, {"top/sub/folder", "x"}},
          {{"sub/", ""}, {"sub/0", "0"}, {"sub/Folder/", ""}}, "Error creating file 'T:\\out\\sub\\folder'"},
         {"file named like a folder made on the way",
@@ -252,21 +277,11 @@ TEST_F(ZipExtractTest, ReadsNoFolderOnlyForNamesInFoldersItMade) {
     for (int i = 0; i < 1100; ++i) b.AddFile("top/many/d" + std::to_string(i) + "/f.txt", "f");
     const size_t entries = 24 + 1 + 2 * 1100;
     const QelFile_zip zip = Archive(b);
-    ASSERT_TRUE(platform::CallLog::Enabled());  // this program records every call
-    const std::wstring target = platform::FromPosixPath(tmp.Sub("out"));
-    auto targetReads = [&target]() {
-        size_t reads = 0;
-        for (const platform::Call& call : platform::CallLog::Calls(L"ReadFolder")) {
-            if (platform::FromPosixPath(platform::WideToUtf8(call.detail)).compare(0, target.size(), target) == 0) {
-                ++reads;
-            }
-        }
-        return reads;
-    };
+    ASSERT_TRUE(platform::CallLog::Enabled());
 
     platform::CallLog::Clear();
     ASSERT_EQ(0, zip.ExtractTo(Target(false), true).GetCode());
-    EXPECT_EQ(0u, targetReads());
+    EXPECT_EQ(0u, TargetReads());
     EXPECT_EQ(entries, Tree(Out("")).size());
 
     for (bool empty : {true, false}) {
@@ -276,10 +291,60 @@ TEST_F(ZipExtractTest, ReadsNoFolderOnlyForNamesInFoldersItMade) {
         if (!empty) std::ofstream(Out("Config.xml")) << "theirs";
         platform::CallLog::Clear();
         ASSERT_EQ(0, zip.ExtractTo(existing, true).GetCode());
-        EXPECT_LT(0u, targetReads());
+        EXPECT_LT(0u, TargetReads());
         EXPECT_EQ("ours", ReadAll(Out(empty ? "CONFIG.XML" : "Config.xml")));
         EXPECT_EQ(entries, Tree(Out("")).size());
     }
+}
+
+// What the extraction knows of the folders it made holds for each folder and
+// each name: an unusual name costs at most a read of its own folder, and the
+// names after it are written unread again, in whatever order the folders come.
+TEST_F(ZipExtractTest, UnusualNamesAndFolderOrderCostNoReadsForTheOtherNames) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> first;  // then plain names in sub/ and in two more folders
+        size_t reads;                    // at most
+    };
+    const Case cases[] = {
+        {"a name beyond ASCII", {"top/sub/\xC3\xA9.txt"}, 1},
+        {"a name ending in a dot", {"top/sub/notes."}, 1},
+        {"a name ending in a blank", {"top/sub/notes "}, 1},
+        {"a control character", {"top/sub/a\x01" "b"}, 1},
+        {"a folder ending in a dot", {"top/sub./x.txt"}, 1},
+        {"a folder beyond ASCII", {"top/\xC3\xBC" "ber/x.txt"}, 1},
+        {"a name written again in another case", {"top/sub/Same.txt", "top/sub/SAME.TXT"}, 1},
+        {"several of them", {"top/sub/\xC3\xA9.txt", "top/sub/a.", "top/sub/b ", "top/sub/\xC3\x89.TXT"}, 4},
+    };
+    const std::string folders[] = {"sub", "a", "b"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZipBuilder b;
+        for (const std::string& name : c.first) b.AddFile(name, "first");
+        for (int i = 0; i < 300; ++i) b.AddFile("top/" + folders[i % 3] + "/f" + std::to_string(i), "f");
+        TempDir::RemoveTree(Out(""));
+        platform::CallLog::Clear();
+        const QelError result = Archive(b).ExtractTo(Target(false), true);
+        ASSERT_EQ(0, result.GetCode()) << result.GetMessage().GetUtf8();
+        EXPECT_GE(c.reads, TargetReads());
+        EXPECT_EQ(100, CountEntries(Out("a")));
+        EXPECT_EQ("f", ReadAll(Out("sub/f297")));
+    }
+
+    // More folders than an extraction could once keep in mind, their files
+    // interleaved: every folder comes back after all the others.
+    ZipBuilder b;
+    for (int file = 0; file < 3; ++file) {
+        for (int folder = 0; folder < 1100; ++folder) {
+            b.AddFile("top/d" + std::to_string(folder) + "/f" + std::to_string(file), std::to_string(folder));
+        }
+    }
+    TempDir::RemoveTree(Out(""));
+    platform::CallLog::Clear();
+    ASSERT_EQ(0, Archive(b).ExtractTo(Target(false), true).GetCode());
+    EXPECT_EQ(0u, TargetReads());
+    EXPECT_EQ(1100u * 4, Tree(Out("")).size());
+    EXPECT_EQ("1099", ReadAll(Out("d1099/f2")));
 }
 
 TEST_F(ZipExtractTest, HostileNamesAreRefusedBeforeAnythingIsWritten) {

@@ -4,17 +4,18 @@
 #include <minizip/ioapi.h>
 #include <minizip/unzip.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <climits>
-#include <iterator>
 #include <cstring>
 #include <ctime>
 #include <unordered_map>
 #include <utility>
 
 #include "common/foundation/QelSharedConstants.h"
+#include "platform/windows/WinCaseMapping.h"
 #include "platform/windows/WinCrt.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinText.h"
@@ -28,9 +29,6 @@ namespace {
 constexpr size_t kCopyBufferSize = 1024 * 1024;
 // Stored names hold at most 65535 bytes.
 constexpr size_t kNameBufferSize = 65536;
-// Folders of the extraction remembered at a time; beyond that they are
-// forgotten, and looked up again when needed.
-constexpr size_t kKnownFolders = 1024;
 
 std::wstring Wide(const std::string& utf8) { return platform::Utf8ToWide(utf8); }
 
@@ -78,29 +76,61 @@ std::string MethodName(int method) {
     }
 }
 
-// A relative name whose every part the file system takes as written: plain
-// ASCII, no character Windows refuses, no part ending in a dot or a blank
-// (Windows drops those). Only such names are written without asking the file
-// system whether they exist already.
-bool IsPlainName(const std::string& name) {
-    char previous = '/';
-    for (char c : name) {
+// Whether one part of a name reaches the disk exactly as written: UTF-8
+// throughout, no control character and none that Windows refuses, and no
+// trailing dot or blank (Windows drops those). Only such parts are made
+// without asking the file system whether they exist already.
+bool IsDirectPart(const std::string& part) {
+    if (part.empty() || part.back() == '.' || part.back() == ' ') return false;
+    bool ascii = true;
+    for (char c : part) {
         const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u > 0x7E || std::strchr("<>:\"|?*\\", c) != nullptr) return false;
-        if (c == '/' && (previous == '.' || previous == ' ')) return false;
-        previous = c;
+        if (u >= 0x80) {
+            ascii = false;
+        } else if (u < 0x20 || u == 0x7F || std::strchr("<>:\"|?*\\", c) != nullptr) {
+            return false;
+        }
     }
-    return previous != '.' && previous != ' ';
+    return ascii || platform::WideToUtf8(Wide(part)) == part;
 }
 
-// The ASCII name folded as Windows compares names.
-std::string FoldedName(const std::string& name) {
-    std::string folded = name;
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+// One part of a name as the file system compares it: without its trailing
+// dots and blanks, letter case folded (WinCaseMapping.h). Two parts name the
+// same entry of a folder exactly when their keys are equal; a part whose key
+// is empty is dropped from the path.
+std::string PartKey(const std::string& part) {
+    bool ascii = true;
+    for (char c : part) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {
+        size_t end = part.size();
+        while (end > 0 && (part[end - 1] == '.' || part[end - 1] == ' ')) --end;
+        std::string key = part.substr(0, end);
+        for (char& c : key) {
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        }
+        return key;
     }
-    if (!folded.empty() && folded.back() == '/') folded.pop_back();
-    return folded;
+    std::wstring wide = Wide(part);
+    while (!wide.empty() && (wide.back() == L'.' || wide.back() == L' ')) wide.pop_back();
+    return platform::WideToUtf8(platform::FoldCase(wide));
+}
+
+// The keys of a relative name's parts ("/" separators) joined by "/".
+std::string NameKey(const std::string& relative) {
+    std::string key;
+    for (size_t start = 0; start < relative.size();) {
+        size_t end = relative.find('/', start);
+        if (end == std::string::npos) end = relative.size();
+        const std::string part = PartKey(relative.substr(start, end - start));
+        if (!part.empty()) key += (key.empty() ? "" : "/") + part;
+        start = end + 1;
+    }
+    return key;
+}
+
+// The Windows path of a name in a folder given by its local path.
+std::string InFolder(const std::string& local, const std::string& name) {
+    return platform::WideToUtf8(platform::FromPosixPath(local)) + "\\" + name;
 }
 
 // Remembers the names written by one extraction in constant memory: "maybe
@@ -108,10 +138,12 @@ std::string FoldedName(const std::string& name) {
 class NameFilter {
 public:
     void Clear() { bits_.assign(kBits / 64, 0); }
+    void Release() { std::vector<uint64_t>().swap(bits_); }
     void Add(const std::string& folded) {
         ForEachBit(folded, [this](size_t bit) { bits_[bit / 64] |= uint64_t{1} << (bit % 64); });
     }
     bool MaybeHas(const std::string& folded) const {
+        if (bits_.empty()) return true;
         bool all = true;
         ForEachBit(folded, [&](size_t bit) { all = all && (bits_[bit / 64] >> (bit % 64) & 1) != 0; });
         return all;
@@ -283,8 +315,8 @@ int ZCALLBACK ArchiveError(voidpf, voidpf stream) { return static_cast<ArchiveFi
 const std::string QelZipFolder::kSeparator = QelSharedConstants::BACKSLASH;
 
 struct QelZipExtractor::Impl {
-    // A folder below the destination that holds entries.
-    struct KnownFolder {
+    // A folder that holds entries.
+    struct Folder {
         bool made = false;  // made by this extraction
         std::string local;  // its local path, for a folder made here
     };
@@ -295,94 +327,140 @@ struct QelZipExtractor::Impl {
     std::vector<char> buffer;
 
     // The extraction in progress. What it knows of its folders and names is
-    // its own: it is dropped when the next extraction begins, and nothing is
-    // kept beyond the folders this extraction made itself.
+    // its own: it is dropped when the extraction ends, and nothing is known
+    // beyond the folders this extraction made itself, which hold nothing it
+    // did not write.
     std::string destination;
     size_t destinationLocalLength = 0;
-    // The destination, when the caller made it for this extraction.
-    KnownFolder top;
-    // Below it, by name relative to the destination ("/" separators).
-    std::unordered_map<std::string, KnownFolder> folders;
-    // What the extraction wrote into folders it made, by folded name.
+    // The destination: made when the caller made it for this extraction, or
+    // when the extraction had to make it.
+    Folder top;
+    bool topThere = false;  // known to exist
+    // Every folder below it that the extraction met, by the key of its name
+    // relative to the destination (NameKey), for as long as it runs: names
+    // that meet on the disk meet here, whatever their order in the archive.
+    std::unordered_map<std::string, Folder> folders;
+    // What the extraction wrote into folders it made, by key.
     NameFilter written;
-    // False from the first entry whose name the file system may read
-    // differently than written: from then on every name is looked up.
-    bool plainNames = true;
+    // The folder of the previous entry, by its name as written, and its key.
+    std::string lastName;
+    std::string lastKey;
+    Folder* last = nullptr;
 
     void Begin(const std::string& folder, bool destinationMade) {
         destination = folder;
         destinationLocalLength = folder.empty() ? 0 : platform::ToPosixPath(Wide(folder)).size();
-        top = KnownFolder();
+        top = Folder();
+        topThere = false;
         folders.clear();
         written.Clear();
-        plainNames = true;
+        last = nullptr;
         // A destination that the caller has just made for this extraction
         // holds only what the extraction writes into it. Any other folder may
         // be written by others meanwhile: its names are always looked up.
         if (destinationMade && !folder.empty() && QelZipFolder::IsFolder(folder)) {
-            top = KnownFolder{true, platform::ToPosixPath(Wide(folder))};
+            top = Folder{true, platform::ToPosixPath(Wide(folder))};
+            topThere = true;
         }
     }
 
-    // The folder (relative to the destination), made with its missing
-    // parents when needed; null when it does not exist afterwards. Valid
-    // until the next call.
-    const KnownFolder* EnsureFolder(const std::string& relative) {
-        if (relative.empty() && top.made) return &top;
-        const auto known = folders.find(relative);
-        if (known != folders.end()) return &known->second;
-        if (relative.empty()) return MakeFolder(relative, KnownFolder());
-        // From the top down, each missing folder is made in its parent.
-        KnownFolder parent = top;
-        for (size_t cut = relative.find('/');; cut = relative.find('/', cut + 1)) {
-            const bool last = cut == std::string::npos;
-            const std::string part = last ? relative : relative.substr(0, cut);
-            const auto found = folders.find(part);
-            const KnownFolder* folder = found != folders.end() ? &found->second : MakeFolder(part, parent);
-            if (folder == nullptr || last) return folder;
-            parent = *folder;
-        }
+    void End() {
+        std::unordered_map<std::string, Folder>().swap(folders);
+        written.Release();
+        last = nullptr;
+        lastName.clear();
+        lastKey.clear();
     }
 
-    // One folder below the destination whose parent is there. In a folder
-    // this extraction made, a new name that it has not written yet is made
-    // as written; anything else goes through the file system's look-up,
-    // which finds a name whatever its case.
-    const KnownFolder* MakeFolder(const std::string& relative, const KnownFolder& parent) {
-        KnownFolder folder;
-        const std::string folded = FoldedName(relative);
-        const size_t cut = relative.rfind('/');
-        if (plainNames && parent.made && !written.MaybeHas(folded)) {
-            const std::string local = parent.local + "/" + relative.substr(cut == std::string::npos ? 0 : cut + 1);
-            if (::mkdir(local.c_str(), 0777) == 0) {
-                folder.made = true;
-                folder.local = local;
+    // The destination, made when it is missing; null when it does not exist
+    // afterwards.
+    Folder* Top() {
+        if (topThere) return &top;
+        topThere = QelZipFolder::IsFolder(destination);
+        if (!topThere) {
+            top.made = QelZipFolder::Create(destination, std::string());
+            if (top.made) top.local = platform::ToPosixPath(Wide(destination));
+            topThere = top.made || QelZipFolder::IsFolder(destination);
+        }
+        return topThere ? &top : nullptr;
+    }
+
+    // The folder of that name (relative to the destination, as written),
+    // made with its missing parents when needed; null when it does not exist
+    // afterwards. key receives the key of its name.
+    Folder* FolderOf(const std::string& relative, std::string& key) {
+        if (last != nullptr && relative == lastName) {
+            key = lastKey;
+            return last;
+        }
+        key = NameKey(relative);
+        Folder* folder = Top();
+        if (!key.empty()) {
+            const auto known = folders.find(key);
+            folder = known != folders.end() ? &known->second : MakeFolders(relative, folder);
+        }
+        if (folder != nullptr) {
+            last = folder;
+            lastName = relative;
+            lastKey = key;
+        }
+        return folder;
+    }
+
+    // From the top down, each folder of the name not met yet is made in its
+    // parent.
+    Folder* MakeFolders(const std::string& relative, Folder* parent) {
+        std::string key;
+        for (size_t start = 0; start < relative.size();) {
+            size_t end = relative.find('/', start);
+            if (end == std::string::npos) end = relative.size();
+            const std::string part = relative.substr(start, end - start);
+            start = end + 1;
+            const std::string partKey = PartKey(part);
+            if (partKey.empty()) continue;  // the file system drops such a part
+            key += (key.empty() ? "" : "/") + partKey;
+            auto found = folders.find(key);
+            if (found == folders.end()) {
+                Folder folder;
+                if (!MakeFolder(relative.substr(0, end), part, key, parent, folder)) return nullptr;
+                found = folders.emplace(key, std::move(folder)).first;
             }
+            parent = &found->second;
         }
-        if (!folder.made) {
+        return parent;
+    }
+
+    // One folder below the destination whose parent is there; false when it
+    // does not exist afterwards. In a folder this extraction made, a new name
+    // that reaches the disk as written is made so; any other goes through the
+    // file system, which finds a name whatever its case and reads only the
+    // parent to do so. In any other folder the name is looked up from the
+    // destination down.
+    bool MakeFolder(const std::string& relative, const std::string& part, const std::string& key,
+                    const Folder* parent, Folder& folder) {
+        if (parent != nullptr && parent->made) {
+            if (IsDirectPart(part) && !written.MaybeHas(key)) {
+                const std::string local = parent->local + "/" + part;
+                if (::mkdir(local.c_str(), 0777) == 0) folder = Folder{true, local};
+            }
+            if (!folder.made) {
+                const std::string path = InFolder(parent->local, part);
+                if (platform::CreateDirectory(Wide(path))) {
+                    folder = Folder{true, platform::ToPosixPath(Wide(path))};
+                } else if (!QelZipFolder::IsFolder(path)) {
+                    return false;
+                }
+            }
+        } else {
             const std::string path = Join(destination, relative);
             if (!QelZipFolder::IsFolder(path)) {
                 folder.made = QelZipFolder::Create(path, std::string());
-                if (!folder.made && !QelZipFolder::IsFolder(path)) return nullptr;
+                if (!folder.made && !QelZipFolder::IsFolder(path)) return false;
             }
             if (folder.made) folder.local = platform::ToPosixPath(Wide(path));
         }
-        if (folder.made) written.Add(folded);
-        if (folders.size() >= kKnownFolders) ForgetAllBut(relative);
-        return &folders.emplace(relative, std::move(folder)).first->second;
-    }
-
-    // Makes room among the folders remembered, keeping the folders that hold
-    // this one: archives list a folder's entries together, so those are the
-    // ones the next entries need, and a folder made here that is forgotten
-    // is no longer known as made.
-    void ForgetAllBut(const std::string& relative) {
-        for (auto it = folders.begin(); it != folders.end();) {
-            const std::string& name = it->first;
-            const bool holdsIt = name.empty() || (name.size() < relative.size() && relative[name.size()] == '/' &&
-                                                  relative.compare(0, name.size(), name) == 0);
-            it = holdsIt ? std::next(it) : folders.erase(it);
-        }
+        if (folder.made) written.Add(key);
+        return true;
     }
 };
 
@@ -542,6 +620,10 @@ bool QelZipExtractor::Extract(const std::string& destination, bool stripTopFolde
         } while (GoToNextEntry());
     }
     if (!GoToFirstEntry()) return true;
+    struct Ending {
+        Impl& impl;
+        ~Ending() { impl.End(); }
+    } ending{*m_impl};
     m_impl->Begin(destination, destinationMade);
     do {
         const QelZipEntryInfo entry = GetCurrentEntry();
@@ -561,16 +643,17 @@ bool QelZipExtractor::ExtractEntryToFile(const QelZipEntryInfo& entry, const std
     if (x.destinationLocalLength + 1 + relativeName.size() >= PATH_MAX) {
         Fail("Error creating file " + Quoted(SystemPath(path)) + ": the path is too long");
     }
-    if (!IsPlainName(relativeName)) x.plainNames = false;
 
-    if (relativeName.back() == '/') {
-        const std::string folder = relativeName.substr(0, relativeName.size() - 1);
-        if (x.EnsureFolder(folder) == nullptr) Fail("Error creating folder " + Quoted(SystemPath(Join(x.destination, folder))));
+    const bool isFolder = relativeName.back() == '/';
+    const std::string name = isFolder ? relativeName.substr(0, relativeName.size() - 1) : relativeName;
+    const size_t cut = name.rfind('/');
+    const std::string folderName = isFolder ? name : cut == std::string::npos ? std::string() : name.substr(0, cut);
+    std::string key;
+    Impl::Folder* folder = x.FolderOf(folderName, key);
+    if (isFolder) {
+        if (folder == nullptr) Fail("Error creating folder " + Quoted(SystemPath(Join(x.destination, name))));
         return true;
     }
-    const size_t cut = relativeName.rfind('/');
-    const std::string parent = cut == std::string::npos ? std::string() : relativeName.substr(0, cut);
-    const Impl::KnownFolder* folder = x.EnsureFolder(parent);
 
     if (entry.encrypted) Fail("Internal file " + Quoted(entry.name) + " in zip is encrypted");
     if (entry.method != 0 && entry.method != Z_DEFLATED) {
@@ -579,19 +662,36 @@ bool QelZipExtractor::ExtractEntryToFile(const QelZipEntryInfo& entry, const std
              std::to_string(entry.method) + (method.empty() ? "" : " (" + method + ")") + ", which is not supported");
     }
 
-    // A new name in a folder this extraction made cannot exist yet: it is
-    // created as written, without looking through the folder. Anything else
-    // goes through the file system's look-up, which finds a name whatever
-    // its case.
-    const std::string folded = FoldedName(relativeName);
+    // A new name in a folder this extraction made cannot exist yet: when it
+    // reaches the disk as written, it is created so, without looking through
+    // the folder. Anything else goes through the file system's look-up, which
+    // finds a name whatever its case: in a folder made here it reads that
+    // folder alone.
+    const std::string fileName = cut == std::string::npos ? name : name.substr(cut + 1);
+    const std::string fileKey = PartKey(fileName);
+    if (!fileKey.empty()) key += (key.empty() ? "" : "/") + fileKey;
+    std::string local;        // where the file was created unread
+    std::string opened = path;  // else the Windows path it was opened by
     std::FILE* stream = nullptr;
-    if (x.plainNames && folder != nullptr && folder->made && !x.written.MaybeHas(folded)) {
-        const std::string local = folder->local + "/" + relativeName.substr(cut == std::string::npos ? 0 : cut + 1);
-        stream = std::fopen(local.c_str(), "wbxe");
+    if (folder != nullptr && folder->made) {
+        if (IsDirectPart(fileName) && !x.written.MaybeHas(key)) {
+            local = folder->local + "/" + fileName;
+            stream = std::fopen(local.c_str(), "wbxe");
+            if (stream == nullptr) local.clear();
+        }
+        if (stream == nullptr) opened = InFolder(folder->local, fileName);
     }
-    if (stream == nullptr) stream = platform::OpenNarrow(Wide(path), "wb");
+    if (stream == nullptr) stream = platform::OpenNarrow(Wide(opened), "wb");
     if (stream == nullptr) Fail("Error creating file " + Quoted(SystemPath(path)));
-    x.written.Add(folded);
+    x.written.Add(key);
+    // A file known to be incomplete or wrong is not left behind.
+    auto remove = [&local, &opened]() {
+        if (!local.empty()) {
+            ::unlink(local.c_str());
+        } else {
+            platform::DeleteFile(Wide(opened));
+        }
+    };
     std::setvbuf(stream, nullptr, _IONBF, 0);
 
     CopyResult copy;
@@ -599,7 +699,7 @@ bool QelZipExtractor::ExtractEntryToFile(const QelZipEntryInfo& entry, const std
         copy = CopyEntryToStream(entry, stream);
     } catch (...) {
         std::fclose(stream);
-        platform::DeleteFile(Wide(path));
+        remove();
         throw;
     }
     std::string failure;
@@ -621,8 +721,7 @@ bool QelZipExtractor::ExtractEntryToFile(const QelZipEntryInfo& entry, const std
     if (failure.empty()) SetFileTime(stream, entry.dosDateTime);
     if (std::fclose(stream) != 0 && failure.empty()) failure = "Error writing file " + Quoted(SystemPath(path));
     if (!failure.empty()) {
-        // A file known to be incomplete or wrong is not left behind.
-        platform::DeleteFile(Wide(path));
+        remove();
         Fail(failure);
     }
     return true;

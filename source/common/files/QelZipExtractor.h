@@ -57,8 +57,12 @@ public:
     // destinationMade tells that the caller has just made the destination
     // for this extraction, so that it holds nothing the extraction did not
     // write: new names in it, and in the folders the extraction makes below
-    // it, are then written without reading the folder for each one. Names in
-    // any other folder are looked up on the disk, whatever their case.
+    // it, are then written without reading the folder for each one, whatever
+    // their order in the archive. A name the file system reads otherwise than
+    // written (a part ending in a dot or a blank, a control character or one
+    // that Windows refuses, bytes that are no UTF-8), or one that may meet a
+    // name written before, is looked up in its own folder alone. Names in any
+    // other folder are looked up on the disk, whatever their case.
     bool ExtractAll(const std::string& destination, bool destinationMade = false);
     // The same with the first part of every name (the archive's top folder)
     // dropped.
