@@ -146,7 +146,7 @@ void RepairUnderLock(QelLauncherApplication& application, const QelFile& applica
         QelLauncherUi::ShowInfo(kPutBack + version + kPutBackEnd);
     }
     const QelVersion onDisk = application.GetDllFile().GetFileVersion();
-    if (!onDisk.IsEmpty() || application.GetInstalledVersion().IsEmpty()) application.SetInstalledVersion(onDisk);
+    if (!onDisk.IsEmpty()) application.SetInstalledVersion(onDisk);
 }
 
 // The downloaded archive, removed when the update ends, however it ends.

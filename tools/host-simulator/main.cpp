@@ -70,9 +70,9 @@ Output, one line each on stdout (line breaks inside texts written as \n):
 
 Exit status: 0 done; 1 bad options; 2 the launcher cannot be loaded or lacks
 its entries; 3 the script did not fit (an answer the dialog does not offer,
-answers left over, an unknown command) or toolkit objects were never freed
-(arrays, date-code texts); 4 user_initialize_plus returned non-zero (commands
-and user_terminate_plus are then skipped).
+answers left over, an unknown command, a wait in vain) or toolkit objects
+were never freed (arrays, date-code texts); 4 user_initialize_plus returned
+non-zero (commands and user_terminate_plus are then skipped).
 )";
 
 bool ParseInt(const std::string& text, int& value) {
