@@ -291,5 +291,12 @@ void LauncherEndToEnd::StartAfresh(const Lines& builds) {
     Publish(QEL_SAMPLE_APP_NEW, builds);
 }
 
+Tree LauncherEndToEnd::StartWithAnUpdatePublished() {
+    InstallApp(QEL_SAMPLE_APP_OLD);
+    Publish(QEL_SAMPLE_APP_NEW);
+    StartStorage();
+    return AppTree();
+}
+
 }  // namespace testing
 }  // namespace quelmarin

@@ -132,6 +132,9 @@ protected:
     // A new machine and storage for the next case of a table: the old
     // version installed, the new one published.
     void StartAfresh(const Lines& builds = {"--build", "2 M180"});
+    // The scene of most update tests: the old version installed, the new
+    // one published and served. The application's files as they are then.
+    Tree StartWithAnUpdatePublished();
 
     static std::string skipReason_;
     static std::string missingReason_;

@@ -47,9 +47,7 @@ Lines NamesEndingIn(const Lines& names, const std::string& suffix) {
 // again after a restart belongs to another program), goes before the next
 // update; names an update does not give stay.
 TEST_F(LauncherEndToEnd, AnUpdateRemovesTheLeftoversOfAnInterruptedOne) {
-    InstallApp(QEL_SAMPLE_APP_OLD);
-    Publish(QEL_SAMPLE_APP_NEW);
-    StartStorage();
+    StartWithAnUpdatePublished();
     const std::string product = OnDrive(ProductFolder) + "/";
     const std::string ended = std::to_string(EndedProcessId());
     const std::string running = std::to_string(getpid());
@@ -86,10 +84,7 @@ TEST_F(LauncherEndToEnd, AnUpdateRemovesTheLeftoversOfAnInterruptedOne) {
 // before it reaches the network, says so, loads it, and leaves nothing
 // beside it (the archive included).
 TEST_F(LauncherEndToEnd, AnInterruptedSwapIsRepairedAtTheNextStart) {
-    InstallApp(QEL_SAMPLE_APP_OLD);
-    Publish(QEL_SAMPLE_APP_NEW);
-    StartStorage();
-    const Tree before = AppTree();
+    const Tree before = StartWithAnUpdatePublished();
 
     const ToolResult killed = Simulate({"--answer", "yes"}, RenameFault("QEL_KILL_AFTER_RENAME_TO", ".old"));
     ASSERT_EQ(killed.status, -1) << Show(killed.Lines());
@@ -109,10 +104,7 @@ TEST_F(LauncherEndToEnd, AnInterruptedSwapIsRepairedAtTheNextStart) {
 // committed, so the next start, offline too, puts the installed build back
 // and says so; the update is offered again once the storage is back.
 TEST_F(LauncherEndToEnd, ABuildThatCrashesTheHostIsPutBackAtTheNextStart) {
-    InstallApp(QEL_SAMPLE_APP_OLD);
-    Publish(QEL_SAMPLE_APP_NEW);
-    StartStorage();
-    const Tree before = AppTree();
+    const Tree before = StartWithAnUpdatePublished();
     const ToolEnvironment crashing = {{"QEL_SAMPLE_APP_CRASH", NewVersion}};
 
     const ToolResult crashed = Simulate({"--answer", "yes"}, crashing);
@@ -142,9 +134,7 @@ TEST_F(LauncherEndToEnd, ABuildThatCrashesTheHostIsPutBackAtTheNextStart) {
 // removal, still whole): the new build has loaded and stays; nothing puts
 // the replaced one back.
 TEST_F(LauncherEndToEnd, AKillDuringTheCommitKeepsTheNewBuild) {
-    InstallApp(QEL_SAMPLE_APP_OLD);
-    Publish(QEL_SAMPLE_APP_NEW);
-    StartStorage();
+    StartWithAnUpdatePublished();
 
     const ToolResult killed = Simulate({"--answer", "yes"}, RenameFault("QEL_KILL_AFTER_RENAME_TO", ".del"));
     ASSERT_EQ(killed.status, -1) << Show(killed.Lines());
@@ -167,10 +157,7 @@ TEST_F(LauncherEndToEnd, AKillDuringTheCommitKeepsTheNewBuild) {
 // (its rename fails): both builds stay whole, the user is told, and the
 // next start puts the installed one back.
 TEST_F(LauncherEndToEnd, ARestoreThatFailsKeepsBothBuilds) {
-    InstallApp(QEL_SAMPLE_APP_OLD);
-    Publish(QEL_SAMPLE_APP_NEW);
-    StartStorage();
-    const Tree before = AppTree();
+    const Tree before = StartWithAnUpdatePublished();
 
     const ToolResult result = Simulate({"--answer", "yes", "--load-error", "2:-1"},
                                        RenameFault("QEL_FAIL_RENAME_FROM", ".old"));
@@ -206,10 +193,7 @@ TEST_F(LauncherEndToEnd, ARestoreThatFailsKeepsBothBuilds) {
 // later checks leave the kept folder alone; the next start takes the swap
 // for one that never finished and puts the kept build back.
 TEST_F(LauncherEndToEnd, AnUncommittedSwapIsLeftAloneByTheSessionThatMadeIt) {
-    InstallApp(QEL_SAMPLE_APP_OLD);
-    Publish(QEL_SAMPLE_APP_NEW);
-    StartStorage();
-    const Tree before = AppTree();
+    const Tree before = StartWithAnUpdatePublished();
 
     const ToolResult result = Simulate({"--answer", "yes", "--command", "quelmarin_update"},
                                        RenameFault("QEL_FAIL_RENAME_FROM", ".old"));

@@ -21,10 +21,7 @@ using namespace quelmarin::testing;
 // update downloads nothing and changes nothing; once it is free the update
 // goes through.
 TEST_F(LauncherEndToEnd, AnUpdateLockedByAnotherSessionTouchesNothing) {
-    InstallApp(QEL_SAMPLE_APP_OLD);
-    Publish(QEL_SAMPLE_APP_NEW);
-    StartStorage();
-    const Tree before = AppTree();
+    const Tree before = StartWithAnUpdatePublished();
     const std::string lockFile = OnDrive(AppFolder) + ".lock";
     const int lock = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(lock, 0);
@@ -62,10 +59,7 @@ TEST_F(LauncherEndToEnd, AnUpdateLockedByAnotherSessionTouchesNothing) {
 // A lock that cannot be taken at all (here its path is a folder) stops the
 // update the same way: nothing is downloaded or changed.
 TEST_F(LauncherEndToEnd, AnUpdateThatCannotLockTouchesNothing) {
-    InstallApp(QEL_SAMPLE_APP_OLD);
-    Publish(QEL_SAMPLE_APP_NEW);
-    StartStorage();
-    const Tree before = AppTree();
+    const Tree before = StartWithAnUpdatePublished();
     ASSERT_EQ(mkdir((OnDrive(AppFolder) + ".lock").c_str(), 0755), 0);
     StorageRequests();
 
@@ -86,9 +80,7 @@ TEST_F(LauncherEndToEnd, AnUpdateThatCannotLockTouchesNothing) {
 // other finds it done or under way; the installation ends whole and nothing
 // is left beside it.
 TEST_F(LauncherEndToEnd, TwoSessionsUpdatingAtOnceLeaveOneWholeInstallation) {
-    InstallApp(QEL_SAMPLE_APP_OLD);
-    Publish(QEL_SAMPLE_APP_NEW);
-    StartStorage();
+    StartWithAnUpdatePublished();
 
     ToolResult results[2];
     std::thread second([&]() { results[1] = Simulate({"--answer", "yes"}); });

@@ -159,9 +159,7 @@ TEST_F(LauncherEndToEnd, AnUpToDateStartReportsInTheMessageAreaOnly) {
 }
 
 TEST_F(LauncherEndToEnd, AnUpdateAnsweredYesReplacesTheApplication) {
-    InstallApp(QEL_SAMPLE_APP_OLD);
-    Publish(QEL_SAMPLE_APP_NEW);
-    StartStorage();
+    StartWithAnUpdatePublished();
 
     const ToolResult result = Simulate({"--answer", "yes"});
 
@@ -182,9 +180,7 @@ TEST_F(LauncherEndToEnd, AnUpdateAnsweredYesReplacesTheApplication) {
 }
 
 TEST_F(LauncherEndToEnd, TheCommandAsksAndReportsInDialogs) {
-    InstallApp(QEL_SAMPLE_APP_OLD);
-    Publish(QEL_SAMPLE_APP_NEW);
-    StartStorage();
+    StartWithAnUpdatePublished();
 
     // No at start-up, yes when the user runs the command.
     const ToolResult result = Simulate({"--answer", "no", "--command", "quelmarin_update", "--answer", "yes"});
@@ -208,10 +204,7 @@ TEST_F(LauncherEndToEnd, TheCommandAsksAndReportsInDialogs) {
 }
 
 TEST_F(LauncherEndToEnd, AnUpdateAnsweredNoChangesNothing) {
-    InstallApp(QEL_SAMPLE_APP_OLD);
-    Publish(QEL_SAMPLE_APP_NEW);
-    StartStorage();
-    const Tree before = AppTree();
+    const Tree before = StartWithAnUpdatePublished();
 
     const ToolResult result = Simulate({"--answer", "no"});
 
@@ -382,10 +375,7 @@ TEST_F(LauncherEndToEnd, ARedirectIsNoAnswer) {
 // A new build the host refuses to load: the installed one goes back into
 // its folder and into the host, and the failure is reported.
 TEST_F(LauncherEndToEnd, ANewBuildTheHostRefusesGivesBackTheInstalledOne) {
-    InstallApp(QEL_SAMPLE_APP_OLD);
-    Publish(QEL_SAMPLE_APP_NEW);
-    StartStorage();
-    const Tree before = AppTree();
+    const Tree before = StartWithAnUpdatePublished();
 
     const ToolResult result = Simulate({"--answer", "yes", "--load-error", "2:-1"});
 
@@ -408,10 +398,7 @@ TEST_F(LauncherEndToEnd, ANewBuildTheHostRefusesGivesBackTheInstalledOne) {
 // running") keeps its folder: the update stops before the swap, says why,
 // and leaves nothing beside it.
 TEST_F(LauncherEndToEnd, AnUnloadThatFailsStopsBeforeTheSwap) {
-    InstallApp(QEL_SAMPLE_APP_OLD);
-    Publish(QEL_SAMPLE_APP_NEW);
-    StartStorage();
-    const Tree before = AppTree();
+    const Tree before = StartWithAnUpdatePublished();
 
     const ToolResult result = Simulate({"--answer", "yes", "--unload-error", "1:-1"});
 
