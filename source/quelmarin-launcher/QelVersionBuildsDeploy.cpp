@@ -263,9 +263,12 @@ QelError QelVersionBuilds::SwapInBuild(const QelFile& applicationFolder) {
     if (PathExists(folderPath)) {
         // A whole kept folder is never overwritten: it may be the only
         // installation that is known to work.
+        if (IsCompleteInstallation(oldPath, paths.name)) {
+            RemoveTree(newPath);
+            return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
+        }
         WillMake(oldPath);
-        if (IsCompleteInstallation(oldPath, paths.name) || !RemoveTree(oldPath) ||
-            !platform::MoveFile(folderPath, oldPath)) {
+        if (!RemoveTree(oldPath) || !platform::MoveFile(folderPath, oldPath)) {
             RemoveTree(newPath);
             return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
         }
