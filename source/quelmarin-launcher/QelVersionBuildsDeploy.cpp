@@ -12,6 +12,7 @@
 #include "platform/windows/WinFileLock.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinProcessId.h"
+#include "platform/windows/WinTreeRemoval.h"
 #include "quelmarin-launcher/QelVersionBuilds.h"
 
 namespace quelmarin {
@@ -63,27 +64,10 @@ bool IsFile(const QelString& path) {
     return attributes != platform::INVALID_FILE_ATTRIBUTES && (attributes & platform::FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// Removes a file, or a folder with everything in it, hidden and read-only
-// entries included. A link is removed as a link, never followed. True when
-// nothing is left at the path. Each entry is judged by what its removal
-// reports: asking the disk again after a removal would read the whole
-// folder for every entry.
-bool RemoveTree(const QelString& path) {
-    const unsigned long attributes = platform::GetFileAttributes(path);
-    if (attributes == platform::INVALID_FILE_ATTRIBUTES) return true;
-    if ((attributes & platform::FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        if (platform::DeleteFile(path)) return true;
-        platform::SetFileAttributes(path, platform::FILE_ATTRIBUTE_NORMAL);
-        return platform::DeleteFile(path);
-    }
-    // A link to a folder reads as a folder but deletes as a file.
-    if (platform::DeleteFile(path)) return true;
-    for (const platform::FindEntry& entry : platform::FindFiles(path, L"*")) {
-        if (entry.name == L"." || entry.name == L"..") continue;
-        RemoveTree(path + kBackslash + entry.name);
-    }
-    return platform::RemoveDirectory(path);
-}
+// Removes a file, or a folder with everything in it, by the names the disk
+// gives: nothing below the path is read as a Windows path again, no link is
+// followed. True when nothing is left at the path.
+bool RemoveTree(const QelString& path) { return platform::RemoveTree(path); }
 
 // The application folder's path without a trailing separator.
 QelString FolderPath(const QelFile& folder) {

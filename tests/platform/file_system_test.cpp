@@ -83,7 +83,19 @@ TEST_F(FileSystem, MapsWindowsPathsToPosix) {
         {L"\\usr\\bin", "/usr/bin"},
         {L"a\\b.txt", "a/b.txt"},
         {L"C:\\dir.\\name. ", c_ + "/dir/name"},
-        {L"C:\\a\\..\\b", c_ + "/a/../b"},
+        // "." and ".." are resolved on the text; ".." stops at a drive's or a share's root.
+        {L"C:\\a\\..\\b", c_ + "/b"},
+        {L"C:\\.\\a\\.\\..\\..\\..\\b\\", c_ + "/b/"},
+        {L"\\\\?\\C:\\a\\..\\..\\b", c_ + "/b"},
+        {L"\\\\server\\share\\..\\..\\f.txt", t + "/unc/server/share/f.txt"},
+        {L"\\\\server\\..\\f.txt", ""},
+        {L"\\..\\usr", "/usr"},
+        {L"C:\\a\\...\\..\\b", c_ + "/a/b"},  // "..." is a name, if one that is dropped
+        // A relative path keeps the ".." that climb above its start.
+        {L"a\\..\\..\\b", "../b"},
+        {L"..\\..\\b", "../../b"},
+        {L".\\a\\.", "a"},
+        {L"a\\..", "."},
         {L"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(pf::ToPosixPath(c.windows), c.posix) << c.windows;

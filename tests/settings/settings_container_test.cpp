@@ -5,11 +5,13 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/files/QelFile_csv.h"
 #include "common/files/QelFile_json.h"
 #include "common/files/QelJson.h"
+#include "common/files/QelValueJson.h"
 #include "common/settings/QelSettings.h"
 #include "platform/windows/WinEnvironment.h"
 #include "platform/windows/WinLocale.h"
@@ -21,6 +23,24 @@ namespace {
 QelSettingPtr Make(const QelString& name, const QelValue& value, const QelString& product,
                    const QelString& description = L"") {
     return std::make_shared<QelSetting>(name, description, value, product);
+}
+
+// A setting of declared type string with every text given, the default
+// value included.
+QelSettingPtr MakeText(const QelString& product, const QelString& name, const QelString& description,
+                       const QelString& value, const QelString& defaultValue) {
+    QelJsonDocument json;
+    json.SetObject();
+    QelJsonAllocator& allocator = json.GetAllocator();
+    const std::pair<const wchar_t*, QelString> members[] = {
+        {L"product", product}, {L"name", name},         {L"description", description},
+        {L"value", value},     {L"default_value", defaultValue}, {L"value_type", L"string"},
+    };
+    for (const auto& member : members) {
+        json.AddMember(QelValueJson::MakeString(QelString(member.first), allocator),
+                       QelValueJson::MakeString(member.second, allocator), allocator);
+    }
+    return std::make_shared<QelSetting>(static_cast<const QelJsonValue&>(json));
 }
 
 class SettingsContainer : public testing::ServerFixture {
@@ -225,6 +245,111 @@ TEST_F(SettingsContainer, CsvRoundTripKeepsEveryDescription) {
     EXPECT_FALSE(QelSettings(CsvFile(L"missing.csv")).HasSettings());
 }
 
+TEST_F(SettingsContainer, CsvRoundTripKeepsTextsWithQuotesAndSeparators) {
+    // Each text goes into every text of one setting: product, name,
+    // description, value and default value (the last cell of its line).
+    const std::wstring texts[] = {
+        L"1/2\"",  // an inch mark
+        L"\"",
+        L"\"\"",
+        L"\"\"\"",
+        L"\"quoted\"",
+        L"\"starts",
+        L"ends\"",
+        L"say \"\"hi\"\" twice",
+        L"a\"b\"c",
+        L"a,1/2\"",
+        L"\"a, b\"",
+        L"a,\"b\"",
+        L"a, \"\"b\"\"",
+        L"{\"size\":\"1,2\",\"unit\":\"in\"}",
+        L",",
+        L"\",\"",
+        L"x\ry\r",  // carriage returns without a line feed
+        L"",
+        L"plain",
+    };
+    QelSettingPtrList loaded;
+    for (const std::wstring& text : texts) loaded.push_back(MakeText(text, text, text, text, text));
+    // A value with an inch mark reaches its section.
+    loaded.push_back(Make(L"INSTALLATION PATH", QelValue("D:\\1/2\" pipes\\"), L"General"));
+
+    QelSettings settings;
+    ASSERT_EQ(settings.SetAll(loaded).GetCode(), 0);
+    ASSERT_EQ(settings.ExportCsv(CsvFile(L"first.csv")).GetCode(), 0);
+    QelSettings again(CsvFile(L"first.csv"));
+    ExpectSameSettings(again.GetAll(), loaded);
+    EXPECT_EQ(again.GetGeneral().GetInstallationPath(), L"D:\\1/2\" pipes\\");
+
+    ASSERT_EQ(again.ExportCsv(CsvFile(L"second.csv")).GetCode(), 0);
+    EXPECT_EQ(ReadBytes("cfg/second.csv"), ReadBytes("cfg/first.csv"));
+}
+
+TEST_F(SettingsContainer, CsvRoundTripKeepsEveryShortTextOfQuotesAndSeparators) {
+    // Every text of up to five characters made of a quote, the separator and
+    // a letter, in the value, the default value, the name and the product.
+    std::vector<std::wstring> texts(1);
+    for (size_t from = 0; from < texts.size() && texts[from].size() < 5; ++from) {
+        for (wchar_t c : {L'"', L',', L'a'}) texts.push_back(texts[from] + c);
+    }
+    QelSettingPtrList loaded;
+    for (const std::wstring& text : texts) loaded.push_back(MakeText(text, text, L"", text, text));
+    QelSettings settings;
+    ASSERT_EQ(settings.SetAll(loaded).GetCode(), 0);
+    ASSERT_EQ(settings.ExportCsv(CsvFile()).GetCode(), 0);
+    ExpectSameSettings(QelSettings(CsvFile()).GetAll(), loaded);
+}
+
+TEST_F(SettingsContainer, CsvExportQuotesOnlyTheTextsThatWouldNotReadBack) {
+    // A text whose cell reads back as it is is written as it always was; one
+    // that would not goes in quotes with its quotes doubled.
+    QelSettings settings;
+    ASSERT_EQ(settings
+                  .SetAll({Make(L"Size", QelValue("1/2\""), L"Other"),
+                           MakeText(L"Other", L"Inch", L"", L"a\"b\"c", L"1/2\""),
+                           MakeText(L"Other", L"Comma", L"", L"a,1/2\"", L"a,\"b\""),
+                           MakeText(L"Other", L"\"Quoted\"", L"", L"", L"x\"\"y")})
+                  .GetCode(),
+              0);
+    ASSERT_EQ(settings.ExportCsv(CsvFile()).GetCode(), 0);
+    EXPECT_EQ(ReadBytes("cfg/settings.csv"),
+              "Quelmarin Settings\r\n"
+              "PRODUCT,SETTING NAME,DESCRIPTION,VALUE TYPE,VALUE,DEFAULT VALUE\r\n"
+              "Other,Size,,string,\"1/2\"\"\",\r\n"
+              "Other,Inch,,string,a\"b\"c,1/2\"\r\n"
+              "Other,Comma,,string,\"a,1/2\"\"\",\"a,\"b\"\"\r\n"
+              "Other,\"\"\"Quoted\"\"\",,string,\"\",x\"\"y\r\n");
+}
+
+TEST_F(SettingsContainer, CsvImportReadsEarlierValueCellsAsBefore) {
+    // Value cells as earlier exports wrote them, their quotes as the values
+    // held them: each reads as it always did. A cell in quotes whose quotes
+    // inside all come in pairs, as a spreadsheet writes a text with quotes,
+    // reads with each pair as one quote.
+    const struct {
+        const char* cells;
+        QelValue value;
+        QelValue defaultValue;
+    } cases[] = {
+        {"x\"\"y,1/2\"", QelValue("x\"\"y"), QelValue("1/2\"")},
+        {"a\"b\"c,\"\"", QelValue("a\"b\"c"), QelValue("")},
+        {"\"a,\"b\"\",\"x\"", QelValue("a,\"b\""), QelValue("x")},
+        {"a\"\",\"x\"\"y", QelValue("a\"\""), QelValue("\"x\"\"y")},
+        // As a spreadsheet writes texts with quotes.
+        {"\"\"\"\",\"1/2\"\"\"", QelValue("\""), QelValue("1/2\"")},
+    };
+    std::string text = "PRODUCT,SETTING NAME,DESCRIPTION,VALUE TYPE,VALUE,DEFAULT VALUE\r\n";
+    for (const auto& c : cases) text += std::string("Other,N,,string,") + c.cells + "\r\n";
+    MakeFile("cfg/earlier.csv", text);
+    const QelSettingPtrList all = QelSettings(CsvFile(L"earlier.csv")).GetAll();
+    ASSERT_EQ(all.size(), sizeof(cases) / sizeof(cases[0]));
+    for (size_t i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE(cases[i].cells);
+        EXPECT_EQ(all[i]->GetValue(), cases[i].value);
+        EXPECT_EQ(all[i]->GetDefaultValue(), cases[i].defaultValue);
+    }
+}
+
 TEST_F(SettingsContainer, CsvImportReadsFilesOfTheStoredForm) {
     MakeFile("cfg/stored.csv",
              "Quelmarin Settings\r\n"
@@ -322,12 +447,18 @@ TEST_F(SettingsContainer, CsvExportThatCannotBeWrittenLeavesTheOldFile) {
     ASSERT_EQ(settings.ExportCsv(CsvFile()).GetCode(), 0);
     const std::string good = ReadBytes("cfg/settings.csv");
 
-    for (const wchar_t* description : {L"Price in \u20AC", L"line one\nline two"}) {
+    // A line is a row: a line break cannot be carried in any cell, whatever
+    // its quotes; nor can a character above 255.
+    const QelSettingPtr cannot[] = {
+        Make(L"Report Delimiter", QelValue("COMMA"), L"Quarnish", L"Price in \u20AC"),
+        Make(L"Report Delimiter", QelValue("COMMA"), L"Quarnish", L"line one\nline two"),
+        Make(L"Report Delimiter", QelValue("line one\nline \"two"), L"Quarnish"),
+        MakeText(L"Quarnish", L"Report Delimiter", L"", L"x", L"1/2\"\r\n"),
+        MakeText(L"Quarnish", L"Report\nDelimiter", L"", L"x", L""),
+    };
+    for (const QelSettingPtr& setting : cannot) {
         QelSettings other;
-        ASSERT_EQ(other.SetAll({Make(L"DELIMITER", QelValue("-"), L"General"),
-                                Make(L"Report Delimiter", QelValue("COMMA"), L"Quarnish", description)})
-                      .GetCode(),
-                  0);
+        ASSERT_EQ(other.SetAll({Make(L"DELIMITER", QelValue("-"), L"General"), setting}).GetCode(), 0);
         EXPECT_EQ(other.ExportCsv(CsvFile()).GetCode(), 24);
         EXPECT_EQ(ReadBytes("cfg/settings.csv"), good);
         EXPECT_EQ(Names("cfg"), std::vector<std::string>{"settings.csv"});

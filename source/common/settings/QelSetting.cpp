@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
+#include "common/files/QelFile_csv.h"
 #include "common/files/QelValueJson.h"
 #include "common/foundation/QelSharedConstants.h"
 #include "common/server/QelAppServerResource.h"
@@ -28,7 +30,7 @@ void AddStringMember(QelJsonValue& object, const wchar_t* name, const QelString&
 
 constexpr wchar_t QUOTE = L'"';
 
-// The description as its CSV cell carries it: every double quote doubled.
+// Every double quote doubled, as the description's CSV cell carries it.
 QelString DoubleQuotes(const QelString& text) {
     QelString doubled;
     doubled.reserve(text.size());
@@ -39,15 +41,10 @@ QelString DoubleQuotes(const QelString& text) {
     return doubled;
 }
 
-// Undoes DoubleQuotes on the cell text that reading gives back. Reading takes
-// one quote off each end of a cell that begins and ends with one, which
-// leaves an odd run of quotes at either end; every run of n quotes therefore
-// stands for (n + 1) / 2. A text of quotes alone lost both of those from one
-// run, so it stands for one more than half of them.
-QelString UndoubleQuotes(const QelString& text) {
-    if (!text.empty() && text.find_first_not_of(QUOTE) == QelString::npos) {
-        return QelString(text.size() / 2 + 1, QUOTE);
-    }
+// Each run of n quotes made (n + 1) / 2: a doubled run back to its
+// original length, and a run that lost one quote to a pair of surrounding
+// quotes as well.
+QelString HalveQuoteRuns(const QelString& text) {
     QelString single;
     single.reserve(text.size());
     size_t run = 0;
@@ -63,6 +60,18 @@ QelString UndoubleQuotes(const QelString& text) {
     return single;
 }
 
+// Undoes DoubleQuotes on the cell text that reading gives back. Reading takes
+// one quote off each end of a cell that begins and ends with one, which
+// leaves an odd run of quotes at either end; every run of n quotes therefore
+// stands for (n + 1) / 2. A text of quotes alone lost both of those from one
+// run, so it stands for one more than half of them.
+QelString UndoubleQuotes(const QelString& text) {
+    if (!text.empty() && text.find_first_not_of(QUOTE) == QelString::npos) {
+        return QelString(text.size() / 2 + 1, QUOTE);
+    }
+    return HalveQuoteRuns(text);
+}
+
 // The description in a CSV cell as its line holds it: reading takes one pair
 // of quotes off a cell that begins and ends with one, and the doubling is
 // undone. The cell of two quotes alone lost its only run with that pair, so
@@ -72,6 +81,75 @@ QelString DescriptionFromLine(const QelString& cell) {
     const QelString text = cell.Unquote();
     if (text.empty()) return QelString(1, QUOTE);
     return UndoubleQuotes(text);
+}
+
+// Whether every run of quotes in the text is of even length (true for a text
+// without quotes).
+bool QuotesComeInPairs(const QelString& text) {
+    size_t run = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] == QUOTE) {
+            ++run;
+        } else if (run % 2 != 0) {
+            return false;
+        } else {
+            run = 0;
+        }
+    }
+    return true;
+}
+
+// The product, name, type, value or default value cell as its line holds
+// it. A cell in quotes whose quotes inside all come in pairs holds a text
+// written with its quotes doubled (TextCell), as a spreadsheet writes one:
+// each pair stands for one quote. Any other cell loses one pair of
+// surrounding quotes and keeps its other quotes, as the form has always been
+// read.
+QelString TextFromLine(const QelString& cell) {
+    if (cell.size() >= 2 && cell.front() == QUOTE && cell.back() == QUOTE) {
+        const QelString inside = cell.Substr(1, cell.size() - 2);
+        if (QuotesComeInPairs(inside)) return HalveQuoteRuns(inside);
+    }
+    return cell.Unquote();
+}
+
+// Whether the CSV writer's own cell for the text (the text, in quotes when it
+// holds the separator) reads back as that text: one cell, also when another
+// follows it, that gives the text through TextFromLine.
+bool WrittenAsItReads(const QelString& text, bool last) {
+    std::vector<QelValue> cells(1, QelValue(text));
+    if (!last) cells.emplace_back();
+    std::wistringstream line(QelFile_csv::CsvRow(cells).ToString());
+    QelFile_csv::CsvRow back;
+    return back.Read(line) && back.GetCellCount() == static_cast<int>(cells.size()) &&
+           TextFromLine(back.GetText(0)) == text;
+}
+
+// The cell that carries a text of the CSV form other than the description.
+// A text that the writer's own cell gives back unchanged goes as it is, as
+// it always has. Any other text (a quote without its partner, quotes at both
+// ends, quotes in pairs beside a separator) goes in quotes with every quote
+// doubled, as the description's quotes are; the writer adds the surrounding
+// quotes itself when the text holds the separator. A line break reads back
+// in neither form, and the writer refuses it.
+QelValue TextCell(const QelValue& value, bool last) {
+    if (value.GetType() != QelValueType::STRING) return value;
+    const QelString text = value.ToString();
+    if (text.find(QUOTE) == QelString::npos || WrittenAsItReads(text, last)) return value;
+    const QelString doubled = DoubleQuotes(text);
+    if (doubled.find(QelFile_csv::GetSeparator()) != QelString::npos) return QelValue(doubled);
+    QelString quoted(1, QUOTE);
+    quoted += doubled;
+    quoted += QUOTE;
+    return QelValue(quoted);
+}
+
+// The cell of a value or a default value: a text as TextCell gives it, and
+// an empty text as a pair of quotes, which reads back as an empty text where
+// an empty cell reads as no value (and the import skips a line without one).
+QelValue ValueCell(const QelValue& value, bool last) {
+    if (value.GetType() == QelValueType::STRING && value.ToString().empty()) return QelValue(QelString(2, QUOTE));
+    return TextCell(value, last);
 }
 
 bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
@@ -175,13 +253,13 @@ QelSetting QelSetting::FromCsvLine(const QelRowMap& lineTexts) {
         const QelString& column = cell.first;
         const QelString text = cell.second.ToString();  // empty for a NONE cell
         if (column == COLUMN_PRODUCT) {
-            setting.m_product = text.Unquote();
+            setting.m_product = TextFromLine(text);
         } else if (column == COLUMN_SETTING_NAME) {
-            setting.m_name = text.Unquote();
+            setting.m_name = TextFromLine(text);
         } else if (column == COLUMN_DESCRIPTION) {
             setting.m_description = DescriptionFromLine(text);
         } else if (column == COLUMN_VALUE_TYPE) {
-            setting.m_valueType = TypeFromName(text.Unquote());
+            setting.m_valueType = TypeFromName(TextFromLine(text));
         } else if (column == COLUMN_VALUE) {
             value = text;
         } else if (column == COLUMN_DEFAULT_VALUE) {
@@ -189,8 +267,8 @@ QelSetting QelSetting::FromCsvLine(const QelRowMap& lineTexts) {
         }
     }
     // The values last: the type cell may follow them.
-    if (!value.empty()) setting.m_value = ReadCsvValue(value.Unquote(), setting.m_valueType);
-    if (!defaultValue.empty()) setting.m_defaultValue = ReadCsvValue(defaultValue.Unquote(), setting.m_valueType);
+    if (!value.empty()) setting.m_value = ReadCsvValue(TextFromLine(value), setting.m_valueType);
+    if (!defaultValue.empty()) setting.m_defaultValue = ReadCsvValue(TextFromLine(defaultValue), setting.m_valueType);
     return setting;
 }
 
@@ -379,8 +457,10 @@ std::vector<QelValue> QelSetting::CsvColumns() {
 }
 
 std::vector<QelValue> QelSetting::ToCsvRow() const {
-    return {QelValue(m_product), QelValue(m_name),           QelValue(DoubleQuotes(m_description)),
-            QelValue(TypeName(m_valueType)), m_value, m_defaultValue};
+    // The default value is the last cell of its line.
+    return {TextCell(QelValue(m_product), false),  TextCell(QelValue(m_name), false),
+            QelValue(DoubleQuotes(m_description)), QelValue(TypeName(m_valueType)),
+            ValueCell(m_value, false),             ValueCell(m_defaultValue, true)};
 }
 
 // ----- Type names -----

@@ -48,7 +48,11 @@ public:
     // pair of surrounding quotes not yet removed, NONE for an empty cell).
     // The product, name, description and type cells stay text, the
     // description's doubled quotes undone; the value and the default value
-    // are read as the declared type (ReadCsvValue). Other keys are ignored.
+    // are read as the declared type (ReadCsvValue). A cell other than the
+    // description that is in quotes with every quote inside doubled (as
+    // ToCsvRow writes a text that would not read back otherwise) gives its
+    // text with the doubling undone; any other cell loses one pair of
+    // surrounding quotes and keeps its other quotes. Other keys are ignored.
     static QelSetting FromCsvLine(const QelRowMap& lineTexts);
     // The text of a CSV value cell (one pair of surrounding quotes removed)
     // read as the declared type: a STRING as it is; a BOOL from a boolean
@@ -133,7 +137,11 @@ public:
     static std::vector<QelValue> CsvColumns();
     // The six cells in column order; the description with every double quote
     // doubled, the other texts as they are (the CSV writer quotes a cell that
-    // holds the separator).
+    // holds the separator). A product, name, value or default value text
+    // whose cell would not read back as that text (FromCsvLine) goes in
+    // quotes with every quote doubled instead, and an empty value or default
+    // text as a pair of quotes. A line break cannot be carried in any cell:
+    // the CSV writer refuses it.
     std::vector<QelValue> ToCsvRow() const;
 
     // ----- Web service -----

@@ -7,160 +7,18 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <map>
-#include <mutex>
 
 #include "platform/windows/WinCallLog.h"
 #include "platform/windows/WinCaseMapping.h"
 #include "platform/windows/WinLastError.h"
-#include "platform/windows/WinNameLookup.h"
+#include "platform/windows/WinPathMapping.h"
 #include "platform/windows/WinText.h"
 
 namespace quelmarin {
 namespace platform {
 
 namespace {
-
-// ---- Roots -------------------------------------------------------------------
-
-struct RootState {
-    std::map<wchar_t, std::string> drives;  // keyed by the upper-case letter
-    std::string network;
-    bool hasNetwork = false;
-};
-
-std::mutex& RootMutex() {
-    static std::mutex m;
-    return m;
-}
-
-RootState& Roots() {
-    static RootState state;
-    return state;
-}
-
-std::string TrimTrailingSlashes(std::string folder) {
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return folder;
-}
-
-std::string DefaultBase() {
-    const char* base = std::getenv("QEL_DRIVE_ROOT");
-    if (base != nullptr && *base != '\0') return TrimTrailingSlashes(base);
-    return "/tmp/quelmarin-drives";
-}
-
-bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
-
-wchar_t UpperLetter(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
-
-std::string DriveRootOf(wchar_t drive) {
-    drive = UpperLetter(drive);
-    {
-        std::lock_guard<std::mutex> lock(RootMutex());
-        auto found = Roots().drives.find(drive);
-        if (found != Roots().drives.end()) return found->second;
-    }
-    return DefaultBase() + "/" + static_cast<char>(drive - L'A' + 'a');
-}
-
-std::string NetworkRoot() {
-    {
-        std::lock_guard<std::mutex> lock(RootMutex());
-        if (Roots().hasNetwork) return Roots().network;
-    }
-    return DefaultBase() + "/unc";
-}
-
-// Makes a folder and its missing parents; failures are left to the call that
-// uses the folder.
-void MakeFolders(const std::string& folder) {
-    struct stat st;
-    if (folder.empty() || ::stat(folder.c_str(), &st) == 0) return;
-    for (size_t pos = folder.find('/', 1); ; pos = folder.find('/', pos + 1)) {
-        const std::string part = pos == std::string::npos ? folder : folder.substr(0, pos);
-        ::mkdir(part.c_str(), 0777);
-        if (pos == std::string::npos) break;
-    }
-}
-
-std::string JoinPosix(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    if (folder.back() == '/') return folder + name;
-    return folder + "/" + name;
-}
-
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-// Removes the "\\?\" prefix that turns off the Windows path parsing.
-std::wstring StripLongPrefix(const std::wstring& path) {
-    if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] == L'?' && IsSeparator(path[3])) {
-        std::wstring rest = path.substr(4);
-        if (rest.size() >= 4 && FoldCase(rest[0]) == L'U' && FoldCase(rest[1]) == L'N' && FoldCase(rest[2]) == L'C' &&
-            IsSeparator(rest[3])) {
-            return L"\\\\" + rest.substr(4);
-        }
-        return rest;
-    }
-    return path;
-}
-
-struct PathParts {
-    std::string root;  // empty for a relative path
-    std::vector<std::wstring> names;
-    bool trailingSeparator = false;
-    bool driveRoot = false;  // the root is a drive's root folder
-};
-
-PathParts SplitWindowsPath(const std::wstring& windowsPath) {
-    PathParts parts;
-    const std::wstring path = StripLongPrefix(windowsPath);
-    size_t start = 0;
-    if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == L':') {
-        parts.root = DriveRootOf(path[0]);
-        parts.driveRoot = true;
-        MakeFolders(parts.root);
-        start = 2;
-    } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
-        parts.root = NetworkRoot();
-        start = 2;
-    } else if (!path.empty() && IsSeparator(path[0])) {
-        parts.root = "/";
-        start = 1;
-    }
-    std::wstring name;
-    for (size_t i = start; i <= path.size(); ++i) {
-        if (i == path.size() || IsSeparator(path[i])) {
-            if (name != L"." && name != L"..") {
-                // Windows drops trailing dots and blanks of a name.
-                while (!name.empty() && (name.back() == L'.' || name.back() == L' ')) name.pop_back();
-            }
-            if (!name.empty()) parts.names.push_back(name);
-            name.clear();
-        } else {
-            name += path[i];
-        }
-    }
-    parts.trailingSeparator = !path.empty() && IsSeparator(path.back()) && !parts.names.empty();
-    return parts;
-}
-
-std::string MapParts(const PathParts& parts) {
-    std::string result = parts.root;
-    for (const std::wstring& wideName : parts.names) {
-        std::string name = WideToUtf8(wideName);
-        if (name != "." && name != "..") {
-            struct stat st;
-            const std::string exact = JoinPosix(result, name);
-            if (::lstat(exact.c_str(), &st) != 0 && errno == ENOENT) name = FindEntryNameIgnoringCase(result, name);
-        }
-        result = JoinPosix(result, name);
-    }
-    if (parts.trailingSeparator) result += "/";
-    return result;
-}
 
 // ---- Errors ------------------------------------------------------------------
 
@@ -400,15 +258,6 @@ bool MatchTokens(const std::vector<Token>& tokens, const std::wstring& name) {
     return match[0][0] != 0;
 }
 
-bool IsDriveRootFolder(const std::string& posixFolder) {
-    const std::string folder = TrimTrailingSlashes(posixFolder);
-    if (folder == "/") return true;
-    for (wchar_t drive = L'A'; drive <= L'Z'; ++drive) {
-        if (TrimTrailingSlashes(DriveRootOf(drive)) == folder) return true;
-    }
-    return false;
-}
-
 // Ordering of an NTFS folder: by the upper-case form of the names.
 bool NameOrder(const FindEntry& a, const FindEntry& b) {
     const size_t size = std::min(a.name.size(), b.name.size());
@@ -449,74 +298,6 @@ unsigned long ErrorFromErrno(int error, const std::string& posixPath) {
     }
 }
 
-
-// ---- Path mapping ----------------------------------------------------------------
-
-std::string ToPosixPath(const std::wstring& windowsPath) {
-    if (windowsPath.empty()) return std::string();
-    return MapParts(SplitWindowsPath(windowsPath));
-}
-
-std::wstring FromPosixPath(const std::string& posixPath) {
-    if (posixPath.empty()) return std::wstring();
-    if (posixPath[0] != '/') {
-        std::wstring relative = Utf8ToWide(posixPath);
-        std::replace(relative.begin(), relative.end(), L'/', L'\\');
-        return relative;
-    }
-    // The longest root that holds the path decides.
-    std::wstring prefix;
-    size_t rootLength = 0;
-    auto consider = [&](const std::string& rootFolder, const std::wstring& rootText) {
-        const std::string root = TrimTrailingSlashes(rootFolder);
-        if (root == "/" || root.size() <= rootLength) return;
-        if (posixPath.compare(0, root.size(), root) != 0) return;
-        if (posixPath.size() > root.size() && posixPath[root.size()] != '/') return;
-        prefix = rootText;
-        rootLength = root.size();
-    };
-    for (wchar_t drive = L'A'; drive <= L'Z'; ++drive) consider(DriveRootOf(drive), std::wstring(1, drive) + L":\\");
-    consider(NetworkRoot(), L"\\\\");
-    std::string rest = rootLength > 0 ? posixPath.substr(rootLength) : posixPath;
-    if (rootLength > 0) {
-        while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
-    }
-    std::wstring text = Utf8ToWide(rest);
-    std::replace(text.begin(), text.end(), L'/', L'\\');
-    return prefix + text;
-}
-
-void SetDriveRoot(wchar_t drive, const std::string& posixFolder) {
-    if (!IsDriveLetter(drive)) return;
-    std::lock_guard<std::mutex> lock(RootMutex());
-    Roots().drives[UpperLetter(drive)] = TrimTrailingSlashes(posixFolder);
-}
-
-void SetNetworkRoot(const std::string& posixFolder) {
-    std::lock_guard<std::mutex> lock(RootMutex());
-    Roots().network = TrimTrailingSlashes(posixFolder);
-    Roots().hasNetwork = true;
-}
-
-std::string GetDriveRoot(wchar_t drive) { return IsDriveLetter(drive) ? DriveRootOf(drive) : std::string(); }
-
-void ResetDriveRoots() {
-    std::lock_guard<std::mutex> lock(RootMutex());
-    Roots() = RootState{};
-}
-
-bool HasInvalidPathCharacters(const std::wstring& windowsPath) {
-    std::wstring path = StripLongPrefix(windowsPath);
-    size_t start = 0;
-    if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == L':') start = 2;
-    for (size_t i = start; i < path.size(); ++i) {
-        const wchar_t c = path[i];
-        if (c == L'<' || c == L'>' || c == L'"' || c == L'|' || c == L'?' || c == L'*' || c == L':' || c == L'\0') {
-            return true;
-        }
-    }
-    return false;
-}
 
 // ---- Attributes and changes -------------------------------------------------------
 
@@ -563,9 +344,10 @@ bool CreateDirectory(const std::wstring& path) {
 int CreateDirectoryTree(const std::wstring& path) {
     CallLog::Record(L"CreateDirectoryTree", path);
     if (HasInvalidPathCharacters(path)) return static_cast<int>(ERROR_INVALID_NAME);
-    const PathParts parts = SplitWindowsPath(path);
+    const WindowsPathParts parts = SplitWindowsPath(path);
     if (parts.root.empty()) return static_cast<int>(ERROR_BAD_PATHNAME);
-    const std::string posix = MapParts(parts);
+    const std::string posix = MapWindowsPathParts(parts);
+    if (posix.empty()) return static_cast<int>(ERROR_PATH_NOT_FOUND);
     struct stat st;
     if (::stat(posix.c_str(), &st) == 0) return static_cast<int>(ERROR_ALREADY_EXISTS);
     // The mapped path has its existing part matched whatever its case; make
@@ -626,7 +408,7 @@ bool MoveFileEx(const std::wstring& from, const std::wstring& to, unsigned long 
         if (target == source) {
             // The same entry, named in another letter case: the name takes the
             // case written.
-            const PathParts parts = SplitWindowsPath(to);
+            const WindowsPathParts parts = SplitWindowsPath(to);
             if (parts.names.empty()) return Fail(ERROR_ACCESS_DENIED);
             const size_t slash = target.rfind('/');
             const std::string parent = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);

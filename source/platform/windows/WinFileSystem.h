@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// Every call below takes a Windows path and maps it as WinPathMapping.h says.
+#include "platform/windows/WinPathMapping.h"
+
 namespace quelmarin {
 namespace platform {
 
@@ -21,41 +24,10 @@ constexpr unsigned long FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr unsigned long MOVEFILE_REPLACE_EXISTING = 0x1;
 constexpr unsigned long MOVEFILE_COPY_ALLOWED = 0x2;
 
-// ---- Path mapping ----------------------------------------------------------
-// The program keeps Windows paths; each call below maps its path to POSIX:
-//   "\" and "/" both separate; runs of separators count as one;
-//   "X:\rest"        -> the root folder of drive X + "/rest";
-//   "\\server\share" -> the network root + "/server/share";
-//   "\\?\X:\rest", "\\?\UNC\server\share" -> as without the prefix;
-//   "\rest"          -> "/rest" (the POSIX root);
-//   "rest"           -> "rest", relative to the process's current directory.
-// As on Windows, trailing dots and blanks of a name are dropped, and names
-// are found whatever their letter case (an existing entry that differs only
-// in case is used; a missing one keeps the case written; WinCaseMapping.h
-// tells which letters meet). A name that is not there as written is sought
-// by reading its folder, at every call (WinNameLookup.h).
-// The root of drive X defaults to $QEL_DRIVE_ROOT/x, or /tmp/quelmarin-drives/x
-// when the variable is not set; the network root to the same base + "/unc".
-// A drive root is created when a path on that drive is mapped.
-std::string ToPosixPath(const std::wstring& windowsPath);
-// The reverse: a path under a drive root reads "X:\...", under the network
-// root "\\server\...", any other absolute path "\a\b", a relative one "a\b".
-std::wstring FromPosixPath(const std::string& posixPath);
-void SetDriveRoot(wchar_t drive, const std::string& posixFolder);
-void SetNetworkRoot(const std::string& posixFolder);
-std::string GetDriveRoot(wchar_t drive);
-// Forgets the roots set, back to the defaults.
-void ResetDriveRoots();
-
 // The Windows error code of a failed POSIX call's errno. For ENOENT the path
 // tells a missing file (its folder exists) from a missing folder; without a
 // path it is a missing folder.
 unsigned long ErrorFromErrno(int error, const std::string& posixPath = std::string());
-
-// True when the path holds a character that Windows does not allow in a name
-// (< > " | ? * or a ':' other than the drive's); such paths fail every call
-// below with ERROR_INVALID_NAME.
-bool HasInvalidPathCharacters(const std::wstring& windowsPath);
 
 // ---- Attributes and changes --------------------------------------------------
 // Every call sets the thread's last error (WinLastError.h) when it fails.

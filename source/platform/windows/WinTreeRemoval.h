@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace quelmarin {
+namespace platform {
+
+// Removes a file, a link, or a folder with everything in it (hidden and
+// read-only entries included). Only the path itself is mapped the Windows
+// way; what lies below it is removed by the names the disk gives, never
+// mapped again, so names Windows could not hold ("...", "a\b", "x.", "x ")
+// go as themselves and none of them can lead out of the folder. A link is
+// removed as a link, never followed, dangling or not. Folders nested deeper
+// than kMaxTreeRemovalDepth below the path are left, and the call fails.
+// True when nothing is left at the path (also when nothing was there); else
+// false with the thread's last error set.
+constexpr int kMaxTreeRemovalDepth = 256;
+bool RemoveTree(const std::wstring& path);
+
+}  // namespace platform
+}  // namespace quelmarin
