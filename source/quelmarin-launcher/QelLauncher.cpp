@@ -27,6 +27,9 @@ const wchar_t* const kBrokenInstallation = L"Something went wrong with the Quelm
 const wchar_t* const kNoTextFolder = L"No \"text\" subdirectory found.\n\n";
 const wchar_t* const kNewerHostBuild = L"Oops! Looks like the deployed DLL \"";
 const wchar_t* const kNewerHostBuildEnd = L"\" is for a newer build/version of Creo.\n\n";
+const wchar_t* const kNotStarted = L"The application \"";
+const wchar_t* const kNotStartedEnd = L"\" could not be started.\n\n";
+const wchar_t* const kHostError = L"Creo reported error ";
 
 // While the host starts, one request that finds the network silent spares
 // the following ones the full wait: the start-up as a whole stays short.
@@ -40,6 +43,16 @@ public:
 
 void ShowStartupError(const QelString& text) {
     QelLauncherUi::ShowErrorDialog(text, QelString(), {QelLauncherUi::ButtonOk}, QelLauncherUi::ButtonOk);
+}
+
+// A load the host refused: the application, and the host's error with what
+// the application itself reported, when it did.
+QelString NotStartedText(const QelLauncherApplication& application, const QelLauncherResult& loaded) {
+    QelString text = kNotStarted + application.GetName() + kNotStartedEnd + kHostError +
+                     std::to_wstring(loaded.GetToolkitError());
+    const QelString reported = application.GetErrorText();
+    if (!reported.empty()) text += L" (" + reported + L")";
+    return text + L".\n\n" + SupportContactText;
 }
 
 // The UI resource folder: "text\resource" in the folder the host gave the
@@ -111,6 +124,8 @@ int LauncherInitialize(int argc, char** argv, const char* version, const char* b
             ShowStartupError(kNewerHostBuild + application.GetName() + kNewerHostBuildEnd + SupportContactText);
             return 0;
         }
+        // Any other refusal is told, and the start-up goes on.
+        if (result.IsFailed()) ShowStartupError(NotStartedText(application, result));
     }
 
     result = LoadRibbonDefinition();

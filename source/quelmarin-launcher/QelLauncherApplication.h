@@ -29,7 +29,8 @@ public:
     QelFile GetDllFile() const { return m_dll; }
     QelFile GetTextDirectory() const { return m_textDirectory; }
     QelVersion GetInstalledVersion() const { return m_installedVersion; }
-    // After a successful update.
+    // After a successful update, or when the disk says otherwise (a repair,
+    // another session's update).
     void SetInstalledVersion(const QelVersion& version) { m_installedVersion = version; }
     bool GetUserDisplay() const { return m_userDisplay; }
 

@@ -28,6 +28,19 @@ const wchar_t* const kUpdateTitle = L"Quelmarin Update Available";
 const wchar_t* const kNotRunning = L"Quelmarin application isn't running - proceeding with update.";
 const wchar_t* const kDownloadFailedReport = L"Could not download the update properly.\n\n";
 const wchar_t* const kRestartFailedReport = L"Could not start the application properly after the update.\n\n";
+const wchar_t* const kPreviousKept =
+    L"The previous version could not be put back either. It is kept, and goes back into place when Creo starts "
+    L"again.\n\n";
+const wchar_t* const kNotUnloadedReport =
+    L"The Quelmarin application could not be unloaded, so the update was not installed.\n\n";
+const wchar_t* const kCheckFailed = L"Could not check for Quelmarin updates: ";
+const wchar_t* const kNoUpdateInformation = L"the update information could not be read.";
+const wchar_t* const kNoUpdater = L"the updater is missing.";
+const wchar_t* const kUpdaterNotStarted = L"the updater could not be started.";
+const wchar_t* const kPutBack = L"The last Quelmarin update did not finish, so ";
+const wchar_t* const kPutBackVersion = L"version ";
+const wchar_t* const kPutBackUnknown = L"the previous version";
+const wchar_t* const kPutBackEnd = L" was put back.";
 const wchar_t* const kUpgradeComplete = L"Upgrade complete!";
 const wchar_t* const kRestartHint = L"\n\nTo complete the installation, \nyou may want to restart ";
 const wchar_t* const kSomethingWrong = L"Something went wrong.";
@@ -57,8 +70,8 @@ QelFile ArchiveOf(const QelFile& applicationFolder) {
     return QelFile(applicationFolder.GetParent().GetFullPath() + kArchiveName);
 }
 
-enum class FailedStep;
-QelLauncherResult UpdateApplication(QelLauncherApplication& application, bool replaceLoaded, FailedStep& failed);
+enum class UpdateOutcome;
+QelLauncherResult UpdateApplication(QelLauncherApplication& application, bool replaceLoaded, UpdateOutcome& outcome);
 
 // The command's action as the host calls it: always the interactive check.
 // Nothing may escape into the host: whatever does ends the check as a failure.
@@ -97,8 +110,61 @@ void ReportError(const QelString& text, bool interactive) {
     }
 }
 
-// Which step of an accepted update failed: the reports differ.
-enum class FailedStep { None, Download, Load };
+// How an accepted update ended: the reports differ.
+enum class UpdateOutcome {
+    Updated,
+    // Nothing to do: the installed build is the latest (another session
+    // may have put it there).
+    UpToDate,
+    // Nothing changed: no build, or none that could be deployed.
+    NotDeployed,
+    // The application would not leave the host; nothing changed.
+    NotUnloaded,
+    // The host refused the new build; the installed one is back.
+    NotLoaded,
+    // The host refused the new build, and the installed one could not be
+    // put back: both are kept for the next start-up's recovery.
+    NotRestored,
+};
+
+// The update check's failed first step in the user's words.
+QelString LauncherStepFailure(const QelLauncherResult& result) {
+    const int code = result.GetCode();
+    if (code == QelErrorCode::ITEM_NOT_FOUND) return kCheckFailed + QelString(kNoUpdateInformation);
+    if (code == QelErrorCode::DOES_NOT_EXIST) return kCheckFailed + QelString(kNoUpdater);
+    return kCheckFailed + QelString(kUpdaterNotStarted);
+}
+
+// Under the application's update lock: repairs what an interrupted update
+// left, says which version was put back, and takes the installed version
+// from the disk (another session may have changed it).
+void RepairUnderLock(QelLauncherApplication& application, const QelFile& applicationFolder) {
+    QelVersion restored;
+    if (QelVersionBuilds::RemoveUpdateLeftovers(applicationFolder, ArchiveOf(applicationFolder), &restored)) {
+        const QelString version = restored.IsEmpty() ? QelString(kPutBackUnknown)
+                                                     : kPutBackVersion + Dotted(restored);
+        QelLauncherUi::ShowInfo(kPutBack + version + kPutBackEnd);
+    }
+    const QelVersion onDisk = application.GetDllFile().GetFileVersion();
+    if (!onDisk.IsEmpty()) application.SetInstalledVersion(onDisk);
+}
+
+// The downloaded archive, removed when the update ends, however it ends.
+class DownloadedArchive {
+public:
+    explicit DownloadedArchive(const QelFile& archive) : m_archive(archive) {}
+    ~DownloadedArchive() {
+        try {
+            QelVersionBuilds::RemoveArchive(m_archive);
+        } catch (...) {
+        }
+    }
+    DownloadedArchive(const DownloadedArchive&) = delete;
+    DownloadedArchive& operator=(const DownloadedArchive&) = delete;
+
+private:
+    QelFile m_archive;
+};
 
 // The application as this session has it in the host during an update: it
 // is unloaded only for the swap of its folder, and whatever happens after
@@ -116,12 +182,17 @@ public:
     LoadedInHost(const LoadedInHost&) = delete;
     LoadedInHost& operator=(const LoadedInHost&) = delete;
 
-    void Unload() {
-        const QelLauncherResult result = UnloadApplication(m_application);
-        if (result == static_cast<int>(PRO_TK_BAD_INPUTS)) QelLauncherUi::ShowText(kNotRunning);
-        // Only what was running is put back: an unload that found nothing
-        // left nothing to restore.
+    // The unload's result; "not running" (PRO_TK_BAD_INPUTS) counts as
+    // done.
+    QelLauncherResult Unload() {
+        QelLauncherResult result = UnloadApplication(m_application);
+        if (result == static_cast<int>(PRO_TK_BAD_INPUTS)) {
+            QelLauncherUi::ShowText(kNotRunning);
+            return QelLauncherResult();
+        }
+        // Only what was running is put back.
         m_reloadOnExit = !result.IsFailed();
+        return result;
     }
     QelLauncherResult Load() {
         m_reloadOnExit = false;
@@ -165,8 +236,16 @@ QelLauncherResult RegisterUpdateCommand() {
 int UpdateCommandAccess(int /*accessMode*/) { return ACCESS_AVAILABLE; }
 
 int OnUpdateCommand(bool interactive) {
+    // An interrupted update is repaired before anything goes to the network,
+    // whatever the network does.
+    for (QelLauncherApplication& application : QelLauncherApplications::Instance()->GetApplications()) {
+        RecoverApplication(application);
+    }
     const QelLauncherResult launcher = UpdateLauncher();
-    if (launcher.IsFailed()) return launcher.GetToolkitError();
+    if (launcher.IsFailed()) {
+        ReportError(LauncherStepFailure(launcher), interactive);
+        return launcher.GetToolkitError();
+    }
     CheckAllApplications(interactive);
     return 0;
 }
@@ -182,8 +261,6 @@ std::vector<QelLauncherResult> CheckAllApplications(bool interactive) {
 }
 
 QelLauncherResult CheckApplicationUpdate(QelLauncherApplication& application, bool interactive) {
-    // An interrupted update is repaired before anything goes to the network.
-    RecoverApplication(application);
     const QelString productWord = GetProductWord();
     const QelVersion hostVersion = GetHostVersion();
     const QelVersion installed = application.GetInstalledVersion();
@@ -209,41 +286,48 @@ QelLauncherResult CheckApplicationUpdate(QelLauncherApplication& application, bo
     // Everything that can fail without touching the installation comes
     // first; the application leaves the host only for the swap and is back
     // in it (the new build, or else the installed one) before this returns.
-    FailedStep failed = FailedStep::None;
-    result = UpdateApplication(application, true, failed);
-    if (failed == FailedStep::Load) {
-        ReportError(kRestartFailedReport + SupportContactText, interactive);
-        return QelLauncherResult(result.GetToolkitError());
+    UpdateOutcome outcome = UpdateOutcome::NotDeployed;
+    result = UpdateApplication(application, true, outcome);
+    switch (outcome) {
+        case UpdateOutcome::Updated:
+            Report(QelString(kUpgradeComplete) + kRestartHint + productWord.MakeTitleCase() + L".", interactive);
+            return QelLauncherResult();
+        case UpdateOutcome::UpToDate:
+            Report(kUpToDate, interactive);
+            return QelLauncherResult();
+        case UpdateOutcome::NotUnloaded:
+            ReportError(kNotUnloadedReport + SupportContactText, interactive);
+            break;
+        case UpdateOutcome::NotLoaded:
+            ReportError(kRestartFailedReport + SupportContactText, interactive);
+            break;
+        case UpdateOutcome::NotRestored:
+            ReportError(kRestartFailedReport + QelString(kPreviousKept) + SupportContactText, interactive);
+            break;
+        case UpdateOutcome::NotDeployed:
+            ReportError(kDownloadFailedReport + SupportContactText, interactive);
+            break;
     }
-    if (result.IsFailed()) {
-        ReportError(kDownloadFailedReport + SupportContactText, interactive);
-        return QelLauncherResult(result.GetToolkitError());
-    }
-
-    Report(QelString(kUpgradeComplete) + kRestartHint + productWord.MakeTitleCase() + L".", interactive);
-    return QelLauncherResult();
+    return QelLauncherResult(result.GetToolkitError());
 }
 
 QelLauncherResult DownloadApplicationUpdate(QelLauncherApplication& application) {
-    FailedStep failed = FailedStep::None;
-    return UpdateApplication(application, false, failed);
+    UpdateOutcome outcome = UpdateOutcome::NotDeployed;
+    return UpdateApplication(application, false, outcome);
 }
 
 void RecoverApplication(QelLauncherApplication& application) {
     const QelFile applicationFolder = application.GetApplicationDirectory();
     // A session that is updating the application right now is left alone.
     const QelUpdateLock lock(applicationFolder);
-    if (!lock.IsHeld()) return;
-    QelVersionBuilds::RemoveUpdateLeftovers(applicationFolder, ArchiveOf(applicationFolder));
-    if (application.GetInstalledVersion().IsEmpty()) {
-        application.SetInstalledVersion(application.GetDllFile().GetFileVersion());
-    }
+    if (lock.IsHeld()) RepairUnderLock(application, applicationFolder);
 }
 
 namespace {
 
-QelLauncherResult UpdateApplication(QelLauncherApplication& application, bool replaceLoaded, FailedStep& failed) {
-    failed = FailedStep::Download;
+QelLauncherResult UpdateApplication(QelLauncherApplication& application, bool replaceLoaded,
+                                    UpdateOutcome& outcome) {
+    outcome = UpdateOutcome::NotDeployed;
     const QelString productWord = GetProductWord();
     const QelVersion hostVersion = GetHostVersion();
     const QelVersion installed = application.GetInstalledVersion();
@@ -258,7 +342,10 @@ QelLauncherResult UpdateApplication(QelLauncherApplication& application, bool re
     QelLauncherUi::ShowInfo(kCheckingServer);
     QelLauncherResult result(QelVersionBuilds::CheckForUpdate(installed, productWord, hostVersion, list));
     if (result.HasMessage()) QelLauncherUi::ShowError(result.GetMessage());
-    if (!result.IsFailed()) return result;
+    if (!result.IsFailed()) {
+        outcome = UpdateOutcome::UpToDate;
+        return result;
+    }
 
     if (result.GetCode() != QelErrorCode::ITEM_FOUND) {
         QelLauncherUi::ShowError(result.GetMessage());
@@ -270,11 +357,12 @@ QelLauncherResult UpdateApplication(QelLauncherApplication& application, bool re
     const QelFile dll = application.GetDllFile();
     const QelFile applicationFolder = dll.GetParent().GetParent();
     QelFile_zip archive(ArchiveOf(applicationFolder));
+    const QelVersion latest = list.GetLatestVersion();
 
     QelLauncherUi::ShowText(kCurrentQuelmarin + Dotted(installed));
-    QelLauncherUi::ShowText(kLatestQuelmarin + Dotted(list.GetLatestVersion()));
+    QelLauncherUi::ShowText(kLatestQuelmarin + Dotted(latest));
 
-    // From the download to the swap no other session touches the
+    // From the download to the commit no other session touches the
     // application's files; one that finds the lock taken changes nothing.
     const QelUpdateLock lock(applicationFolder);
     if (!lock.IsHeld()) {
@@ -283,9 +371,16 @@ QelLauncherResult UpdateApplication(QelLauncherApplication& application, bool re
         QelLauncherUi::ShowError(report);
         return ToolkitFailure(PRO_TK_CANT_ACCESS, report);
     }
-    QelVersionBuilds::RemoveUpdateLeftovers(applicationFolder, archive);
-    QelLauncherUi::ShowInfo(kDownloading);
+    RepairUnderLock(application, applicationFolder);
+    // Another session may have installed the latest build meanwhile.
+    const QelVersion onDisk = dll.GetFileVersion();
+    if (!onDisk.IsEmpty() && !(onDisk < latest)) {
+        outcome = UpdateOutcome::UpToDate;
+        return QelLauncherResult();
+    }
 
+    const DownloadedArchive downloadedArchive(archive);
+    QelLauncherUi::ShowInfo(kDownloading);
     const QelError downloaded = QelVersionBuilds::DownloadBuild(list, productWord, hostVersion, archive);
     if (downloaded.IsError()) {
         const QelString report = kCannotDownloadHint + MessageLogHintText;
@@ -295,7 +390,7 @@ QelLauncherResult UpdateApplication(QelLauncherApplication& application, bool re
     }
 
     QelLauncherUi::ShowText(kDeploying);
-    QelError deployed = QelVersionBuilds::PrepareBuild(applicationFolder, archive, list.GetLatestVersion());
+    QelError deployed = QelVersionBuilds::PrepareBuild(applicationFolder, archive, latest);
     if (deployed.GetCode() == QelErrorCode::CANT_OPEN) {
         // The build lacks the library or its text folder.
         QelLauncherUi::ShowText(deployed.GetMessage());
@@ -303,30 +398,48 @@ QelLauncherResult UpdateApplication(QelLauncherApplication& application, bool re
     }
 
     LoadedInHost host(application);
-    if (!deployed.IsError()) {
-        if (replaceLoaded) host.Unload();
-        deployed = QelVersionBuilds::SwapInBuild(applicationFolder);
+    if (!deployed.IsError() && replaceLoaded) {
+        const QelLauncherResult unloaded = host.Unload();
+        if (unloaded.IsFailed()) {
+            // Still loaded: its folder must stay as it is.
+            QelVersionBuilds::DiscardPreparedBuild(applicationFolder);
+            outcome = UpdateOutcome::NotUnloaded;
+            return unloaded;
+        }
     }
+    if (!deployed.IsError()) deployed = QelVersionBuilds::SwapInBuild(applicationFolder);
     if (deployed.IsError()) {
         QelLauncherUi::ShowError(deployed.GetMessage());
         QelLauncherUi::ShowText(kCannotDeploy);
         return ToolkitFailure(PRO_TK_CANT_MODIFY, kCannotDeploy);
     }
 
+    // A first installation commits at once: there is no build it could go
+    // back to. An update commits only once the host has loaded the new
+    // build; should the host go down while loading it, the next start-up
+    // puts the installed build back.
     if (replaceLoaded) {
         const QelLauncherResult loaded = host.Load();
         if (loaded.IsFailed()) {
             // The host refused the new build: the installed one goes back
             // into its folder and into the host.
-            failed = FailedStep::Load;
-            if (!QelVersionBuilds::RestorePreviousBuild(applicationFolder).IsError()) LoadApplication(application);
-            QelVersionBuilds::FinishDeployment(applicationFolder, archive);
+            const QelError restored = QelVersionBuilds::RestorePreviousBuild(applicationFolder);
+            outcome = UpdateOutcome::NotLoaded;
+            if (!restored.IsError()) {
+                LoadApplication(application);
+            } else if (restored.GetCode() != QelErrorCode::DOES_NOT_EXIST) {
+                // Nothing is given up: both builds stay for the next start.
+                QelLauncherUi::ShowError(restored.GetMessage());
+                outcome = UpdateOutcome::NotRestored;
+            }
             return loaded;
         }
     }
-    QelVersionBuilds::FinishDeployment(applicationFolder, archive);
+    // Should the commit fail, the kept build goes back at the next start-up
+    // and the update is offered again.
+    QelVersionBuilds::CommitBuild(applicationFolder);
 
-    failed = FailedStep::None;
+    outcome = UpdateOutcome::Updated;
     application.SetInstalledVersion(dll.GetFileVersion());
     QelLauncherUi::ShowText(QelString(kUpdated) + L" " + MessageLogHintText);
     return QelLauncherResult();

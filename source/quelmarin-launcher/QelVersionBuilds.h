@@ -98,46 +98,64 @@ public:
     // installed one: the archive (its top folder dropped) is extracted into a
     // new folder beside the application folder; a build whose files lie one
     // level deeper, in "v" + latestVersion, is moved up; only when the
-    // library "bin\<folder>.dll" and the "text" folder are there does the
-    // new folder replace the old one, and the archive is deleted. On any
-    // failure the application folder stays as it was.
+    // library "bin\<folder>.dll" and the "text" folder are there, and the
+    // library holds latestVersion or a newer one, does the new folder
+    // replace the old one, and the archive is deleted. On any failure the
+    // application folder stays as it was.
     // 3 for an unset folder or archive or an archive that is no ZIP file; the
     // extraction's code with "The update package could not be extracted: "
     // and its reason when it fails; 14 "Could not find the
     // application after the deployment finished." when the build lacks the
-    // library or the text folder; 16 when the folders cannot be swapped.
+    // library or the text folder; 20 when its library holds a version below
+    // latestVersion; 16 when the folders cannot be swapped.
     static QelError DeployBuild(const QelFile& applicationFolder, const QelFile& archive,
                                 const QelVersion& latestVersion = QelVersion());
 
     // DeployBuild in its steps, for an update that unloads the application
-    // from the host only for the swap:
+    // from the host only for the swap and keeps the installed build until
+    // the new one has loaded:
     // PrepareBuild extracts and checks the new build beside the application
     // folder ("<folder>.<process id>.new"), touching nothing installed (the
     // codes of DeployBuild up to the check).
     static QelError PrepareBuild(const QelFile& applicationFolder, const QelFile& archive,
                                  const QelVersion& latestVersion = QelVersion());
+    // DiscardPreparedBuild removes the prepared build, for an update that
+    // stops before the swap.
+    static void DiscardPreparedBuild(const QelFile& applicationFolder);
     // SwapInBuild puts the prepared build in place of the application folder
-    // and keeps the replaced one as "<folder>.<process id>.old"; on failure
-    // (16) the application folder is as it was. 14 without a prepared build.
+    // and keeps the replaced one, whole, as "<folder>.<process id>.old"; on
+    // failure (16) the application folder is as it was. 14 without a
+    // prepared build.
     static QelError SwapInBuild(const QelFile& applicationFolder);
+    // CommitBuild, once the new build has loaded, gives up the kept folder:
+    // renamed to "<folder>.<process id>.del", which nothing puts back, then
+    // removed. 16 when the rename fails: the swap then stays uncommitted, and
+    // the next start-up's recovery puts the kept folder back. Success when
+    // nothing was kept.
+    static QelError CommitBuild(const QelFile& applicationFolder);
     // RestorePreviousBuild puts the kept folder back in place of the new
     // build (which is removed), for a build the host would not load; 17
     // when no whole previous folder is kept, 16 when the folders cannot be
-    // swapped (the new build then stays in place).
+    // swapped (the new build then stays in place and the kept folder beside
+    // it, for the next start-up's recovery).
     static QelError RestorePreviousBuild(const QelFile& applicationFolder);
-    // FinishDeployment removes the kept folder and the archive.
+    // FinishDeployment commits and removes the archive.
     static void FinishDeployment(const QelFile& applicationFolder, const QelFile& archive);
+    // Removes the downloaded archive, whatever became of the update.
+    static void RemoveArchive(const QelFile& archive);
 
-    // Removes what an interrupted update of the application left beside its
-    // folder: the new and old folders and the archive's partial download,
-    // those of this process and of processes that no longer run, and only
-    // under the exact names an update gives them ("<folder>.<id>.new",
-    // "<folder>.<id>.old", "<archive>.<id>.part"). When the application
-    // folder is missing or not a whole installation (its library and its
-    // text folder), the newest whole old folder goes back into its place
-    // instead, and no whole old folder is removed while none could be put
+    // Repairs what an interrupted update of the application left beside its
+    // folder, matching only the exact names an update gives
+    // ("<folder>.<id>.new", ".old" and ".del", "<archive>.<id>.part") and
+    // the archive itself. Each one this process did not make is stale,
+    // whatever its process id: the caller holds the update lock. A whole old
+    // folder means a swap that never committed: the newest one goes back in
+    // place of the application folder (true, with its version in
+    // restoredVersion), and what stood there is removed. Every other
+    // leftover is removed, and no whole old folder while none could be put
     // back. Call it while holding the application's QelUpdateLock.
-    static void RemoveUpdateLeftovers(const QelFile& applicationFolder, const QelFile& archive);
+    static bool RemoveUpdateLeftovers(const QelFile& applicationFolder, const QelFile& archive,
+                                      QelVersion* restoredVersion = nullptr);
 
     // Hands the launcher's own update to the external updater: 6 "Can't find
     // the update resource" when the storage's update text lacks the product

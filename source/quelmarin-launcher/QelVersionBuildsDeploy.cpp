@@ -1,9 +1,12 @@
 // Deploying a downloaded build: extracted beside the installed application,
 // checked, and only then swapped in, so a bad archive never costs the user
-// the application that works. One update of an application runs at a time,
-// under a lock file beside its folder; what an interrupted one left behind
-// is removed by the next.
+// the application that works. The swap counts only once the new build has
+// loaded: until then the installed build stays whole beside it, and a
+// session that ends before that gets it back at the next start. One update
+// of an application runs at a time, under a lock file beside its folder;
+// what an interrupted one left behind is removed (or put back) by the next.
 
+#include <set>
 #include <vector>
 
 #include "platform/windows/WinFileLock.h"
@@ -21,14 +24,16 @@ const wchar_t* const kBinFolder = L"bin";
 const wchar_t* const kTextFolder = L"text";
 const wchar_t* const kDllExtension = L".dll";
 const wchar_t* const kVersionFolderPrefix = L"v";
-// Beside the application folder: the build being prepared, and the
-// installed application while the new one takes its place, each named
-// "<folder>.<process id>.new" and ".old" after the process that made it; the
-// lock file "<folder>.lock". The download's partial file is
-// "<archive>.<process id>.part". Earlier launchers left the names without
-// the process id.
+// Beside the application folder, each named after the process that made
+// it: "<folder>.<process id>.new", the build being prepared;
+// "<folder>.<process id>.old", the installed build while a new one is
+// swapped in and not yet committed; "<folder>.<process id>.del", a build on
+// its way out, which is never put back. The lock file is "<folder>.lock".
+// The download's partial file is "<archive>.<process id>.part". Earlier
+// launchers left the names without the process id.
 const wchar_t* const kNewSuffix = L".new";
 const wchar_t* const kOldSuffix = L".old";
+const wchar_t* const kDeleteSuffix = L".del";
 const wchar_t* const kPartSuffix = L".part";
 const wchar_t* const kLockSuffix = L".lock";
 
@@ -40,6 +45,10 @@ const wchar_t* const kCannotExtract = L"The update package could not be extracte
 const wchar_t* const kCannotPrepare = L"The folder for the new version could not be prepared.";
 const wchar_t* const kCannotReplace = L"The installed application could not be replaced.";
 const wchar_t* const kCannotRestore = L"The installed application could not be put back.";
+const wchar_t* const kCannotCommit = L"The replaced application could not be set aside.";
+const wchar_t* const kLowerVersion = L"The update package holds version ";
+const wchar_t* const kLowerVersionInstead = L" instead of ";
+const wchar_t* const kLowerVersionEnd = L", so it was not installed.";
 
 bool PathExists(const QelString& path) {
     return platform::GetFileAttributes(path) != platform::INVALID_FILE_ATTRIBUTES;
@@ -77,6 +86,21 @@ QelString ParentPath(const QelString& path) {
     return cut == QelString::npos ? QelString() : path.Substr(0, cut);
 }
 
+// What this process made beside application folders in this session, by
+// path: an update's own folders are never taken for another session's
+// leftovers, whatever becomes of process ids.
+std::set<QelString>& MadeHere() {
+    static std::set<QelString>* made = new std::set<QelString>();
+    return *made;
+}
+
+bool IsMadeHere(const QelString& path) { return MadeHere().count(path) != 0; }
+
+// Called before the path is made. A name with this process's id alone
+// proves nothing: the id may be that of a session that ended before a
+// restart.
+void WillMake(const QelString& path) { MadeHere().insert(path); }
+
 // "<stem>.<this process's id><suffix>".
 QelString OwnName(const QelString& stem, const wchar_t* suffix) {
     return stem + L"." + std::to_wstring(platform::GetCurrentProcessId()) + suffix;
@@ -102,12 +126,12 @@ bool IsUpdateName(const QelString& name, const QelString& stem, const wchar_t* s
     return platform::CanBeProcessId(id);
 }
 
-// An update's leftover that no running update uses: one of this process
-// (never in use when an update starts) or of a process that has ended.
-bool IsLeftover(const QelString& name, const QelString& stem, const wchar_t* suffix) {
+// An update's leftover: a name an update gives, that this process did not
+// make. Whatever its process id, no running update uses it: the caller
+// holds the update lock.
+bool IsLeftover(const QelString& path, const QelString& name, const QelString& stem, const wchar_t* suffix) {
     unsigned long id = 0;
-    if (!IsUpdateName(name, stem, suffix, id)) return false;
-    return id == platform::GetCurrentProcessId() || !platform::IsProcessRunning(id);
+    return IsUpdateName(name, stem, suffix, id) && !IsMadeHere(path);
 }
 
 // A folder that holds a whole installation of the application named name:
@@ -142,6 +166,7 @@ struct UpdatePaths {
     QelString name;
     QelString newFolder;
     QelString oldFolder;
+    QelString deleteFolder;
 };
 
 // False for a folder no update may touch: not set, unnamed, a drive, or
@@ -152,6 +177,7 @@ bool UpdatePathsOf(const QelFile& applicationFolder, UpdatePaths& paths) {
     paths.name = FolderName(paths.folder);
     paths.newFolder = OwnName(paths.folder, kNewSuffix);
     paths.oldFolder = OwnName(paths.folder, kOldSuffix);
+    paths.deleteFolder = OwnName(paths.folder, kDeleteSuffix);
     return !paths.name.empty() && paths.name.find(L':') == QelString::npos && !ParentPath(paths.folder).empty();
 }
 
@@ -178,6 +204,7 @@ QelError QelVersionBuilds::PrepareBuild(const QelFile& applicationFolder, const 
     const QelString& newPath = paths.newFolder;
     const QelString& name = paths.name;
     if (!RemoveTree(newPath)) return QelError(QelErrorCode::CANT_MODIFY, kCannotPrepare);
+    WillMake(newPath);
 
     const QelError extracted = zip.ExtractTo(QelFile(newPath + kBackslash), true);
     if (extracted.IsError()) {
@@ -193,7 +220,20 @@ QelError QelVersionBuilds::PrepareBuild(const QelFile& applicationFolder, const 
         RemoveTree(newPath);
         return QelError(QelErrorCode::CANT_OPEN, kApplicationMissing);
     }
+    if (!latestVersion.IsEmpty()) {
+        const QelVersion held = QelFile(dll).GetFileVersion();
+        if (held < latestVersion) {
+            RemoveTree(newPath);
+            return QelError(QelErrorCode::INVALID_FILE, kLowerVersion + held.ToString('.') + kLowerVersionInstead +
+                                                            latestVersion.ToString('.') + kLowerVersionEnd);
+        }
+    }
     return QelError();
+}
+
+void QelVersionBuilds::DiscardPreparedBuild(const QelFile& applicationFolder) {
+    UpdatePaths paths;
+    if (UpdatePathsOf(applicationFolder, paths)) RemoveTree(paths.newFolder);
 }
 
 QelError QelVersionBuilds::SwapInBuild(const QelFile& applicationFolder) {
@@ -205,6 +245,13 @@ QelError QelVersionBuilds::SwapInBuild(const QelFile& applicationFolder) {
     if (!IsCompleteInstallation(newPath, paths.name)) return QelError(QelErrorCode::CANT_OPEN, kApplicationMissing);
 
     if (PathExists(folderPath)) {
+        // A whole kept folder is never overwritten: it may be the only
+        // installation that is known to work.
+        if (IsCompleteInstallation(oldPath, paths.name)) {
+            RemoveTree(newPath);
+            return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
+        }
+        WillMake(oldPath);
         if (!RemoveTree(oldPath) || !platform::MoveFile(folderPath, oldPath)) {
             RemoveTree(newPath);
             return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
@@ -225,36 +272,52 @@ QelError QelVersionBuilds::RestorePreviousBuild(const QelFile& applicationFolder
     UpdatePaths paths;
     if (!UpdatePathsOf(applicationFolder, paths)) return QelError(QelErrorCode::BAD_INPUTS, kBadApplicationFolder);
     const QelString& folderPath = paths.folder;
-    const QelString& newPath = paths.newFolder;
     const QelString& oldPath = paths.oldFolder;
+    const QelString& aside = paths.deleteFolder;
     if (!IsCompleteInstallation(oldPath, paths.name)) return QelError(QelErrorCode::DOES_NOT_EXIST, kCannotRestore);
-    // The refused build steps aside first, so the folder is never without a
-    // whole installation beside it.
-    if (!RemoveTree(newPath) || (PathExists(folderPath) && !platform::MoveFile(folderPath, newPath))) {
+    // The refused build steps aside under a name that is never put back; the
+    // kept folder stays whole until it is in place.
+    WillMake(aside);
+    if (!RemoveTree(aside) || (PathExists(folderPath) && !platform::MoveFile(folderPath, aside))) {
         return QelError(QelErrorCode::CANT_MODIFY, kCannotRestore);
     }
     if (!platform::MoveFile(oldPath, folderPath)) {
-        platform::MoveFile(newPath, folderPath);
+        platform::MoveFile(aside, folderPath);
         return QelError(QelErrorCode::CANT_MODIFY, kCannotRestore);
     }
-    RemoveTree(newPath);
+    RemoveTree(aside);
     return QelError();
 }
 
-void QelVersionBuilds::FinishDeployment(const QelFile& applicationFolder, const QelFile& archive) {
+QelError QelVersionBuilds::CommitBuild(const QelFile& applicationFolder) {
     UpdatePaths paths;
-    // One that cannot be removed now is removed at the next start-up.
-    if (UpdatePathsOf(applicationFolder, paths)) RemoveTree(paths.oldFolder);
-    // The build is in place; an archive that cannot be removed does not undo that.
-    if (archive.IsSet()) {
-        const QelFile_zip zip(archive);
-        if (zip.IsSet()) zip.Delete(false);
+    if (!UpdatePathsOf(applicationFolder, paths)) return QelError(QelErrorCode::BAD_INPUTS, kBadApplicationFolder);
+    if (!PathExists(paths.oldFolder)) return QelError();
+    // One rename commits: from then on nothing puts the kept folder back,
+    // however far its removal gets.
+    WillMake(paths.deleteFolder);
+    if (!RemoveTree(paths.deleteFolder) || !platform::MoveFile(paths.oldFolder, paths.deleteFolder)) {
+        return QelError(QelErrorCode::CANT_MODIFY, kCannotCommit);
     }
+    // One that cannot be removed now is removed at the next start-up.
+    RemoveTree(paths.deleteFolder);
+    return QelError();
 }
 
-void QelVersionBuilds::RemoveUpdateLeftovers(const QelFile& applicationFolder, const QelFile& archive) {
+void QelVersionBuilds::RemoveArchive(const QelFile& archive) {
+    if (archive.IsSet()) RemoveTree(archive.GetFullPath());
+}
+
+void QelVersionBuilds::FinishDeployment(const QelFile& applicationFolder, const QelFile& archive) {
+    CommitBuild(applicationFolder);
+    // The build is in place; an archive that cannot be removed does not undo that.
+    RemoveArchive(archive);
+}
+
+bool QelVersionBuilds::RemoveUpdateLeftovers(const QelFile& applicationFolder, const QelFile& archive,
+                                             QelVersion* restoredVersion) {
     UpdatePaths paths;
-    if (!UpdatePathsOf(applicationFolder, paths)) return;
+    if (!UpdatePathsOf(applicationFolder, paths)) return false;
     const QelString& folderPath = paths.folder;
     const QelString& folderName = paths.name;
     const QelString archiveName = archive.IsSet() ? FolderName(archive.GetFullPath()) : QelString();
@@ -263,50 +326,52 @@ void QelVersionBuilds::RemoveUpdateLeftovers(const QelFile& applicationFolder, c
     std::vector<QelString> olds;
     std::vector<QelString> others;
     for (const platform::FindEntry& entry : platform::FindFiles(productPath, L"*")) {
-        const QelString path = productPath + kBackslash + entry.name;
-        if (IsLeftover(entry.name, folderName, kOldSuffix)) {
+        const QelString& name = entry.name;
+        const QelString path = productPath + kBackslash + name;
+        if (IsLeftover(path, name, folderName, kOldSuffix)) {
             olds.push_back(path);
-        } else if (IsLeftover(entry.name, folderName, kNewSuffix) ||
-                   (!archiveName.empty() && IsLeftover(entry.name, archiveName, kPartSuffix))) {
+        } else if (IsLeftover(path, name, folderName, kNewSuffix) || IsLeftover(path, name, folderName, kDeleteSuffix) ||
+                   (!archiveName.empty() && (name == archiveName || IsLeftover(path, name, archiveName, kPartSuffix)))) {
+            // An archive is only ever needed by the update that downloads it.
             others.push_back(path);
         }
     }
 
-    // An update stopped between moving the installed folder aside and moving
-    // the new one in leaves the installation only in an old folder: the
-    // whole one (the newest, when there are several) goes back into place.
-    // Whatever stands in the way without being a whole installation (a
-    // partial folder, a file) steps aside for it.
-    bool installed = IsCompleteInstallation(folderPath, folderName);
-    if (!installed) {
-        const QelString dllTail = QelString(kBackslash) + kBinFolder + kBackslash + folderName + kDllExtension;
-        QelString best;
-        QelVersion bestVersion;
-        for (const QelString& old : olds) {
-            if (!IsCompleteInstallation(old, folderName)) continue;
-            const QelVersion version = QelFile(old + dllTail).GetFileVersion();
-            if (best.empty() || bestVersion < version) {
-                best = old;
-                bestVersion = version;
-            }
+    // A whole old folder is the installation of an update that never
+    // committed: stopped before the new build was in place, or before it
+    // had loaded (a build that brings the host down while loading). It goes
+    // back into place (the newest, when there are several), and whatever
+    // stands there steps aside under a name that is never put back.
+    const QelString dllTail = QelString(kBackslash) + kBinFolder + kBackslash + folderName + kDllExtension;
+    QelString best;
+    QelVersion bestVersion;
+    for (const QelString& old : olds) {
+        if (!IsCompleteInstallation(old, folderName)) continue;
+        const QelVersion version = QelFile(old + dllTail).GetFileVersion();
+        if (best.empty() || bestVersion < version) {
+            best = old;
+            bestVersion = version;
         }
-        const QelString& aside = paths.newFolder;
-        if (!best.empty() && RemoveTree(aside) &&
-            (!PathExists(folderPath) || platform::MoveFile(folderPath, aside))) {
-            if (platform::MoveFile(best, folderPath)) {
-                installed = true;
-                RemoveTree(aside);
-            } else if (PathExists(aside)) {
-                platform::MoveFile(aside, folderPath);
-            }
+    }
+    bool restored = false;
+    const QelString& aside = paths.deleteFolder;
+    if (!best.empty()) WillMake(aside);
+    if (!best.empty() && RemoveTree(aside) && (!PathExists(folderPath) || platform::MoveFile(folderPath, aside))) {
+        if (platform::MoveFile(best, folderPath)) {
+            restored = true;
+            RemoveTree(aside);
+        } else if (PathExists(aside)) {
+            platform::MoveFile(aside, folderPath);
         }
     }
 
-    // Nothing whole is removed while the application has no whole folder.
+    // Every whole old folder stays until one of them is back in place.
     for (const QelString& old : olds) {
-        if (installed || !IsCompleteInstallation(old, folderName)) RemoveTree(old);
+        if (restored || !IsCompleteInstallation(old, folderName)) RemoveTree(old);
     }
     for (const QelString& other : others) RemoveTree(other);
+    if (restored && restoredVersion) *restoredVersion = bestVersion;
+    return restored;
 }
 
 QelUpdateLock::QelUpdateLock(const QelFile& applicationFolder) {

@@ -336,6 +336,21 @@ TEST_F(HostSimulatorTest, RunsARegisteredCommandAfterStartUp) {
     EXPECT_EQ(unknown.Lines("command:"), (Lines{"command: nope -> not registered"}));
 }
 
+// A session waits at the scripted point until its file exists: here it is
+// there at once, and the lines show where it waited.
+TEST_F(HostSimulatorTest, WaitsAtTheScriptedPoints) {
+    const std::string go = temp_->Sub("go");
+    std::ofstream(go) << "go";
+    const ToolResult result =
+        Simulate({"ask:A", "ask:B", "register"},
+                 {"--wait-at", "dialog:2=" + go, "--wait-at", "command:1=" + go, "--command", "fake_update"});
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.LinesOf({"dialog:", "waiting:", "command:"}),
+              (Lines{"dialog: Fake Question | A | yes", "waiting: " + go, "dialog: Fake Question | B | yes",
+                     "waiting: " + go, "dialog: Fake Update | Update now? | yes", "command: fake_update -> 0"}));
+}
+
 TEST_F(HostSimulatorTest, ExitStatusTellsWhatWentWrong) {
     const ToolResult failed = Simulate({"fail-init", "register"}, {"--command", "fake_update"});
     EXPECT_EQ(failed.status, 4);
@@ -356,6 +371,10 @@ TEST_F(HostSimulatorTest, ExitStatusTellsWhatWentWrong) {
     EXPECT_EQ(RunTool({QEL_HOST_SIMULATOR, "--launcher", QEL_FAKE_LAUNCHER, "--answer", "maybe"})
                   .status,
               1);
+    for (const char* wait : {"dialog:0=/tmp/x", "later:1=/tmp/x", "command:1", "command:1=", "=/tmp/x"}) {
+        EXPECT_EQ(RunTool({QEL_HOST_SIMULATOR, "--launcher", QEL_FAKE_LAUNCHER, "--wait-at", wait}).status, 1)
+            << wait;
+    }
     const ToolResult help = RunTool({QEL_HOST_SIMULATOR, "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--answer"), std::string::npos);

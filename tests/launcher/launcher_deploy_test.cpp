@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -56,11 +58,11 @@ protected:
         chmod(Posix("apps/quelmarin-creo/text/locked.txt").c_str(), 0444);
     }
 
-    static ZipBuilder GoodBuild(const std::string& top = Top) {
+    static ZipBuilder GoodBuild(const std::string& top = Top, const std::string& library = "new library") {
         ZipBuilder zip;
         zip.AddFolder(top);
         zip.AddFolder(top + "bin/");
-        zip.AddFile(top + "bin/quelmarin-creo.dll", "new library");
+        zip.AddFile(top + "bin/quelmarin-creo.dll", library);
         zip.AddFolder(top + "text/");
         zip.AddFile(top + "text/version.txt", "1.4.0.12");
         return zip;
@@ -103,10 +105,13 @@ TEST_F(LauncherDeploy, ReplacesTheInstalledFolderWhole) {
     mkdir(Posix("apps/quelmarin-creo." + ended + ".new").c_str(), 0755);
     WriteFile(Posix("apps/quelmarin-creo." + ended + ".new/stale.txt"), "stale");
     mkdir(Posix("apps/quelmarin-creo." + ended + ".old").c_str(), 0755);
+    mkdir(Posix("apps/quelmarin-creo." + ended + ".del").c_str(), 0755);
     WriteFile(Posix("apps/update.zip." + ended + ".part"), "partial");
-    GoodBuild().WriteTo(Posix("apps/update.zip"));
+    WriteFile(Posix("apps/update.zip"), "an earlier download");
 
     RemoveLeftovers();
+    EXPECT_EQ(ReadTree(Posix("apps")).count("/update.zip"), 0u);
+    GoodBuild().WriteTo(Posix("apps/update.zip"));
     const quelmarin::QelError result = Deploy();
     EXPECT_EQ(result.GetCode(), 0) << result.GetMessage();
     EXPECT_EQ(ReadTree(Posix("apps/quelmarin-creo")), NewBuild);
@@ -116,10 +121,11 @@ TEST_F(LauncherDeploy, ReplacesTheInstalledFolderWhole) {
     }
 }
 
-// An update stopped between moving the installed folder aside and moving
-// the new one in left the application only in an old folder. The whole one
-// goes back into place; nothing whole is removed while the application has
-// no whole folder; names an update does not make are never touched.
+// An update that ended before its commit (stopped between the two moves,
+// or before the new build loaded) left the installed application whole in
+// an old folder: it goes back into place, whatever stands there, and
+// whatever process id it is named after; nothing whole is removed while
+// none could be put back; names an update does not make are never touched.
 TEST_F(LauncherDeploy, AWholeOldFolderGoesBackIntoPlace) {
     const std::string ended = std::to_string(EndedProcessId());
     const std::string otherEnded = std::to_string(EndedProcessId());
@@ -128,12 +134,13 @@ TEST_F(LauncherDeploy, AWholeOldFolderGoesBackIntoPlace) {
     const std::string third = std::to_string(EndedProcessId());
     // A user's own copies, and names an update never writes.
     const std::vector<std::string> foreign = {"quelmarin-creo.20240101.old", "Quelmarin-Creo." + third + ".OLD",
-                                              "quelmarin-creo.old", "quelmarin-creo.0" + ended + ".old",
-                                              "quelmarin-creo.1.old"};
+                                              "quelmarin-creo.old", "quelmarin-creo.0" + ended + ".old"};
+    // Named after a process that runs (pid 1 always does).
+    const std::string running = "quelmarin-creo.1.old";
     struct Case {
         const char* name;
         // What stands at the application's path: nothing, a file, a folder
-        // without its library.
+        // without its library, a whole build that was never committed.
         const char* inPlace;
         bool wholeOld;
         bool restored;
@@ -141,6 +148,7 @@ TEST_F(LauncherDeploy, AWholeOldFolderGoesBackIntoPlace) {
         {"missing folder", "", true, true},
         {"a file in its place", "file", true, true},
         {"a partial folder", "partial", true, true},
+        {"an uncommitted build", "whole", true, true},
         {"only a partial old folder", "", false, false},
     };
     for (const Case& c : cases) {
@@ -161,10 +169,17 @@ TEST_F(LauncherDeploy, AWholeOldFolderGoesBackIntoPlace) {
             mkdir(Posix("apps/quelmarin-creo").c_str(), 0755);
             mkdir(Posix("apps/quelmarin-creo/text").c_str(), 0755);
         }
+        if (std::string(c.inPlace) == "whole") {
+            for (const char* folder : {"apps/quelmarin-creo", "apps/quelmarin-creo/bin", "apps/quelmarin-creo/text"}) {
+                mkdir(Posix(folder).c_str(), 0755);
+            }
+            WriteFile(Posix("apps/quelmarin-creo/bin/quelmarin-creo.dll"), "uncommitted library");
+        }
         for (const std::string& name : foreign) {
             mkdir(Posix("apps/" + name).c_str(), 0755);
             WriteFile(Posix("apps/" + name + "/keep.txt"), "keep");
         }
+        mkdir(Posix("apps/" + running).c_str(), 0755);
 
         RemoveLeftovers();
 
@@ -176,6 +191,18 @@ TEST_F(LauncherDeploy, AWholeOldFolderGoesBackIntoPlace) {
             EXPECT_EQ(apps.count("/quelmarin-creo"), 0u);
         }
         EXPECT_EQ(apps.count("/" + partial), 0u);
+        EXPECT_EQ(apps.count("/" + running), 0u);
+        // What stood in the way went too: beside the foreign names, only
+        // the application is left.
+        std::vector<std::string> left;
+        for (const auto& entry : apps) {
+            const std::string name = entry.first.substr(1);
+            if (name.find('/') == std::string::npos &&
+                std::find(foreign.begin(), foreign.end(), name) == foreign.end()) {
+                left.push_back(name);
+            }
+        }
+        EXPECT_EQ(left, c.restored ? std::vector<std::string>{"quelmarin-creo"} : std::vector<std::string>{});
         for (const std::string& name : foreign) EXPECT_EQ(apps.count("/" + name + "/keep.txt"), 1u) << name;
     }
 }
@@ -203,12 +230,39 @@ TEST_F(LauncherDeploy, TheNewestWholeOldFolderIsChosen) {
 
 TEST_F(LauncherDeploy, MovesABuildInAVersionFolderUp) {
     InstallOld();
-    GoodBuild(Top + "v1.4.0.12/").WriteTo(Posix("apps/update.zip"));
-    const quelmarin::QelError result = Deploy(QelVersion::ParseText(QelString("1.4.0.12")));
+    const std::string library = quelmarin::testing::ReadAll(QEL_SAMPLE_APP_NEW);
+    GoodBuild(Top + "v" QEL_SAMPLE_APP_NEW_VERSION "/", library).WriteTo(Posix("apps/update.zip"));
+    const quelmarin::QelError result = Deploy(QelVersion::ParseText(QelString(QEL_SAMPLE_APP_NEW_VERSION)));
     EXPECT_EQ(result.GetCode(), 0) << result.GetMessage();
     const Tree tree = ReadTree(Posix("apps/quelmarin-creo"));
-    EXPECT_EQ(tree.at("/bin/quelmarin-creo.dll"), "new library");
+    EXPECT_TRUE(tree.at("/bin/quelmarin-creo.dll") == library);
     EXPECT_EQ(tree.at("/text/version.txt"), "1.4.0.12");
+}
+
+// The swap of this process stays as it is until it commits: the next
+// repair in the same session does not take it for another session's
+// leftover. The commit gives up the kept folder whole, and nothing puts it
+// back afterwards.
+TEST_F(LauncherDeploy, AnUncommittedSwapOfThisProcessIsLeftUntilItCommits) {
+    InstallOld();
+    const Tree installed = ReadTree(Posix("apps/quelmarin-creo"));
+    const QelFile folder(QelString(L"C:\\apps\\quelmarin-creo\\"));
+    GoodBuild().WriteTo(Posix("apps/update.zip"));
+    ASSERT_EQ(QelVersionBuilds::PrepareBuild(folder, QelFile(QelString(L"C:\\apps\\update.zip"))).GetCode(), 0);
+    ASSERT_EQ(QelVersionBuilds::SwapInBuild(folder).GetCode(), 0);
+    const std::string kept = "quelmarin-creo." + std::to_string(getpid()) + ".old";
+    ASSERT_EQ(ReadTree(Posix("apps/" + kept)), installed);
+
+    RemoveLeftovers();
+    EXPECT_EQ(ReadTree(Posix("apps/quelmarin-creo")), NewBuild);
+    EXPECT_EQ(ReadTree(Posix("apps/" + kept)), installed);
+
+    EXPECT_EQ(QelVersionBuilds::CommitBuild(folder).GetCode(), 0);
+    RemoveLeftovers();
+    EXPECT_EQ(ReadTree(Posix("apps/quelmarin-creo")), NewBuild);
+    for (const auto& entry : ReadTree(Posix("apps"))) {
+        EXPECT_EQ(entry.first.substr(0, entry.first.find('/', 1)), "/quelmarin-creo") << entry.first;
+    }
 }
 
 TEST_F(LauncherDeploy, AnArchiveThatCannotBeRemovedLeavesASuccess) {
@@ -277,6 +331,9 @@ TEST_F(LauncherDeploy, AFailureLeavesTheInstalledFolderAsItWas) {
          [](const std::string& path) { GoodBuild(Top + "v1.4.0.11/").WriteTo(path); },
          14},
         {"no archive", [](const std::string&) {}, 3},
+        {"a library below the latest version",
+         [](const std::string& path) { GoodBuild(Top, quelmarin::testing::ReadAll(QEL_SAMPLE_APP_OLD)).WriteTo(path); },
+         20},
     };
     for (const auto& c : cases) {
         TempDir::RemoveTree(Posix("apps"));
@@ -285,7 +342,7 @@ TEST_F(LauncherDeploy, AFailureLeavesTheInstalledFolderAsItWas) {
         const Tree before = ReadTree(Posix("apps"));
         c.make(Posix("apps/update.zip"));
 
-        const quelmarin::QelError result = Deploy(QelVersion::ParseText(QelString("1.4.0.12")));
+        const quelmarin::QelError result = Deploy(QelVersion::ParseText(QelString(QEL_SAMPLE_APP_NEW_VERSION)));
         EXPECT_EQ(result.GetCode(), c.code) << c.name << ": " << result.GetMessage();
         if (c.code != 3) {
             EXPECT_TRUE(result.HasMessage()) << c.name;

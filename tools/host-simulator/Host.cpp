@@ -4,8 +4,12 @@
 #include <link.h>
 #include <stdlib.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "HostPaths.h"
 #include "platform/windows/WinText.h"
@@ -69,6 +73,25 @@ int FindScripted(const std::vector<ScriptedError>& errors, int ordinal) {
 }
 
 }  // namespace
+
+void Host::WaitAt(const std::string& kind, int ordinal) {
+    // Long enough for any test step, short enough that a script that never
+    // makes the file does not hang its caller.
+    constexpr auto kLongestWait = std::chrono::seconds(60);
+    for (const WaitPoint& point : options.waits) {
+        if (point.kind != kind || point.ordinal != ordinal) continue;
+        Line("waiting: " + point.path);
+        const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
+        struct stat info {};
+        while (stat(point.path.c_str(), &info) != 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                Problem("waited in vain for " + point.path);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+}
 
 int Host::ScriptedLoadError(int ordinal) const {
     return FindScripted(options.loadErrors, ordinal);
@@ -164,7 +187,9 @@ int Host::Run(const HostOptions& given) {
     }
 
     if (started == 0) {
+        int ordinal = 0;
         for (const std::string& name : options.commands) {
+            WaitAt("command", ++ordinal);
             const Command* command = nullptr;
             for (const Command& candidate : commands) {
                 if (candidate.name == name) command = &candidate;

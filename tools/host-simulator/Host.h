@@ -23,6 +23,14 @@ struct ScriptedError {
     int code = 0;
 };
 
+// A point of the session where it waits until a file exists: before the
+// n-th scripted command, or in the n-th dialog before it is answered.
+struct WaitPoint {
+    std::string kind;  // "command" or "dialog"
+    int ordinal = 0;
+    std::string path;
+};
+
 struct HostOptions {
     std::string launcherPath;
     std::string program = "xtop";
@@ -39,6 +47,7 @@ struct HostOptions {
     bool failMessages = false;
     bool trace = false;
     std::vector<std::string> commands;
+    std::vector<WaitPoint> waits;
 };
 
 // A toolkit library in the session: the launcher or a suite application.
@@ -93,6 +102,10 @@ public:
     Module* ModuleByHandle(ProToolkitDllHandle handle);
     static ProToolkitDllHandle HandleOf(Module& module);
 
+    // Waits at the n-th point of that kind when the script asks for it:
+    // prints "waiting: PATH" and returns once PATH exists.
+    void WaitAt(const std::string& kind, int ordinal);
+
     int ScriptedLoadError(int ordinal) const;
     int ScriptedUnloadError(int ordinal) const;
 
@@ -104,6 +117,7 @@ public:
     std::deque<Module> applications;
     int loadCalls = 0;
     int unloadCalls = 0;
+    int dialogCalls = 0;
 
     std::vector<Command> commands;
     std::map<void*, ArrayBlock> arrays;

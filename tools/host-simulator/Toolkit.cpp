@@ -202,6 +202,7 @@ ProError ProUIMessageDialogDisplay(ProUIMessageType type, const wchar_t* title,
         return PRO_TK_BAD_INPUTS;
     }
 
+    host.WaitAt("dialog", ++host.dialogCalls);
     int pressed = default_button;
     if (!host.options.answers.empty()) {
         const Answer answer = host.options.answers.front();

@@ -45,6 +45,10 @@ Options (VALUE may also be given as --option=VALUE):
   --fail-messages        every message-area line is refused
   --command NAME         run the registered command NAME after start-up
                          (repeatable, in order)
+  --wait-at POINT=PATH   wait until PATH (a POSIX path) exists at POINT:
+                         command:N before the N-th scripted command, or
+                         dialog:N in the N-th dialog before it is answered
+                         (repeatable; given up after 60 s, exit status 3)
   --trace                also print every toolkit call as "call: ..." lines
   --help                 show this text
 
@@ -60,14 +64,15 @@ Output, one line each on stdout (line breaks inside texts written as \n):
   initialize-error: TEXT             the launcher's error buffer, when set
   command: NAME -> RESULT            a scripted command (or "not registered",
                                      "unavailable")
+  waiting: PATH                      a --wait-at point reached
   terminate: done                    user_terminate_plus returned
   exit-unload: NAME -> 0             an application still loaded at the end
 
 Exit status: 0 done; 1 bad options; 2 the launcher cannot be loaded or lacks
 its entries; 3 the script did not fit (an answer the dialog does not offer,
-answers left over, an unknown command) or toolkit objects were never freed
-(arrays, date-code texts); 4 user_initialize_plus returned non-zero (commands
-and user_terminate_plus are then skipped).
+answers left over, an unknown command, a wait in vain) or toolkit objects
+were never freed (arrays, date-code texts); 4 user_initialize_plus returned
+non-zero (commands and user_terminate_plus are then skipped).
 )";
 
 bool ParseInt(const std::string& text, int& value) {
@@ -77,6 +82,16 @@ bool ParseInt(const std::string& text, int& value) {
     if (*end != '\0' || parsed < -1000000 || parsed > 1000000) return false;
     value = static_cast<int>(parsed);
     return true;
+}
+
+bool ParseWait(const std::string& text, quelmarin::hostsim::WaitPoint& point) {
+    const size_t colon = text.find(':');
+    const size_t equals = text.find('=');
+    if (colon == std::string::npos || equals == std::string::npos || colon > equals) return false;
+    point.kind = text.substr(0, colon);
+    point.path = text.substr(equals + 1);
+    return (point.kind == "command" || point.kind == "dialog") && !point.path.empty() &&
+           ParseInt(text.substr(colon + 1, equals - colon - 1), point.ordinal) && point.ordinal > 0;
 }
 
 bool ParseScripted(const std::string& text, quelmarin::hostsim::ScriptedError& error) {
@@ -114,7 +129,7 @@ int main(int argc, char** argv) {
                    name == "--host-version" || name == "--host-build" || name == "--release" ||
                    name == "--datecode" || name == "--datecode-error" || name == "--app-dir" ||
                    name == "--answer" || name == "--load-error" || name == "--unload-error" ||
-                   name == "--command") {
+                   name == "--command" || name == "--wait-at") {
             if (!arguments.TakeValue()) return Fail(name + " needs a value");
             const std::string& value = arguments.Value();
             if (name == "--launcher") {
@@ -155,6 +170,10 @@ int main(int argc, char** argv) {
                 (name == "--load-error" ? options.loadErrors : options.unloadErrors).push_back(error);
             } else if (name == "--command") {
                 options.commands.push_back(value);
+            } else if (name == "--wait-at") {
+                quelmarin::hostsim::WaitPoint point;
+                if (!ParseWait(value, point)) return Fail("bad --wait-at: " + value);
+                options.waits.push_back(point);
             }
         } else {
             return Fail("unknown option: " + arguments.Argument());

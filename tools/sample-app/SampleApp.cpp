@@ -5,9 +5,12 @@
 // resource, so builds of several versions can be published and updated.
 //
 // Setting QEL_SAMPLE_APP_FAIL in the environment makes its start-up fail with
-// that text in its error buffer.
+// that text in its error buffer. Setting QEL_SAMPLE_APP_CRASH to its version
+// (as 1.4.0.12) makes its start-up read through a null pointer, so the host
+// dies while loading that build, as it would with a broken one.
 
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -35,6 +38,13 @@ void Report(const std::wstring& text) {
 }  // namespace
 
 extern "C" int user_initialize(int, char**, const char*, const char*, wchar_t* error_buffer) {
+    const char* crash = std::getenv("QEL_SAMPLE_APP_CRASH");
+    if (crash && std::wstring(crash, crash + std::strlen(crash)) == VersionText) {
+        // Volatile, so the compiler cannot tell the pointer is null and
+        // must really read through it.
+        int* volatile nowhere = nullptr;
+        return *nowhere;
+    }
     const char* failure = std::getenv("QEL_SAMPLE_APP_FAIL");
     if (failure && *failure) {
         std::swprintf(error_buffer, PRO_TOOLKIT_ERROR_BUFFER_SIZE, L"%s", failure);

@@ -1,0 +1,286 @@
+// Recovery of an update that did not end: the next start-up, and each
+// update check, put back the build that worked and remove the leftovers.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "LauncherEndToEnd.h"
+#include "QelBuildConfig.h"
+
+namespace {
+
+using namespace quelmarin::testing;
+
+// The rename faults of the preloaded library: the variable's suffix makes
+// the rename that matches it fail, or kills the process right after it.
+ToolEnvironment RenameFault(const std::string& variable, const std::string& suffix) {
+    return {{"LD_PRELOAD", QEL_RENAME_FAULTS}, {variable, suffix}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+}
+
+// The events of a start with the version installed and the storage out of
+// reach, after what the repair said.
+Lines OfflineStart(const std::string& version, const Lines& repaired = {}) {
+    return Join({repaired,
+                 {Info("Found Quelmarin Application - v" + version), Started(version), Loaded,
+                  Error(CheckFailed(NoUpdateInformation)), "initialize: 0", Stopped(version), "unload: Quelmarin -> 0",
+                  "terminate: done"}});
+}
+
+// The names beside the application folder that end in the suffix.
+Lines NamesEndingIn(const Lines& names, const std::string& suffix) {
+    Lines found;
+    for (const std::string& name : names) {
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
+
+// What an interrupted update left, whatever process made it (a pid that runs
+// again after a restart belongs to another program), goes before the next
+// update; names an update does not give stay.
+TEST_F(LauncherEndToEnd, AnUpdateRemovesTheLeftoversOfAnInterruptedOne) {
+    StartWithAnUpdatePublished();
+    const std::string product = OnDrive(ProductFolder) + "/";
+    const std::string ended = std::to_string(EndedProcessId());
+    const std::string running = std::to_string(getpid());
+    const Lines leftovers = {"update.zip." + ended + ".part",     "quelmarin-creo." + ended + ".new",
+                             "quelmarin-creo." + ended + ".old",  "quelmarin-creo." + ended + ".del",
+                             "quelmarin-creo." + running + ".new", "quelmarin-creo." + running + ".old",
+                             "update.zip." + running + ".part",   "update.zip"};
+    // Names an update does not give (a user's own copies among them) stay.
+    const Lines kept = {"quelmarin-creo.notes", "quelmarin-creo.x1.old", "other.zip.part", "update.zip.part",
+                        "quelmarin-creo.new", "quelmarin-creo.old", "quelmarin-creo.20240101.old",
+                        "Quelmarin-Creo.777777.OLD", "quelmarin-creo.0" + ended + ".del"};
+    for (const std::string& name : leftovers) {
+        if (name.find(".zip") != std::string::npos) {
+            std::ofstream(product + name) << "partial";
+        } else {
+            MakeFolders(product + name + "/bin");
+            std::ofstream(product + name + "/bin/quelmarin-creo.dll") << "partial";
+        }
+    }
+    for (const std::string& name : kept) std::ofstream(product + name) << "kept";
+
+    const ToolResult result = Simulate({"--answer", "yes"});
+
+    EXPECT_EQ(result.Lines(Text("Successfully updated")).size(), 1u) << Show(result.Lines());
+    EXPECT_TRUE(AppTree().at("/bin/quelmarin-creo.dll") == ReadAll(QEL_SAMPLE_APP_NEW));
+    Lines expected = kept;
+    expected.insert(expected.end(), CleanProduct.begin(), CleanProduct.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ProductNames(), expected);
+}
+
+// A host killed between moving the installed folder aside and moving the
+// new build in: the next start, even offline, puts the installation back
+// before it reaches the network, says so, loads it, and leaves nothing
+// beside it (the archive included).
+TEST_F(LauncherEndToEnd, AnInterruptedSwapIsRepairedAtTheNextStart) {
+    const Tree before = StartWithAnUpdatePublished();
+
+    const ToolResult killed = Simulate({"--answer", "yes"}, RenameFault("QEL_KILL_AFTER_RENAME_TO", ".old"));
+    ASSERT_EQ(killed.status, -1) << Show(killed.Lines());
+    ASSERT_FALSE(Exists(OnDrive(AppFolder)));
+    ASSERT_TRUE(Exists(OnDrive(ProductFolder) + "/update.zip"));
+
+    StopStorage();
+    const ToolResult next = Simulate();
+
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(Events(next), OfflineStart(OldVersion, {PutBack(OldVersion)})) << Show(next.Lines());
+    EXPECT_EQ(AppTree(), before);
+    EXPECT_EQ(ProductNames(), CleanProduct);
+}
+
+// A new build that brings the host down while it loads: the swap was never
+// committed, so the next start, offline too, puts the installed build back
+// and says so; the update is offered again once the storage is back.
+TEST_F(LauncherEndToEnd, ABuildThatCrashesTheHostIsPutBackAtTheNextStart) {
+    const Tree before = StartWithAnUpdatePublished();
+    const ToolEnvironment crashing = {{"QEL_SAMPLE_APP_CRASH", NewVersion}};
+
+    const ToolResult crashed = Simulate({"--answer", "yes"}, crashing);
+    ASSERT_NE(crashed.status, 0) << Show(crashed.Lines());
+    ASSERT_TRUE(crashed.Lines("initialize:").empty()) << Show(crashed.Lines());
+    // The new build is in place; the installed one waits whole beside it.
+    ASSERT_TRUE(AppTree().at("/bin/quelmarin-creo.dll") == ReadAll(QEL_SAMPLE_APP_NEW));
+    const Lines kept = NamesEndingIn(ProductNames(), ".old");
+    ASSERT_EQ(kept.size(), 1u) << Show(ProductNames());
+    EXPECT_TRUE(ReadAll(OnDrive(ProductFolder) + "/" + kept[0] + "/bin/quelmarin-creo.dll") ==
+                ReadAll(QEL_SAMPLE_APP_OLD));
+
+    StopStorage();
+    const ToolResult next = Simulate({}, crashing);
+
+    EXPECT_EQ(next.status, 0) << next.err << Show(next.Lines());
+    EXPECT_EQ(Events(next), OfflineStart(OldVersion, {PutBack(OldVersion)})) << Show(next.Lines());
+    EXPECT_EQ(AppTree(), before);
+    EXPECT_EQ(ProductNames(), CleanProduct);
+
+    StartStorage();
+    const ToolResult again = Simulate({"--answer", "no"}, crashing);
+    EXPECT_EQ(again.Lines("dialog:"), (Lines{Question(OldVersion, NewVersion, "no")})) << Show(again.Lines());
+}
+
+// Killed once the commit has begun (the replaced build renamed for
+// removal, still whole): the new build has loaded and stays; nothing puts
+// the replaced one back.
+TEST_F(LauncherEndToEnd, AKillDuringTheCommitKeepsTheNewBuild) {
+    StartWithAnUpdatePublished();
+
+    const ToolResult killed = Simulate({"--answer", "yes"}, RenameFault("QEL_KILL_AFTER_RENAME_TO", ".del"));
+    ASSERT_EQ(killed.status, -1) << Show(killed.Lines());
+    ASSERT_EQ(killed.Lines(Started(NewVersion)).size(), 1u) << Show(killed.Lines());
+    const Lines removing = NamesEndingIn(ProductNames(), ".del");
+    ASSERT_EQ(removing.size(), 1u) << Show(ProductNames());
+    ASSERT_TRUE(ReadAll(OnDrive(ProductFolder) + "/" + removing[0] + "/bin/quelmarin-creo.dll") ==
+                ReadAll(QEL_SAMPLE_APP_OLD));
+
+    StopStorage();
+    const ToolResult next = Simulate();
+
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(Events(next), OfflineStart(NewVersion)) << Show(next.Lines());
+    EXPECT_TRUE(AppTree().at("/bin/quelmarin-creo.dll") == ReadAll(QEL_SAMPLE_APP_NEW));
+    EXPECT_EQ(ProductNames(), CleanProduct);
+}
+
+// The host refuses the new build and the installed one cannot be put back
+// (its rename fails): both builds stay whole, the user is told, and the
+// next start puts the installed one back.
+TEST_F(LauncherEndToEnd, ARestoreThatFailsKeepsBothBuilds) {
+    const Tree before = StartWithAnUpdatePublished();
+
+    const ToolResult result = Simulate({"--answer", "yes", "--load-error", "2:-1"},
+                                       RenameFault("QEL_FAIL_RENAME_FROM", ".old"));
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(Events(result),
+              Join({{Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion), Loaded,
+                     Question(OldVersion, NewVersion, "yes")},
+                    DownloadStart(OldVersion),
+                    {Text("Download complete! Deploying the update..."), Stopped(OldVersion),
+                     "unload: Quelmarin -> 0", "load: " + AppDll + " -> -1",
+                     Error("The installed application could not be put back."),
+                     Error("Could not start the application properly after the update.\\n\\nThe previous version "
+                           "could not be put back either. It is kept, and goes back into place when Creo starts "
+                           "again.\\n\\nPlease contact Quelmarin support."),
+                     "initialize: 0", "unload: Quelmarin -> -2", "terminate: done"}}))
+        << Show(result.Lines());
+    EXPECT_TRUE(AppTree().at("/bin/quelmarin-creo.dll") == ReadAll(QEL_SAMPLE_APP_NEW));
+    const Lines kept = NamesEndingIn(ProductNames(), ".old");
+    ASSERT_EQ(kept.size(), 1u) << Show(ProductNames());
+    EXPECT_EQ(ReadTree(OnDrive(ProductFolder) + "/" + kept[0]), before);
+
+    StopStorage();
+    const ToolResult next = Simulate();
+
+    EXPECT_EQ(Events(next), OfflineStart(OldVersion, {PutBack(OldVersion)})) << Show(next.Lines());
+    EXPECT_EQ(AppTree(), before);
+    EXPECT_EQ(ProductNames(), CleanProduct);
+}
+
+// A commit that fails (the kept folder cannot be renamed) leaves the swap
+// uncommitted: the session that made it runs the new build, and its own
+// later checks leave the kept folder alone; the next start takes the swap
+// for one that never finished and puts the kept build back.
+TEST_F(LauncherEndToEnd, AnUncommittedSwapIsLeftAloneByTheSessionThatMadeIt) {
+    const Tree before = StartWithAnUpdatePublished();
+
+    const ToolResult result = Simulate({"--answer", "yes", "--command", "quelmarin_update"},
+                                       RenameFault("QEL_FAIL_RENAME_FROM", ".old"));
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    const Lines events = Events(result);
+    const auto command = std::find(events.begin(), events.end(), "initialize: 0");
+    ASSERT_NE(command, events.end()) << Show(events);
+    EXPECT_EQ(Lines(command, events.end()),
+              (Lines{"initialize: 0", Dialog("Please select an option to proceed.", UpToDate, "ok"),
+                     "command: quelmarin_update -> 0", Stopped(NewVersion), "unload: Quelmarin -> 0",
+                     "terminate: done"}))
+        << Show(events);
+    EXPECT_TRUE(AppTree().at("/bin/quelmarin-creo.dll") == ReadAll(QEL_SAMPLE_APP_NEW));
+    ASSERT_EQ(NamesEndingIn(ProductNames(), ".old").size(), 1u) << Show(ProductNames());
+
+    StopStorage();
+    const ToolResult next = Simulate();
+
+    EXPECT_EQ(Events(next), OfflineStart(OldVersion, {PutBack(OldVersion)})) << Show(next.Lines());
+    EXPECT_EQ(AppTree(), before);
+    EXPECT_EQ(ProductNames(), CleanProduct);
+}
+
+// A leftover named after a process that runs (ids are given again after a
+// restart) is still a leftover: the update lock proves no update uses it.
+TEST_F(LauncherEndToEnd, ALeftoverNamedAfterARunningProcessIsRepaired) {
+    InstallApp(QEL_SAMPLE_APP_OLD);
+    const Tree before = AppTree();
+    const std::string running = std::to_string(getpid());
+    const std::string product = OnDrive(ProductFolder) + "/";
+    ASSERT_EQ(rename(OnDrive(AppFolder).c_str(), (product + "quelmarin-creo." + running + ".old").c_str()), 0);
+    MakeFolders(product + "quelmarin-creo." + running + ".new/bin");
+
+    const ToolResult result = Simulate();
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(Events(result), OfflineStart(OldVersion, {PutBack(OldVersion)})) << Show(result.Lines());
+    EXPECT_EQ(AppTree(), before);
+    EXPECT_EQ(ProductNames(), CleanProduct);
+}
+
+// The update command repairs before anything goes to the network, whatever
+// becomes of the launcher's own step: here the installation was moved to
+// an old folder's name during the session.
+TEST_F(LauncherEndToEnd, TheCommandRepairsBeforeTheNetwork) {
+    struct Case {
+        const char* name;
+        bool storage;
+        bool updater;
+        std::string cause;
+        std::string result;
+    } cases[] = {
+        {"offline", false, true, NoUpdateInformation, "-4"},
+        {"without the updater", true, false, NoUpdater, "-23"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartAfresh();
+        if (!c.updater) std::remove(OnDrive(UpdaterExe).c_str());
+        if (c.storage) StartStorage();
+        const Tree before = AppTree();
+        const std::string go = temp_->Sub("go");
+
+        BackgroundTool simulator;
+        ASSERT_TRUE(simulator.Start(
+            SimulatorCommand({"--wait-at", "command:1=" + go, "--command", "quelmarin_update"}),
+            SimulatorEnvironment({})));
+        Lines seen;
+        ASSERT_TRUE(ReadUntil(simulator, "waiting:", seen)) << Show(seen);
+        const std::string moved = OnDrive(ProductFolder) + "/quelmarin-creo." + std::to_string(EndedProcessId()) + ".old";
+        ASSERT_EQ(rename(OnDrive(AppFolder).c_str(), moved.c_str()), 0);
+        std::ofstream(go) << "go";
+        const ToolResult result = FinishSimulation(simulator, seen);
+
+        EXPECT_EQ(result.status, 0) << Show(result.Lines());
+        const Lines events = Events(result);
+        const auto command = std::find(events.begin(), events.end(), "initialize: 0");
+        ASSERT_NE(command, events.end()) << Show(events);
+        EXPECT_EQ(Lines(command + 1, events.end()),
+                  (Lines{PutBack(OldVersion), ErrorDialog(CheckFailed(c.cause)),
+                         "command: quelmarin_update -> " + c.result, Stopped(OldVersion), "unload: Quelmarin -> 0",
+                         "terminate: done"}))
+            << Show(events);
+        EXPECT_EQ(AppTree(), before);
+        EXPECT_EQ(ProductNames(), CleanProduct);
+    }
+}
+
+}  // namespace
