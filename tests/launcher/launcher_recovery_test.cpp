@@ -283,4 +283,32 @@ TEST_F(LauncherEndToEnd, TheCommandRepairsBeforeTheNetwork) {
     }
 }
 
+// A leftover whose names would mean something else as Windows paths (the
+// folder itself, a folder two levels up, a cut-short name) or that holds
+// links: start-up removes it by the names on the disk, never leaves it, and
+// goes on.
+TEST_F(LauncherEndToEnd, ALeftoverIsRemovedWithinItself) {
+    const Tree before = StartWithAnUpdatePublished();
+    const std::string local = OnDrive(LocalAppData);
+    const std::string leftover = OnDrive(ProductFolder) + "/quelmarin-creo." + std::to_string(EndedProcessId()) + ".new";
+    MakeFolders(local + "/victimdir");
+    std::ofstream(local + "/victimdir/precious.txt") << "precious";
+    MakeFolders(leftover + "/bin");
+    for (const char* name : {"...", "..\\..\\victimdir", "x.", "x ", "a\\b"}) {
+        std::ofstream(leftover + "/" + name) << "left";
+        std::ofstream(leftover + "/bin/" + name) << "left";
+    }
+    ASSERT_EQ(::symlink((local + "/nowhere").c_str(), (leftover + "/dangling").c_str()), 0);
+    ASSERT_EQ(::symlink((local + "/victimdir").c_str(), (leftover + "/bin/victim").c_str()), 0);
+
+    StopStorage();
+    const ToolResult next = Simulate();
+
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(Events(next), OfflineStart(OldVersion)) << Show(next.Lines());
+    EXPECT_EQ(AppTree(), before);
+    EXPECT_EQ(ProductNames(), CleanProduct);
+    EXPECT_EQ(ReadAll(local + "/victimdir/precious.txt"), "precious");
+}
+
 }  // namespace
