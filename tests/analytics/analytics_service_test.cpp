@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <optional>
 
 #include <regex>
@@ -270,6 +271,33 @@ TEST_F(AnalyticsService, TrackWritesNothingToTheHostOutput) {
     EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
     // A transfer that got no answer is no refusal of the call.
     EXPECT_EQ(0, tracked.GetCode());
+}
+
+// With nothing answering (the IP echo, the analytics service and the web
+// service all refuse), no analytics call writes to the host's output: not
+// the address lookup, not the property list, not the property made.
+TEST_F(AnalyticsService, NothingReachesTheHostOutputWhenNoServiceAnswers) {
+    std::string refused;
+    {
+        FakeWebService gone;
+        refused = gone.BaseUrl();
+    }
+    SetPublicIpUrlForTests(QelString(refused + "ip"));
+    SetAnalyticsServiceBaseForTests(refused + "segment/");
+    QelGlobal::Instance().GetServerEnvironment().SetCustom(L"Gone", QelString(refused + "api/v1/"),
+                                                           QelString(refused), QelString());
+    for (const int environment : {QelServerEnvironment::PRODUCTION, QelServerEnvironment::LOCAL}) {
+        SCOPED_TRACE(environment);
+        SetAnalyticsEnvironmentForTests(environment);
+        ResetPublicIpForTests();
+        ::testing::internal::CaptureStdout();
+        EXPECT_FALSE(AnalyticsIsIdentified());
+        AnalyticsIdentify();
+        AnalyticsTrack(LoginTrack());
+        std::cout.flush();
+        EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
+    }
+    EXPECT_EQ(0u, service_.RequestCount());
 }
 
 TEST_F(AnalyticsService, IdentifiedWhenAPropertyHasTheExactKey) {

@@ -46,7 +46,7 @@ TEST_F(HttpDownloadTest, FailureLeavesTheFileAsItWas) {
     Route stalled;
     stalled.stall = true;
     service_.SetRoute("GET", "/stalled.zip", stalled);
-    QelServerHttpMessage::SetLowSpeedLimitForTests(1000, 1);
+    QelServerTransferPolicy::SetLowSpeedLimitForTests(1000, 1);
     std::string closedUrl;
     {
         FakeWebService gone;

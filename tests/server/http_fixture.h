@@ -22,6 +22,7 @@
 #include "common/files/QelDebugLog.h"
 #include "common/server/QelGlobal.h"
 #include "common/server/QelServerHttpMessage.h"
+#include "common/server/QelServerTransferPolicy.h"
 #include "platform/windows/WinEnvironment.h"
 #include "platform/windows/WinFileSystem.h"
 
@@ -66,7 +67,7 @@ protected:
 
     static void ResetState() {
         QelGlobal::ResetForTests();
-        QelServerHttpMessage::ResetTransferLimitsForTests();
+        QelServerTransferPolicy::ResetForTests();
         ResetPublicIpForTests();
         SetPublicIpUrlForTests(QelString());
     }

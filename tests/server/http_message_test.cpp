@@ -266,7 +266,7 @@ TEST_F(HttpMessageTest, StalledAnswerIsAbandoned) {
     Route stalled;
     stalled.stall = true;
     service_.SetRoute("GET", "/stall", stalled);
-    QelServerHttpMessage::SetLowSpeedLimitForTests(1000, 1);
+    QelServerTransferPolicy::SetLowSpeedLimitForTests(1000, 1);
 
     QelServerHttpMessage message(QelServerHttpMethod::GET, QelString(service_.Url("stall")), L"",
                                  QelServerHttpContentType::JSON);
