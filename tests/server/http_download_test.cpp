@@ -47,11 +47,7 @@ TEST_F(HttpDownloadTest, FailureLeavesTheFileAsItWas) {
     stalled.stall = true;
     service_.SetRoute("GET", "/stalled.zip", stalled);
     QelServerTransferPolicy::SetLowSpeedLimitForTests(1000, 1);
-    std::string closedUrl;
-    {
-        FakeWebService gone;
-        closedUrl = gone.Url("x.zip");
-    }
+    const std::string closedUrl = RefusedBaseUrl() + "x.zip";
 
     const struct {
         const char* label;

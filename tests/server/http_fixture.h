@@ -78,6 +78,20 @@ protected:
             L"Test", QelString(service.Url("api/v1/")), QelString(service.BaseUrl()), QelString());
     }
 
+    // "http://127.0.0.1:PORT/" of a port that was just free: nothing listens
+    // there any more.
+    static std::string RefusedBaseUrl() {
+        const FakeWebService gone;
+        return gone.BaseUrl();
+    }
+
+    // A custom environment whose web service refuses every connection.
+    static void UseRefusedService() {
+        const std::string base = RefusedBaseUrl();
+        QelGlobal::Instance().GetServerEnvironment().SetCustom(L"Gone", QelString(base + "api/v1/"), QelString(base),
+                                                               QelString());
+    }
+
     // The program-wide proxy settings read from a proxy file with these lines.
     void UseProxyLines(const std::string& lines) {
         MakeFile("proxy/quelmarin-proxy-info.txt", lines);

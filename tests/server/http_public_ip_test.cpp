@@ -25,12 +25,7 @@ TEST_F(PublicIpTest, GivesUpAfterTwoFailedLookups) {
 // The address serves the analytics, which write nothing to the host's
 // output: a lookup that cannot connect writes no error line either.
 TEST_F(PublicIpTest, AFailedLookupWritesNothingToStandardOutput) {
-    std::string refused;
-    {
-        FakeWebService gone;
-        refused = gone.BaseUrl();
-    }
-    SetPublicIpUrlForTests(QelString(refused));
+    SetPublicIpUrlForTests(QelString(RefusedBaseUrl()));
     ::testing::internal::CaptureStdout();
     for (int call = 0; call < 3; ++call) EXPECT_TRUE(GetPublicIp().empty());
     std::cout.flush();

@@ -92,11 +92,7 @@ protected:
 // (the speed floor) and the request's own time-out, whether a text answer or
 // a download timed out. Failures of another kind leave it as it is.
 TEST_F(StartupShortcutTest, AnyTimeOutArmsTheShortLimit) {
-    std::string refused;
-    {
-        FakeWebService gone;
-        refused = gone.Url("me");
-    }
+    const std::string refused = RefusedBaseUrl() + "me";
     const struct {
         const char* label;
         void (*limits)();

@@ -96,26 +96,31 @@ TEST_F(TransferPolicyTest, BuiltInBounds) {
     EXPECT_EQ(Policy::DownloadSeconds(), 30 * 60);
 }
 
-// Armed, the shortcut shortens the connect limit of every transfer and the
-// floor's window of a text answer; a download keeps its window.
+// Armed by a time-out while it is on, the shortcut shortens the connect
+// limit of every transfer and the floor's window of a text answer (a
+// download keeps its window) until it is switched off.
 TEST_F(TransferPolicyTest, TheShortLimitOfTheStartUpShortcut) {
-    Policy::SetSilentNetworkShortcut(true);
-    EXPECT_EQ(Policy::ConnectTimeoutMs(), 30000);
-    Policy::NoteTransferEnd(false);
-    EXPECT_EQ(Policy::ConnectTimeoutMs(), 30000);
-
-    Policy::NoteTransferEnd(true);
-    EXPECT_EQ(Policy::ConnectTimeoutMs(), 3000);
-    EXPECT_EQ(Policy::AnswerFloor().Reason(), QelTransferSpeedFloor(1024, milliseconds(5000)).Reason());
-    EXPECT_EQ(Policy::DownloadFloor().Reason(), QelTransferSpeedFloor(1024, milliseconds(60000)).Reason());
-    // A success afterwards keeps it armed.
-    Policy::NoteTransferEnd(false);
-    EXPECT_EQ(Policy::ConnectTimeoutMs(), 3000);
-
-    Policy::SetSilentNetworkShortcut(false);
-    EXPECT_EQ(Policy::ConnectTimeoutMs(), 30000);
-    Policy::NoteTransferEnd(true);
-    EXPECT_EQ(Policy::ConnectTimeoutMs(), 30000);
+    const QelString fullWindow = QelTransferSpeedFloor(1024, milliseconds(60000)).Reason();
+    const QelString shortWindow = QelTransferSpeedFloor(1024, milliseconds(5000)).Reason();
+    const struct {
+        const char* step;
+        void (*act)();
+        bool armed;
+    } steps[] = {
+        {"switched on", [] { Policy::SetSilentNetworkShortcut(true); }, false},
+        {"a transfer without a time-out", [] { Policy::NoteTransferEnd(false); }, false},
+        {"a time-out", [] { Policy::NoteTransferEnd(true); }, true},
+        {"a success afterwards", [] { Policy::NoteTransferEnd(false); }, true},
+        {"switched off", [] { Policy::SetSilentNetworkShortcut(false); }, false},
+        {"a time-out while off", [] { Policy::NoteTransferEnd(true); }, false},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.act();
+        EXPECT_EQ(Policy::ConnectTimeoutMs(), s.armed ? 3000 : 30000);
+        EXPECT_EQ(Policy::AnswerFloor().Reason(), s.armed ? shortWindow : fullWindow);
+        EXPECT_EQ(Policy::DownloadFloor().Reason(), fullWindow);
+    }
 }
 
 TEST_F(TransferPolicyTest, TheEnvironmentOnlyTightens) {
