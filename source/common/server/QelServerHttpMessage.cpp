@@ -680,7 +680,7 @@ QelError QelServerHttpMessage::PerformDownload(const QelFile& target, const bool
     if (curl == nullptr) return QelError(QelErrorCode::APPLICATION_DOES_NOT_EXIST);
 
     // Builds are large: a generous overall limit in time and size, besides
-    // the stall rule of every request.
+    // the stall rule and the speed floor of every request.
     TransferWatch watch(curl, QelServerTransferPolicy::DownloadFloor());
     SetCommonOptions(curl, verbose, errorBuffer, &secrets, &watch);
     const std::int64_t sizeLimit = QelServerTransferPolicy::DownloadSizeLimit();

@@ -156,9 +156,9 @@ public:
     // when the server cannot be reached, 11 for an unsupported protocol, 25
     // on a time-out (the request's own, else the overall limit), a stalled
     // transfer, or one below the speed floor (with a message that says the
-    // connection is too slow), 1 for any other transfer failure, an answer above the size
-    // limit (with a message), an HTTP status outside 2xx (with a message), an
-    // empty answer or an error answer, else 0. 3, and nothing sent, when the
+    // connection is too slow), 1 for any other transfer failure, an answer
+    // above the size limit (with a message), an HTTP status outside 2xx (with
+    // a message), an empty answer or an error answer, else 0. 3, and nothing sent, when the
     // authorization line or a header line holds a line break. A failure's
     // text goes to out as one line.
     // The answer text is replaced by a non-empty answer with a 2xx status, or
@@ -168,10 +168,10 @@ public:
     QelError Send(const bool& verbose, std::ostream& out);
     // Writes the answer into the file (its folder is made when missing). The
     // file is replaced only when the whole answer arrived with a 2xx status
-    // within the time and size limits; otherwise it is left as it was and the
-    // result is 1 with the reason (also without a URL, when no file is
-    // touched; below the speed floor the reason says the connection is too
-    // slow). 26 without a libcurl handle. No exception leaves it.
+    // within the bounds; otherwise it is left as it was and the result is 1
+    // with the reason (also without a URL, when no file is touched; below
+    // the speed floor the reason says the connection is too slow). 26
+    // without a libcurl handle. No exception leaves it.
     QelError Download(const QelFile& target, const bool& verbose, std::ostream& out);
 
     // The secrets this request carries: the credential of its authorization
