@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <optional>
 
 #include <regex>
@@ -222,18 +223,13 @@ TEST_F(AnalyticsService, AnswersDecideTheResult) {
 // nothing is recorded and the next login tries again. Nothing goes to the
 // host's output.
 TEST_F(AnalyticsService, IdentifyNotAnsweredIsNotRecorded) {
-    int port = 0;
-    {
-        FakeWebService gone;
-        port = gone.Port();
-    }
     SetAnalyticsEnvironmentForTests(QelServerEnvironment::PRODUCTION);
     const struct {
         const char* label;
         std::string base;
         int status;
     } cases[] = {
-        {"port refused", "http://127.0.0.1:" + std::to_string(port) + "/", 0},
+        {"port refused", RefusedBaseUrl(), 0},
         {"redirect without a body", service_.Url("segment/"), 302},
         {"redirect with a body", service_.Url("segment/"), 301},
     };
@@ -257,12 +253,7 @@ TEST_F(AnalyticsService, IdentifyNotAnsweredIsNotRecorded) {
 }
 
 TEST_F(AnalyticsService, TrackWritesNothingToTheHostOutput) {
-    int port = 0;
-    {
-        FakeWebService gone;
-        port = gone.Port();
-    }
-    SetAnalyticsServiceBaseForTests("http://127.0.0.1:" + std::to_string(port) + "/");
+    SetAnalyticsServiceBaseForTests(RefusedBaseUrl());
     SetAnalyticsEnvironmentForTests(QelServerEnvironment::PRODUCTION);
     const segment::SegmentApiTrack call = LoginTrack();
     ::testing::internal::CaptureStdout();
@@ -270,6 +261,27 @@ TEST_F(AnalyticsService, TrackWritesNothingToTheHostOutput) {
     EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
     // A transfer that got no answer is no refusal of the call.
     EXPECT_EQ(0, tracked.GetCode());
+}
+
+// With nothing answering (the IP echo, the analytics service and the web
+// service all refuse), no analytics call writes to the host's output: not
+// the address lookup, not the property list, not the property made.
+TEST_F(AnalyticsService, NothingReachesTheHostOutputWhenNoServiceAnswers) {
+    SetPublicIpUrlForTests(QelString(RefusedBaseUrl() + "ip"));
+    SetAnalyticsServiceBaseForTests(RefusedBaseUrl() + "segment/");
+    UseRefusedService();
+    for (const int environment : {QelServerEnvironment::PRODUCTION, QelServerEnvironment::LOCAL}) {
+        SCOPED_TRACE(environment);
+        SetAnalyticsEnvironmentForTests(environment);
+        ResetPublicIpForTests();
+        ::testing::internal::CaptureStdout();
+        EXPECT_FALSE(AnalyticsIsIdentified());
+        AnalyticsIdentify();
+        AnalyticsTrack(LoginTrack());
+        std::cout.flush();
+        EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
+    }
+    EXPECT_EQ(0u, service_.RequestCount());
 }
 
 TEST_F(AnalyticsService, IdentifiedWhenAPropertyHasTheExactKey) {

@@ -140,14 +140,7 @@ TEST_F(AccountRequests, SwitchWithoutAnIdSendsNothing) {
 }
 
 TEST_F(AccountRequests, SwitchFailedTransferGivesOneWithoutMessage) {
-    int port = 0;
-    {
-        FakeWebService gone;
-        port = gone.Port();
-    }
-    QelGlobal::Instance().GetServerEnvironment().SetCustom(
-        L"Gone", QelString("http://127.0.0.1:" + std::to_string(port) + "/api/v1/"),
-        QelString("http://127.0.0.1:" + std::to_string(port) + "/"), QelString());
+    UseRefusedService();
     const QelError result = QelOrganization::SwitchCurrent(QelOrganization(Parse(LR"({"id": 9})")));
     EXPECT_EQ(1, result.GetCode());
     EXPECT_FALSE(result.HasMessage());

@@ -2,6 +2,7 @@
 // and then never starts its TLS handshake, or a proxy that never answers
 // CONNECT, does not hold the caller until the data-flow limit would apply.
 
+#include <chrono>
 #include <string>
 
 #include "SilentServer.h"
@@ -13,13 +14,12 @@ namespace {
 
 using testing::FakeWebService;
 using testing::SilentServer;
-using testing::Stopwatch;
 
 class HttpConnectTest : public testing::ServerFixture {
 protected:
     void SetUp() override {
         ServerFixture::SetUp();
-        QelServerHttpMessage::SetConnectTimeoutForTests(1);
+        QelServerTransferPolicy::SetConnectTimeoutForTests(std::chrono::seconds(1));
     }
 
     static QelServerHttpMessage Get(const std::string& url) {
@@ -68,47 +68,6 @@ TEST_F(HttpConnectTest, ASilentPeerEndsTheConnectPhase) {
         EXPECT_EQ(silent_.Accepted(), acceptedBefore + 2);
     }
     EXPECT_EQ(service.RequestCount(), 0u);
-}
-
-// At start-up several requests run in a row: on a network that silently drops
-// packets, once one has waited out its connect limit the next ones give up
-// after the short one, until a request connects again.
-TEST_F(HttpConnectTest, SilentNetworkShortcutShortensTheFollowingConnects) {
-    QelServerHttpMessage::SetSilentConnectTimeoutForTests(150);
-    const std::string silentUrl = "https://127.0.0.1:" + std::to_string(silent_.Port()) + "/me";
-    FakeWebService service;
-    service.Answer("GET", "/me", 200, "{}");
-
-    // Seconds one request to the silent server takes, and its code.
-    const auto timedSend = [this](const std::string& url, int expected) {
-        QelServerHttpMessage message = Get(url);
-        const Stopwatch watch;
-        EXPECT_EQ(message.Send(false, out_).GetCode(), expected);
-        return watch.Seconds();
-    };
-
-    // Off by default: every request waits its whole connect limit.
-    EXPECT_GE(timedSend(silentUrl, QelErrorCode::OPERATION_TIMED_OUT), 0.9);
-    EXPECT_GE(timedSend(silentUrl, QelErrorCode::OPERATION_TIMED_OUT), 0.9);
-
-    QelServerHttpMessage::SetSilentNetworkShortcut(true);
-    EXPECT_GE(timedSend(silentUrl, QelErrorCode::OPERATION_TIMED_OUT), 0.9);
-    EXPECT_LT(timedSend(silentUrl, QelErrorCode::OPERATION_TIMED_OUT), 0.6);
-    {
-        QelServerHttpMessage download = Get(silentUrl);
-        const Stopwatch watch;
-        EXPECT_EQ(download.Download(QelFile(L"C:\\dl\\app.zip"), false, out_).GetCode(), 1);
-        EXPECT_LT(watch.Seconds(), 0.6);
-    }
-
-    // A request that connects clears it.
-    timedSend(service.Url("me"), 0);
-    EXPECT_GE(timedSend(silentUrl, QelErrorCode::OPERATION_TIMED_OUT), 0.9);
-    EXPECT_LT(timedSend(silentUrl, QelErrorCode::OPERATION_TIMED_OUT), 0.6);
-
-    // Switching it off restores the normal limit at once.
-    QelServerHttpMessage::SetSilentNetworkShortcut(false);
-    EXPECT_GE(timedSend(silentUrl, QelErrorCode::OPERATION_TIMED_OUT), 0.9);
 }
 
 }  // namespace

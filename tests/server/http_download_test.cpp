@@ -46,12 +46,8 @@ TEST_F(HttpDownloadTest, FailureLeavesTheFileAsItWas) {
     Route stalled;
     stalled.stall = true;
     service_.SetRoute("GET", "/stalled.zip", stalled);
-    QelServerHttpMessage::SetLowSpeedLimitForTests(1000, 1);
-    std::string closedUrl;
-    {
-        FakeWebService gone;
-        closedUrl = gone.Url("x.zip");
-    }
+    QelServerTransferPolicy::SetLowSpeedLimitForTests(1000, 1);
+    const std::string closedUrl = RefusedBaseUrl() + "x.zip";
 
     const struct {
         const char* label;

@@ -22,6 +22,7 @@
 #include "common/files/QelDebugLog.h"
 #include "common/server/QelGlobal.h"
 #include "common/server/QelServerHttpMessage.h"
+#include "common/server/QelServerTransferPolicy.h"
 #include "platform/windows/WinEnvironment.h"
 #include "platform/windows/WinFileSystem.h"
 
@@ -66,7 +67,7 @@ protected:
 
     static void ResetState() {
         QelGlobal::ResetForTests();
-        QelServerHttpMessage::ResetTransferLimitsForTests();
+        QelServerTransferPolicy::ResetForTests();
         ResetPublicIpForTests();
         SetPublicIpUrlForTests(QelString());
     }
@@ -75,6 +76,20 @@ protected:
     static void UseService(const LoopbackServer& service) {
         QelGlobal::Instance().GetServerEnvironment().SetCustom(
             L"Test", QelString(service.Url("api/v1/")), QelString(service.BaseUrl()), QelString());
+    }
+
+    // "http://127.0.0.1:PORT/" of a port that was just free: nothing listens
+    // there any more.
+    static std::string RefusedBaseUrl() {
+        const FakeWebService gone;
+        return gone.BaseUrl();
+    }
+
+    // A custom environment whose web service refuses every connection.
+    static void UseRefusedService() {
+        const std::string base = RefusedBaseUrl();
+        QelGlobal::Instance().GetServerEnvironment().SetCustom(L"Gone", QelString(base + "api/v1/"), QelString(base),
+                                                               QelString());
     }
 
     // The program-wide proxy settings read from a proxy file with these lines.

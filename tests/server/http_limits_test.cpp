@@ -2,6 +2,7 @@
 // data: a slow link, an endless or oversized answer and a redirect end in a
 // clear failure, without the answer text or the downloaded file.
 
+#include <chrono>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@ namespace quelmarin {
 namespace {
 
 using testing::FakeWebService;
+using testing::Route;
 using testing::Stopwatch;
 using testing::StreamingServer;
 
@@ -43,7 +45,7 @@ protected:
 };
 
 TEST_F(HttpLimitsTest, SendWithoutItsOwnTimeOutEndsAtTheOverallLimit) {
-    QelServerHttpMessage::SetTransferLimitsForTests(1, kMiB, 60, kMiB);
+    QelServerTransferPolicy::SetTransferLimitsForTests(1, kMiB, 60, kMiB);
 
     QelServerHttpMessage message = Get(streaming_.Url("paced"));
     const Stopwatch watch;
@@ -61,7 +63,7 @@ TEST_F(HttpLimitsTest, SendWithoutItsOwnTimeOutEndsAtTheOverallLimit) {
 
 TEST_F(HttpLimitsTest, SendRefusesAnAnswerLargerThanTheLimit) {
     const std::int64_t limit = kMiB;
-    QelServerHttpMessage::SetTransferLimitsForTests(60, limit, 60, kMiB);
+    QelServerTransferPolicy::SetTransferLimitsForTests(60, limit, 60, kMiB);
     const std::string exact = "{\"a\":\"" + std::string(limit - 8, 'e') + "\"}";
     service_.Answer("GET", "/exact", 200, exact);
 
@@ -94,7 +96,7 @@ TEST_F(HttpLimitsTest, SendRefusesAnAnswerLargerThanTheLimit) {
 
 TEST_F(HttpLimitsTest, DownloadEndsAtItsTimeAndSizeLimits) {
     const std::int64_t limit = kMiB;
-    QelServerHttpMessage::SetTransferLimitsForTests(60, kMiB, 1, limit);
+    QelServerTransferPolicy::SetTransferLimitsForTests(60, kMiB, 1, limit);
 
     const struct {
         const char* label;
@@ -121,6 +123,38 @@ TEST_F(HttpLimitsTest, DownloadEndsAtItsTimeAndSizeLimits) {
     service_.Answer("GET", "/exact.zip", 200, exact, "application/zip");
     EXPECT_EQ(Download(service_.Url("exact.zip")).GetCode(), 0);
     EXPECT_EQ(ReadBytes("data/update.zip"), exact);
+}
+
+// A link below the speed floor ends the transfer as too slow, long before
+// its overall bound: the paced answer (50 bytes a second) would otherwise
+// arrive whole. A fast transfer, and one that ends within the window, are
+// not stopped.
+TEST_F(HttpLimitsTest, ATransferBelowTheSpeedFloorEndsAsTooSlow) {
+    QelServerTransferPolicy::SetTransferLimitsForTests(60, 16 * kMiB, 60, 16 * kMiB);
+    QelServerTransferPolicy::SetSpeedFloorForTests(1000, std::chrono::seconds(1), std::chrono::seconds(1));
+    const char* const tooSlow = "The connection is too slow: less than 1000 bytes a second over 1 seconds";
+
+    QelServerHttpMessage message = Get(streaming_.Url("paced"));
+    const QelError sent = message.Send(false, out_);
+    EXPECT_EQ(sent.GetCode(), QelErrorCode::OPERATION_TIMED_OUT);
+    EXPECT_NE(sent.GetMessage().GetUtf8().find(tooSlow), std::string::npos) << sent.GetMessage().GetUtf8();
+    EXPECT_NE(out_.str().find(tooSlow), std::string::npos) << out_.str();
+    EXPECT_TRUE(message.GetResponse().empty());
+
+    MakeFile("data/update.zip", "previous build");
+    const QelError downloaded = Download(streaming_.Url("paced"));
+    EXPECT_EQ(downloaded.GetCode(), QelErrorCode::GENERAL_ERROR);
+    EXPECT_EQ(downloaded.GetMessage().find(QelString(tooSlow)), 0u) << downloaded.GetMessage().GetUtf8();
+    ExpectPreviousBuildAlone();
+
+    EXPECT_EQ(Download(streaming_.Url("endless")).GetCode(), 0);
+    EXPECT_EQ(ReadBytes("data/update.zip").size(), StreamingServer::kEndlessBytes);
+    Route late;
+    late.body = "{}";
+    late.delay = std::chrono::milliseconds(300);
+    service_.SetRoute("GET", "/late", late);
+    QelServerHttpMessage small = Get(service_.Url("late"));
+    EXPECT_EQ(small.Send(false, out_).GetCode(), 0);
 }
 
 TEST_F(HttpLimitsTest, OnlyA2xxAnswerIsData) {

@@ -215,11 +215,7 @@ TEST_F(HttpMessageTest, ReusedMessageKeepsItsAnswerUntilANewOneArrives) {
 
 TEST_F(HttpMessageTest, TransferFailuresMapToFixedCodes) {
     // A port that was just free: nothing listens there any more.
-    std::string closedUrl;
-    {
-        FakeWebService gone;
-        closedUrl = gone.Url("x");
-    }
+    const std::string closedUrl = RefusedBaseUrl() + "x";
     const struct {
         const char* label;
         std::string url;
@@ -266,7 +262,7 @@ TEST_F(HttpMessageTest, StalledAnswerIsAbandoned) {
     Route stalled;
     stalled.stall = true;
     service_.SetRoute("GET", "/stall", stalled);
-    QelServerHttpMessage::SetLowSpeedLimitForTests(1000, 1);
+    QelServerTransferPolicy::SetLowSpeedLimitForTests(1000, 1);
 
     QelServerHttpMessage message(QelServerHttpMethod::GET, QelString(service_.Url("stall")), L"",
                                  QelServerHttpContentType::JSON);

@@ -1,6 +1,7 @@
 // The public address: asked of the echo service at most twice per process,
 // and never again once an answer is stored.
 
+#include <iostream>
 #include <string>
 
 #include "common/server/QelServerHttpMessage.h"
@@ -19,6 +20,16 @@ TEST_F(PublicIpTest, GivesUpAfterTwoFailedLookups) {
     SetPublicIpUrlForTests(QelString(service.BaseUrl()));
     for (int call = 0; call < 3; ++call) EXPECT_TRUE(GetPublicIp().empty());
     EXPECT_EQ(service.RequestCount(), 2u);
+}
+
+// The address serves the analytics, which write nothing to the host's
+// output: a lookup that cannot connect writes no error line either.
+TEST_F(PublicIpTest, AFailedLookupWritesNothingToStandardOutput) {
+    SetPublicIpUrlForTests(QelString(RefusedBaseUrl()));
+    ::testing::internal::CaptureStdout();
+    for (int call = 0; call < 3; ++call) EXPECT_TRUE(GetPublicIp().empty());
+    std::cout.flush();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 TEST_F(PublicIpTest, KeepsTheFirstAnswer) {

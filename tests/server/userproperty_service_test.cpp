@@ -41,18 +41,6 @@ protected:
         EXPECT_EQ("application/json", request.Header("Content-Type"));
     }
 
-    // A custom environment on a loopback port where nothing listens.
-    static void UseUnreachableService() {
-        int port = 0;
-        {
-            FakeWebService gone;
-            port = gone.Port();
-        }
-        QelGlobal::Instance().GetServerEnvironment().SetCustom(
-            L"Gone", QelString("http://127.0.0.1:" + std::to_string(port) + "/api/v1/"),
-            QelString("http://127.0.0.1:" + std::to_string(port) + "/"), QelString());
-    }
-
     FakeWebService service_;
 };
 
@@ -93,7 +81,7 @@ TEST_F(UserPropertyService, FetchGivesAnEmptyPropertyOnAnyFailure) {
     EXPECT_TRUE(QelUserProperty::Fetch(L"missing").GetKey().empty());
     EXPECT_TRUE(QelUserProperty::FetchList().size() == 1u);
 
-    UseUnreachableService();
+    UseRefusedService();
     EXPECT_TRUE(QelUserProperty::Fetch(L"a").GetKey().empty());
     EXPECT_TRUE(QelUserProperty::FetchList().empty());
 }
@@ -188,7 +176,7 @@ TEST_F(UserPropertyService, UpdateAndDeleteReportErrorAnswers) {
 }
 
 TEST_F(UserPropertyService, FailedTransfersAreFailures) {
-    UseUnreachableService();
+    UseRefusedService();
     const QelError update = QelUserProperty::Update(QelUserProperty(L"a", L"x"));
     const QelError remove = QelUserProperty::Delete(L"a");
     for (const QelError& result : {update, remove}) {

@@ -73,7 +73,8 @@ QelAnalyticsContext::QelAnalyticsContext() {
 
 bool AnalyticsIsIdentified() {
     const QelString key(AnalyticsNamespace);
-    for (const QelUserProperty& property : QelUserProperty::FetchList()) {
+    std::ostream quiet(nullptr);
+    for (const QelUserProperty& property : QelUserProperty::FetchList(quiet)) {
         if (property.GetKey() == key) return true;
     }
     return false;
@@ -100,7 +101,8 @@ QelError AnalyticsIdentify() {
         if (!CallAccepted(message)) return QelError(QelErrorCode::GENERAL_ERROR);
     }
     // Recorded also where nothing is sent, so those users count as identified.
-    QelUserProperty::Create(QelUserProperty(QelString(AnalyticsNamespace), analytics.GetUserId()));
+    std::ostream quiet(nullptr);
+    QelUserProperty::Create(QelUserProperty(QelString(AnalyticsNamespace), analytics.GetUserId()), quiet);
     return QelError();
 }
 
@@ -124,8 +126,8 @@ QelServerHttpMessage AnalyticsSend(const QelString& url, const QelString& body) 
     message.SetAuthorization(QelString(AnalyticsBasicAuthorization(WriteKey(), true)));
     // Judged by its status and answer only. The client writes no log: the
     // transfer's error line goes nowhere (the host's output is not ours).
-    std::ostream discard(nullptr);
-    (void)message.Send(false, discard);
+    std::ostream quiet(nullptr);
+    (void)message.Send(false, quiet);
     return message;
 }
 

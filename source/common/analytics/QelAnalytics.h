@@ -3,6 +3,7 @@
 // from the program-wide state, the one-time identification of a user (kept
 // on the web service as a user property), track calls, and the sender that
 // posts every call to the analytics service with HTTP Basic authorization.
+// None of its requests writes to the host's standard output.
 
 #include <cstddef>
 #include <string>

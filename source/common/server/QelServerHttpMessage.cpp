@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cwchar>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -20,7 +19,7 @@
 #include "common/server/QelAnswerRedaction.h"
 #include "common/server/QelGlobal.h"
 #include "common/server/QelProxySettings.h"
-#include "platform/windows/WinEnvironment.h"
+#include "common/server/QelServerTransferPolicy.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinProcessId.h"
 #include "platform/windows/WinShell.h"
@@ -45,36 +44,8 @@ const wchar_t* const kPartialSuffix = L".part";
 constexpr size_t kDownloadFileBuffer = 1024 * 1024;
 constexpr long kDownloadReceiveBuffer = 512 * 1024;
 
-// The transfer is given up when it stays below this many bytes per second
-// for this many seconds.
-constexpr long kLowSpeedLimit = 30;
-constexpr long kLowSpeedTime = 30;
-long g_lowSpeedLimit = kLowSpeedLimit;
-long g_lowSpeedTime = kLowSpeedTime;
-// The low-speed abort starts only once data flow: connecting (TCP, a proxy's
-// CONNECT, the TLS handshake) has a limit of its own.
-constexpr long kConnectTimeoutMs = 30 * 1000;
-long g_connectTimeoutMs = kConnectTimeoutMs;
 const char* const kUnsafeHeader = "A header line holds a line break; the request was not sent.";
 
-// The overall bounds of a transfer.
-long g_sendTimeLimit = QelServerHttpMessage::kSendTimeLimitSeconds;
-std::int64_t g_sendSizeLimit = QelServerHttpMessage::kSendSizeLimitBytes;
-long g_downloadTimeLimit = QelServerHttpMessage::kDownloadTimeLimitSeconds;
-std::int64_t g_downloadSizeLimit = QelServerHttpMessage::kDownloadSizeLimitBytes;
-
-// What a request's own time-out may not exceed either (tightened through
-// the environment only).
-long g_sendTimeCap = 0;
-
-// The silent-network shortcut: whether it is enabled, and whether a connect
-// phase timed out since a transfer last connected.
-constexpr long kSilentConnectTimeoutMs = QelServerHttpMessage::kSilentConnectTimeoutSeconds * 1000;
-long g_silentConnectTimeoutMs = kSilentConnectTimeoutMs;
-bool g_silentShortcut = false;
-bool g_silentNetworkSeen = false;
-
-const wchar_t* const kLimitsVariable = L"QEL_TRANSFER_LIMITS";
 const char* const kAnswerTooLarge = "The answer is larger than the limit of ";
 const char* const kDownloadTooLarge = "The download is larger than the limit of ";
 const char* const kLimitBytes = " bytes; the transfer was stopped.";
@@ -313,27 +284,40 @@ size_t WriteBoundedFile(char* data, size_t size, size_t count, void* sink) {
     return done;
 }
 
-// The connect limit in force: the short one while the silent-network
-// shortcut has seen a connect phase time out.
-long ConnectTimeoutMs() {
-    return g_silentShortcut && g_silentNetworkSeen ? std::min(g_silentConnectTimeoutMs, g_connectTimeoutMs)
-                                                   : g_connectTimeoutMs;
-}
+// What the progress callback of a transfer looks after: the speed floor,
+// from the moment the transfer connected, and the caller's observer.
+struct TransferWatch {
+    CURL* handle = nullptr;
+    QelTransferSpeedFloor floor;
+    QelServerHttpMessageProgress* observer = nullptr;
+    bool tooSlow = false;
 
-// Notes how the connect phase of a finished transfer went, for the
-// silent-network shortcut: a time-out before the transfer could start (no
-// connection, tunnel or handshake made) sets the state, a transfer that got
-// that far clears it. Other failures (a refused port, an unknown host) leave
-// it as it is.
-void NoteConnectOutcome(CURL* handle, CURLcode result) {
-    if (!g_silentShortcut) return;
-    curl_off_t pretransfer = 0;
-    if (curl_easy_getinfo(handle, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) != CURLE_OK) return;
-    if (pretransfer > 0) {
-        g_silentNetworkSeen = false;
-    } else if (result == CURLE_OPERATION_TIMEDOUT) {
-        g_silentNetworkSeen = true;
+    TransferWatch(CURL* curl, const QelTransferSpeedFloor& speedFloor) : handle(curl), floor(speedFloor) {}
+};
+
+int WatchTransfer(void* data, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal,
+                  curl_off_t uploaded) {
+    TransferWatch& watch = *static_cast<TransferWatch*>(data);
+    // The observer is told and cannot stop the transfer.
+    if (watch.observer != nullptr) {
+        watch.observer->GetCallback()(watch.observer, downloadTotal, downloaded, uploadTotal, uploaded);
     }
+    // Connecting has a limit of its own; the floor counts from the moment
+    // the transfer could move data.
+    curl_off_t connected = 0;
+    if (curl_easy_getinfo(watch.handle, CURLINFO_PRETRANSFER_TIME_T, &connected) != CURLE_OK || connected <= 0) {
+        return 0;
+    }
+    // No exception may cross libcurl: a floor that cannot keep its samples
+    // lets the transfer go on under its other bounds.
+    try {
+        if (watch.floor.IsTooSlow(QelTransferSpeedFloor::Clock::now(), downloaded + uploaded)) {
+            watch.tooSlow = true;
+            return 1;  // ends the transfer
+        }
+    } catch (...) {
+    }
+    return 0;
 }
 
 // The result of a request that threw: 1 with the reason (none for lack of
@@ -471,7 +455,7 @@ QelString QelServerHttpMessage::DescriptionLine() const {
 }
 
 void QelServerHttpMessage::SetCommonOptions(void* handle, const bool& verbose, char* errorBuffer,
-                                            const std::vector<QelString>* secrets) const {
+                                            const std::vector<QelString>* secrets, void* watch) const {
     CURL* curl = static_cast<CURL*>(handle);
     curl_easy_setopt(curl, CURLOPT_VERBOSE, verbose ? 1L : 0L);
     if (verbose) {
@@ -487,16 +471,16 @@ void QelServerHttpMessage::SetCommonOptions(void* handle, const bool& verbose, c
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     // A stalled transfer is given up, and so is a connection that is never
     // made (a server or proxy that accepts and then says nothing).
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs());
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, g_lowSpeedLimit);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, g_lowSpeedTime);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, QelServerTransferPolicy::ConnectTimeoutMs());
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, QelServerTransferPolicy::StallBytesPerSecond());
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, QelServerTransferPolicy::StallSeconds());
     ApplyProxy(curl);
-    if (m_progress != nullptr) {
-        m_progress->SetTransfer(curl);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, m_progress->GetCallback());
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, m_progress);
-    }
+    // The progress callback keeps the speed floor, and tells the observer.
+    if (m_progress != nullptr) m_progress->SetTransfer(curl);
+    static_cast<TransferWatch*>(watch)->observer = m_progress;
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &WatchTransfer);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, watch);
 }
 
 QelError QelServerHttpMessage::Send(const bool& verbose, std::ostream& out) {
@@ -541,15 +525,15 @@ QelError QelServerHttpMessage::PerformSend(const bool& verbose, std::ostream& ou
     CURL* curl = handle.Get();
     if (curl == nullptr) return QelError(QelErrorCode::APPLICATION_DOES_NOT_EXIST);
 
-    SetCommonOptions(curl, verbose, errorBuffer, &secrets);
+    TransferWatch watch(curl, QelServerTransferPolicy::AnswerFloor());
+    SetCommonOptions(curl, verbose, errorBuffer, &secrets, &watch);
     // The request's own time-out, else the overall limit: no answer holds
-    // the host for longer. libcurl counts whole seconds and takes 0 as none.
-    long seconds = m_timeout > 0 ? (m_timeout < 1.0 ? 1L : static_cast<long>(m_timeout)) : g_sendTimeLimit;
-    if (g_sendTimeCap > 0) seconds = std::min(seconds, g_sendTimeCap);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, seconds);
+    // the host for longer.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, QelServerTransferPolicy::SendSeconds(m_timeout));
     // An answer that announces more than the limit is refused before its
     // body; one that does not is stopped when it gets there.
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(g_sendSizeLimit));
+    const std::int64_t sizeLimit = QelServerTransferPolicy::SendSizeLimit();
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sizeLimit));
 
     const std::string body = BodyBytes(m_body, m_contentType);
 
@@ -559,7 +543,7 @@ QelError QelServerHttpMessage::PerformSend(const bool& verbose, std::ostream& ou
     for (const QelString& line : m_headers) headers.Append(line.GetUtf8());
 
     AnswerSink answer;
-    answer.limit = g_sendSizeLimit;
+    answer.limit = sizeLimit;
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.Get());
     curl_easy_setopt(curl, CURLOPT_USERAGENT, QelSharedConstants::USER_AGENT);
     // Without a method libcurl's own choice (GET) stands: an empty method
@@ -575,7 +559,7 @@ QelError QelServerHttpMessage::PerformSend(const bool& verbose, std::ostream& ou
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
 
     const CURLcode result = curl_easy_perform(curl);
-    NoteConnectOutcome(curl, result);
+    QelServerTransferPolicy::NoteTransferEnd(result == CURLE_OPERATION_TIMEDOUT || watch.tooSlow);
     bool judgedByStatus = false;
     if (result == CURLE_OK) {
         char* contentType = nullptr;
@@ -597,9 +581,16 @@ QelError QelServerHttpMessage::PerformSend(const bool& verbose, std::ostream& ou
     // Too large: stopped, and nothing of it is kept.
     if (answer.tooLarge || result == CURLE_FILESIZE_EXCEEDED || answer.noMemory) {
         m_endTime = QelDateTime::Now();
-        const QelString reason = answer.noMemory ? QelString(kNoMemory) : LimitText(kAnswerTooLarge, g_sendSizeLimit);
+        const QelString reason = answer.noMemory ? QelString(kNoMemory) : LimitText(kAnswerTooLarge, sizeLimit);
         out << reason.GetUtf8() << std::endl;
         return QelError(QelErrorCode::GENERAL_ERROR, reason);
+    }
+    // Too slow: stopped as a time-out is, with the reason.
+    if (watch.tooSlow) {
+        m_endTime = QelDateTime::Now();
+        const QelString reason = watch.floor.Reason();
+        out << reason.GetUtf8() << std::endl;
+        return QelError(QelErrorCode::OPERATION_TIMED_OUT, reason);
     }
     if (result != CURLE_OK) {
         m_endTime = QelDateTime::Now();
@@ -689,10 +680,12 @@ QelError QelServerHttpMessage::PerformDownload(const QelFile& target, const bool
     if (curl == nullptr) return QelError(QelErrorCode::APPLICATION_DOES_NOT_EXIST);
 
     // Builds are large: a generous overall limit in time and size, besides
-    // the stall rule of every request.
-    SetCommonOptions(curl, verbose, errorBuffer, &secrets);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, g_downloadTimeLimit);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(g_downloadSizeLimit));
+    // the stall rule and the speed floor of every request.
+    TransferWatch watch(curl, QelServerTransferPolicy::DownloadFloor());
+    SetCommonOptions(curl, verbose, errorBuffer, &secrets, &watch);
+    const std::int64_t sizeLimit = QelServerTransferPolicy::DownloadSizeLimit();
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, QelServerTransferPolicy::DownloadSeconds());
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sizeLimit));
     // An error page of the server is a failure, not the file.
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -717,10 +710,10 @@ QelError QelServerHttpMessage::PerformDownload(const QelFile& target, const bool
     FileSink sink;
     sink.handle = curl;
     sink.file = file.Get();
-    sink.limit = g_downloadSizeLimit;
+    sink.limit = sizeLimit;
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     const CURLcode result = curl_easy_perform(curl);
-    NoteConnectOutcome(curl, result);
+    QelServerTransferPolicy::NoteTransferEnd(result == CURLE_OPERATION_TIMEDOUT || watch.tooSlow);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     const bool closed = file.Close();
@@ -728,8 +721,9 @@ QelError QelServerHttpMessage::PerformDownload(const QelFile& target, const bool
     // Only the whole body of a 2xx answer within the limits replaces the
     // target; anything else leaves it as it was.
     if (sink.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
-        return QelError(QelErrorCode::GENERAL_ERROR, LimitText(kDownloadTooLarge, g_downloadSizeLimit) + L"\n");
+        return QelError(QelErrorCode::GENERAL_ERROR, LimitText(kDownloadTooLarge, sizeLimit) + L"\n");
     }
+    if (watch.tooSlow) return QelError(QelErrorCode::GENERAL_ERROR, watch.floor.Reason() + L"\n");
     if (sink.notData || (result == CURLE_OK && IsHttpTransfer(curl) && !QelServerHttpMessage::IsSuccessStatus(status))) {
         return QelError(QelErrorCode::GENERAL_ERROR,
                         QelString(kNotData) + QelString(std::to_string(status)) + kNotDataDownload);
@@ -801,74 +795,11 @@ size_t QelServerHttpMessage::WriteFile(char* data, size_t size, size_t count, vo
     return std::fwrite(data, size, count, static_cast<std::FILE*>(file));
 }
 
-void QelServerHttpMessage::SetLowSpeedLimitForTests(long bytesPerSecond, long seconds) {
-    g_lowSpeedLimit = bytesPerSecond;
-    g_lowSpeedTime = seconds;
-}
-
-void QelServerHttpMessage::ResetLowSpeedLimitForTests() {
-    g_lowSpeedLimit = kLowSpeedLimit;
-    g_lowSpeedTime = kLowSpeedTime;
-    g_connectTimeoutMs = kConnectTimeoutMs;
-}
-
-void QelServerHttpMessage::SetConnectTimeoutForTests(long seconds) { g_connectTimeoutMs = seconds * 1000; }
-
-void QelServerHttpMessage::SetTransferLimitsForTests(long sendSeconds, std::int64_t sendBytes, long downloadSeconds,
-                                                     std::int64_t downloadBytes) {
-    g_sendTimeLimit = sendSeconds;
-    g_sendSizeLimit = sendBytes;
-    g_downloadTimeLimit = downloadSeconds;
-    g_downloadSizeLimit = downloadBytes;
-}
-
-void QelServerHttpMessage::SetSilentConnectTimeoutForTests(long milliseconds) {
-    g_silentConnectTimeoutMs = milliseconds;
-}
-
-void QelServerHttpMessage::ResetTransferLimitsForTests() {
-    ResetLowSpeedLimitForTests();
-    g_sendTimeLimit = kSendTimeLimitSeconds;
-    g_sendSizeLimit = kSendSizeLimitBytes;
-    g_downloadTimeLimit = kDownloadTimeLimitSeconds;
-    g_downloadSizeLimit = kDownloadSizeLimitBytes;
-    g_silentConnectTimeoutMs = kSilentConnectTimeoutMs;
-    g_sendTimeCap = 0;
-    SetSilentNetworkShortcut(false);
-}
-
-void QelServerHttpMessage::TightenLimitsFromEnvironment() {
-    std::wstring text;
-    if (!platform::GetEnv(kLimitsVariable, text)) return;
-    for (const QelString& item : QelString(text).Split(',', true)) {
-        const size_t equals = item.find(L'=');
-        if (equals == QelString::npos) continue;
-        const std::wstring name = item.Substr(0, equals).Trim();
-        const std::wstring number = item.Substr(equals + 1).Trim();
-        wchar_t* end = nullptr;
-        const long long value = number.empty() ? 0 : std::wcstoll(number.c_str(), &end, 10);
-        if (value <= 0 || end == nullptr || *end != L'\0') continue;
-        // Only ever tighter: a value above the bound in force is ignored.
-        const auto tighten = [value](auto& bound) {
-            using Bound = std::remove_reference_t<decltype(bound)>;
-            if (value < static_cast<long long>(bound)) bound = static_cast<Bound>(value);
-        };
-        if (name == L"connect-ms") tighten(g_connectTimeoutMs);
-        if (name == L"silent-connect-ms") tighten(g_silentConnectTimeoutMs);
-        if (name == L"send-bytes") tighten(g_sendSizeLimit);
-        if (name == L"download") tighten(g_downloadTimeLimit);
-        if (name == L"download-bytes") tighten(g_downloadSizeLimit);
-        if (name == L"send") {
-            tighten(g_sendTimeLimit);
-            g_sendTimeCap = g_sendTimeLimit;
-        }
-    }
-}
-
 void QelServerHttpMessage::SetSilentNetworkShortcut(bool enabled) {
-    g_silentShortcut = enabled;
-    g_silentNetworkSeen = false;
+    QelServerTransferPolicy::SetSilentNetworkShortcut(enabled);
 }
+
+void QelServerHttpMessage::TightenLimitsFromEnvironment() { QelServerTransferPolicy::TightenFromEnvironment(); }
 
 // ----- Process-wide functions -----
 
@@ -876,7 +807,11 @@ QelString GetPublicIp() {
     if (g_publicIp.empty() && g_publicIpLookups < kPublicIpMaxLookups) {
         ++g_publicIpLookups;
         const QelString url = g_publicIpUrl.empty() ? QelString(kBuiltInPublicIpUrl) : g_publicIpUrl;
-        const QelServerHttpMessage message = QelServerHttpMessage::Get(url);
+        // The request of Get, without its error line: the address serves the
+        // analytics, which write nothing to the host's output.
+        QelServerHttpMessage message(QelServerHttpMethod::GET, url, QelString(), QelServerHttpContentType::JSON);
+        std::ostream quiet(nullptr);
+        (void)message.Send(false, quiet);
         if (!message.GetResponse().empty()) g_publicIp = message.GetResponse();
     }
     return g_publicIp;

@@ -97,24 +97,15 @@ private:
 
 // One HTTP request and its answer, performed synchronously with libcurl:
 // Send keeps the answer text, Download writes the answer into a file.
-// Every transfer verifies the server's certificate and host name, is
-// abandoned when connecting (TCP, a proxy's tunnel, the TLS handshake) takes
-// more than 30 seconds, and when it stays below 30 bytes per second for 30
-// seconds. Besides, every transfer is bounded as a whole:
-// - Send: 120 seconds in all unless the request sets a time-out of its own
-//   (then that one), and at most 64 MiB (67,108,864 bytes) of answer;
-// - Download: 30 minutes in all, and at most 2 GiB (2,147,483,648 bytes).
-// A transfer beyond a bound is stopped at once and fails; nothing of it is
-// kept. Redirects are not followed, and only a 2xx answer is data.
+// Every transfer verifies the server's certificate and host name and keeps
+// the bounds of QelServerTransferPolicy: a connect limit, the stall rule, the
+// speed floor, and an overall limit in time and size (Send: 120 seconds
+// unless the request sets a time-out of its own, and 64 MiB of answer;
+// Download: 30 minutes and 2 GiB). A transfer beyond a bound is stopped at
+// once and fails; nothing of it is kept. Redirects are not followed, and
+// only a 2xx answer is data.
 class QelServerHttpMessage {
 public:
-    static constexpr long kSendTimeLimitSeconds = 120;
-    static constexpr std::int64_t kSendSizeLimitBytes = 64LL * 1024 * 1024;
-    static constexpr long kDownloadTimeLimitSeconds = 30 * 60;
-    static constexpr std::int64_t kDownloadSizeLimitBytes = 2LL * 1024 * 1024 * 1024;
-    // The connect limit while the silent-network shortcut is in force.
-    static constexpr long kSilentConnectTimeoutSeconds = 3;
-
     QelServerHttpMessage();
     QelServerHttpMessage(const QelServerHttpMethod& method, const QelString& url, const QelString& body,
                          const QelServerHttpContentType& contentType);
@@ -163,10 +154,11 @@ public:
 
     // Performs the request. 5 without a URL, 26 without a libcurl handle, 15
     // when the server cannot be reached, 11 for an unsupported protocol, 25
-    // on a time-out (the request's own, else the overall limit) or a stalled
-    // transfer, 1 for any other transfer failure, an answer above the size
-    // limit (with a message), an HTTP status outside 2xx (with a message), an
-    // empty answer or an error answer, else 0. 3, and nothing sent, when the
+    // on a time-out (the request's own, else the overall limit), a stalled
+    // transfer, or one below the speed floor (with a message that says the
+    // connection is too slow), 1 for any other transfer failure, an answer
+    // above the size limit (with a message), an HTTP status outside 2xx (with
+    // a message), an empty answer or an error answer, else 0. 3, and nothing sent, when the
     // authorization line or a header line holds a line break. A failure's
     // text goes to out as one line.
     // The answer text is replaced by a non-empty answer with a 2xx status, or
@@ -176,9 +168,10 @@ public:
     QelError Send(const bool& verbose, std::ostream& out);
     // Writes the answer into the file (its folder is made when missing). The
     // file is replaced only when the whole answer arrived with a 2xx status
-    // within the time and size limits; otherwise it is left as it was and the
-    // result is 1 with the reason (also without a URL, when no file is
-    // touched). 26 without a libcurl handle. No exception leaves it.
+    // within the bounds; otherwise it is left as it was and the result is 1
+    // with the reason (also without a URL, when no file is touched; below
+    // the speed floor the reason says the connection is too slow). 26
+    // without a libcurl handle. No exception leaves it.
     QelError Download(const QelFile& target, const bool& verbose, std::ostream& out);
 
     // The secrets this request carries: the credential of its authorization
@@ -213,40 +206,10 @@ public:
     static size_t WriteResponse(char* data, size_t size, size_t count, void* buffer);
     static size_t WriteFile(char* data, size_t size, size_t count, void* file);
 
-    // For tests only: the low-speed abort (bytes per second, seconds), so a
-    // stalled transfer can be shown to end quickly; ResetLowSpeedLimit
-    // restores 30 and 30, and the connect limit of 30 seconds.
-    static void SetLowSpeedLimitForTests(long bytesPerSecond, long seconds);
-    static void ResetLowSpeedLimitForTests();
-    // For tests only: the limit of the connect phase in seconds.
-    static void SetConnectTimeoutForTests(long seconds);
-    // For tests only: the overall bounds of Send (seconds when the request
-    // sets no time-out of its own, answer bytes) and of Download (seconds,
-    // file bytes).
-    static void SetTransferLimitsForTests(long sendSeconds, std::int64_t sendBytes, long downloadSeconds,
-                                          std::int64_t downloadBytes);
-    // For tests only: the short connect limit of the silent-network shortcut,
-    // in milliseconds.
-    static void SetSilentConnectTimeoutForTests(long milliseconds);
-    // For tests only: every limit back to its built-in value (the low-speed
-    // abort and the connect limit too), the silent-network shortcut off.
-    static void ResetTransferLimitsForTests();
-
-    // The start-up runs several requests in a row. While this is enabled,
-    // once a transfer fails because its connect phase timed out (no
-    // connection made: TCP, a proxy's tunnel or the TLS handshake), every
-    // following transfer gets the short connect limit of 3 seconds, until one
-    // connects again. Disabling it forgets that and restores the normal
-    // limit. Off by default. Process-wide, on the host's thread.
+    // The start-up's use of the transfer policy (QelServerTransferPolicy):
+    // the start-up shortcut on or off, and the bounds tightened from the
+    // environment.
     static void SetSilentNetworkShortcut(bool enabled);
-
-    // Trials of the whole program (the host with the launcher, as the tests
-    // run it) shorten the bounds through the environment variable
-    // QEL_TRANSFER_LIMITS, a comma-separated list of name=number with the
-    // names connect-ms, silent-connect-ms, send (seconds; it also caps a
-    // request's own time-out), send-bytes, download (seconds) and
-    // download-bytes. A value only ever tightens its bound; anything else is
-    // ignored. The launcher reads it once at start-up.
     static void TightenLimitsFromEnvironment();
 
 protected:
@@ -259,10 +222,12 @@ private:
     QelError PerformDownload(const QelFile& target, const bool& verbose, std::ostream& out);
     QelString DescriptionLine() const;
     // The options of every transfer: tracing, peer checks, the error buffer,
-    // the stall limit, the proxy and the progress callback.
-    // secrets: what the verbose trace leaves out; it outlives the transfer.
+    // the connect limit and the stall rule, the proxy, and the progress
+    // callback that keeps the speed floor and tells the observer.
+    // secrets: what the verbose trace leaves out; watch: the transfer's
+    // floor and observer; both outlive the transfer.
     void SetCommonOptions(void* handle, const bool& verbose, char* errorBuffer,
-                          const std::vector<QelString>* secrets) const;
+                          const std::vector<QelString>* secrets, void* watch) const;
 
     QelString m_url;
     std::vector<QelString> m_headers;
@@ -285,7 +250,7 @@ private:
 
 // The machine's public address from the public IP echo service: at most two
 // requests per process, none once an answer is stored; empty while none has
-// succeeded.
+// succeeded. A failed lookup writes nothing to standard output.
 QelString GetPublicIp();
 // For tests only: the echo service's address (empty restores the built-in
 // one), and a fresh store with no lookup made.

@@ -14,11 +14,12 @@ namespace {
 
 const wchar_t* const RESOURCE = L"user_properties";
 
-// Builds and performs one request; sent receives the transfer's result.
+// Builds and performs one request; sent receives the transfer's result, out
+// its error line (standard output unless the caller gives another).
 QelAppServerHttpMessage Perform(const QelServerHttpMethod& method, const QelString& path,
-                                const QelString& body, QelError& sent) {
+                                const QelString& body, QelError& sent, std::ostream& out = std::cout) {
     QelAppServerHttpMessage message(method, path, body, QelServerHttpContentType::JSON);
-    sent = message.Send(false, std::cout);
+    sent = message.Send(false, out);
     return message;
 }
 
@@ -130,10 +131,12 @@ QelString QelUserProperty::PathOf(const QelString& key) {
 
 // ----- Web service -----------------------------------------------------------
 
-QelAppServerHttpMessage QelUserProperty::RequestList(const QelString& key) {
+QelAppServerHttpMessage QelUserProperty::RequestList(const QelString& key) { return RequestList(key, std::cout); }
+
+QelAppServerHttpMessage QelUserProperty::RequestList(const QelString& key, std::ostream& out) {
     if (!IsReadableKey(key)) return QelAppServerHttpMessage();
     QelError sent;
-    return Perform(QelServerHttpMethod::GET, PathOf(key), QelString(), sent);
+    return Perform(QelServerHttpMethod::GET, PathOf(key), QelString(), sent, out);
 }
 
 QelAppServerHttpMessage QelUserProperty::RequestDelete(const QelString& key) {
@@ -143,8 +146,13 @@ QelAppServerHttpMessage QelUserProperty::RequestDelete(const QelString& key) {
 }
 
 QelAppServerHttpMessage QelUserProperty::RequestCreate(const std::vector<QelUserProperty>& properties) {
+    return RequestCreate(properties, std::cout);
+}
+
+QelAppServerHttpMessage QelUserProperty::RequestCreate(const std::vector<QelUserProperty>& properties,
+                                                       std::ostream& out) {
     QelError sent;
-    return Perform(QelServerHttpMethod::POST, PathOf(QelString()), CreateBody(properties), sent);
+    return Perform(QelServerHttpMethod::POST, PathOf(QelString()), CreateBody(properties), sent, out);
 }
 
 QelAppServerHttpMessage QelUserProperty::RequestUpdate(const QelUserProperty& property) {
@@ -157,17 +165,25 @@ QelUserProperty QelUserProperty::Fetch(const QelString& key) {
     return FromAnswerMember(RequestList(key).GetResponse(), L"user_property");
 }
 
-std::vector<QelUserProperty> QelUserProperty::FetchList() {
-    return FromAnswerList(RequestList(QelString()).GetResponse(), RESOURCE);
+std::vector<QelUserProperty> QelUserProperty::FetchList() { return FetchList(std::cout); }
+
+std::vector<QelUserProperty> QelUserProperty::FetchList(std::ostream& out) {
+    return FromAnswerList(RequestList(QelString(), out).GetResponse(), RESOURCE);
 }
 
-QelError QelUserProperty::Create(const QelUserProperty& property) {
+QelError QelUserProperty::Create(const QelUserProperty& property) { return Create(property, std::cout); }
+
+QelError QelUserProperty::Create(const QelUserProperty& property, std::ostream& out) {
     std::vector<QelUserProperty> properties{property};
-    return CreateList(properties);
+    return CreateList(properties, out);
 }
 
 QelError QelUserProperty::CreateList(std::vector<QelUserProperty>& properties) {
-    const QelAppServerHttpMessage message = RequestCreate(properties);
+    return CreateList(properties, std::cout);
+}
+
+QelError QelUserProperty::CreateList(std::vector<QelUserProperty>& properties, std::ostream& out) {
+    const QelAppServerHttpMessage message = RequestCreate(properties, out);
     // Only a 2xx answer says what was created; an error status is a failure
     // whatever its body holds.
     const long status = message.GetResponseCode();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <vector>
 
 #include "common/files/QelJson.h"
@@ -30,15 +31,21 @@ public:
     QelError ToJson(QelJsonDocument& document) const;
 
     // ----- Web service (current environment, current user's token) -----
+    // A failed transfer's error line goes to standard output, or to the
+    // stream given (callers that write nothing to the host's output give
+    // their own).
     // GET "user_properties/<key>", member "user_property"; empty on any failure.
     static QelUserProperty Fetch(const QelString& key);
     // GET "user_properties", member "user_properties"; empty on any failure.
     static std::vector<QelUserProperty> FetchList();
+    static std::vector<QelUserProperty> FetchList(std::ostream& out);
     static QelError Create(const QelUserProperty& property);
+    static QelError Create(const QelUserProperty& property, std::ostream& out);
     // POST "user_properties"; on success the list becomes what the service
     // answered. 1 with the answer as message on an error answer or a failed
     // transfer (empty answer); the list is then unchanged.
     static QelError CreateList(std::vector<QelUserProperty>& properties);
+    static QelError CreateList(std::vector<QelUserProperty>& properties, std::ostream& out);
     // PATCH "user_properties/<key>" with {"value": ...}. 0 when the service
     // answers without an error answer (also without a body); 1 with the
     // answer as message on an error answer; the transfer's code on a failed
@@ -51,8 +58,10 @@ public:
     // empty key addresses "user_properties" itself. For the key "." or ".."
     // nothing is sent and the message is a default one.
     static QelAppServerHttpMessage RequestList(const QelString& key);
+    static QelAppServerHttpMessage RequestList(const QelString& key, std::ostream& out);
     static QelAppServerHttpMessage RequestDelete(const QelString& key);
     static QelAppServerHttpMessage RequestCreate(const std::vector<QelUserProperty>& properties);
+    static QelAppServerHttpMessage RequestCreate(const std::vector<QelUserProperty>& properties, std::ostream& out);
     static QelAppServerHttpMessage RequestUpdate(const QelUserProperty& property);
 
     // ----- Answers -----
