@@ -6,6 +6,7 @@
 #include "QelBuildConfig.h"
 #include "common/files/QelValueJson.h"
 #include "common/server/QelServerHttpMessage.h"
+#include "common/server/QelServerTransferPolicy.h"
 
 namespace quelmarin {
 
@@ -163,7 +164,13 @@ QelError QelVersionBuilds::DownloadBuild(const QelVersionBuilds& list, const Qel
                                  QelServerHttpContentType(QelString()));
     QelNullStream quiet;
     QelError downloaded = request.Download(target, false, quiet);
-    if (downloaded.IsError()) downloaded.SetMessage(kDownloadFailed);
+    if (downloaded.IsError()) {
+        // A link too slow to ever finish is worth telling: the user can act on it.
+        QelString reason = downloaded.GetMessage();
+        while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r')) reason.pop_back();
+        downloaded.SetMessage(QelTransferSpeedFloor::IsReason(reason) ? QelString(kDownloadFailed) + L" " + reason
+                                                                       : QelString(kDownloadFailed));
+    }
     return downloaded;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "LauncherEndToEnd.h"
+#include "support/SilentServer.h"
 
 namespace {
 
@@ -148,6 +149,71 @@ TEST_F(LauncherEndToEnd, ASilentNetworkIsWaitedForOnceAtStartUp) {
     // One full connect limit (4 s) and a short one; two full ones would be 8 s.
     EXPECT_LT(seconds, 6.5) << Show(result.Lines());
     EXPECT_EQ(ReadAll(userFile), cached);
+}
+
+// Start-up with the user logged in, a web service that takes the connection
+// and never answers, and an update text that trickles in above the stall
+// rule but far below any working link: once the session restore has timed
+// out, the update text is cut short too instead of being waited out for its
+// own 20 s. The application is loaded and the cached session survives.
+TEST_F(LauncherEndToEnd, AServiceThatNeverAnswersIsWaitedForOnceAtStartUp) {
+    InstallApp(QEL_SAMPLE_APP_OLD);
+    InstallUpdater();
+    std::ofstream(storage_ + "/launcher/update.txt", std::ios::app) << std::string(20000, ' ');
+    StartStorage({"--fault", "/launcher/update.txt=pace:100"});
+    const SilentServer api(std::chrono::seconds(60));
+    MakeFolders(OnDrive(ProductFolder) + "/config");
+    std::ofstream(OnDrive(ProductFolder) + "/config/quelmarin-server.txt")
+        << "QUELMARIN_INSTALLATION_NAME = Trial\r\n"
+        << "QUELMARIN_API_URL = http://127.0.0.1:" << api.Port() << "/api/v1/\r\n"
+        << "QUELMARIN_APP_URL = http://127.0.0.1:" << api.Port() << "/\r\n";
+    MakeFolders(OnDrive(ProductFolder) + "/cache");
+    const std::string userFile = OnDrive(ProductFolder) + "/cache/user.json";
+    std::ofstream(userFile) << "{\"email\":\"a@b.example\",\"authentication_token\":\"t0ken\"}";
+    const std::string cached = ReadAll(userFile);
+
+    const auto started = std::chrono::steady_clock::now();
+    // The stall rule shortened to 3 s stands for its 30 s; the short floor
+    // window to 1 s for its 5 s.
+    const ToolResult result = Simulate({}, {{"QEL_TRANSFER_LIMITS", "stall=3,silent-floor-window-ms=1000"}});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_GE(api.Accepted(), 1);
+    EXPECT_EQ(result.LinesOf({"message: QEL_SAMPLE_APP_S", "load:", "message: MESSAGE_ERROR_S"}),
+              (Lines{Started(OldVersion), Loaded, Error(CheckFailed(NoUpdateInformation)), Stopped(OldVersion)}))
+        << Show(result.Lines());
+    // 3 s for the restore and about 1 s for the update text; waiting the
+    // update text out would take 20 s more.
+    EXPECT_LT(seconds, 12.0) << Show(result.Lines());
+    EXPECT_EQ(ReadAll(userFile), cached);
+}
+
+// An archive that trickles in above the stall rule but below the floor no
+// working link falls under: the download ends as too slow, long before its
+// 30 minutes, and the user reads why; the installed build stays loaded and
+// nothing is left on disk.
+TEST_F(LauncherEndToEnd, AnArchiveBelowTheSpeedFloorEndsAsTooSlow) {
+    const Tree before = StartWithAnUpdatePublished();
+    StopStorage();
+    StartStorage({"--fault", "/creo/" + NewVersion + "/2/M180/quelmarin-v" + NewVersion + ".zip=pace:40"});
+
+    const ToolResult result = Simulate({"--answer", "yes"}, {{"QEL_TRANSFER_LIMITS", "floor-window-ms=2000"}});
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    const Lines failure = {
+        Error("Could not download the update package properly. The connection is too slow: less than 1024 bytes "
+              "a second over 2 seconds; the transfer was stopped."),
+        Error("Could not download update for Quelmarin... Please check the message log for more info."),
+        Error(DownloadFailedReport)};
+    const Lines events = Events(result);
+    EXPECT_NE(std::search(events.begin(), events.end(), failure.begin(), failure.end()), events.end())
+        << Show(events);
+    EXPECT_EQ(result.LinesOf({"message: QEL_SAMPLE_APP_S", "load:", "unload:"}),
+              (Lines{Started(OldVersion), Loaded, Stopped(OldVersion), "unload: Quelmarin -> 0"}))
+        << Show(result.Lines());
+    EXPECT_EQ(AppTree(), before);
+    EXPECT_EQ(ProductNames(), CleanProduct);
 }
 
 }  // namespace

@@ -80,6 +80,11 @@ QelString QelTransferSpeedFloor::Reason() const {
                      kTooSlowWindow);
 }
 
+bool QelTransferSpeedFloor::IsReason(const QelString& message) {
+    const QelString prefix(kTooSlow);
+    return message.compare(0, prefix.size(), prefix) == 0;
+}
+
 // ----- QelServerTransferPolicy -----
 
 long QelServerTransferPolicy::ConnectTimeoutMs() {

@@ -31,6 +31,8 @@ public:
     // "The connection is too slow: less than <rate> bytes a second over
     // <window> seconds; the transfer was stopped."
     QelString Reason() const;
+    // Whether a transfer's failure message is that reason.
+    static bool IsReason(const QelString& message);
 
 private:
     struct Sample {
