@@ -4,6 +4,7 @@
 
 #include "common/server/QelGlobal.h"
 #include "common/server/QelServerHttpMessage.h"
+#include "common/server/QelServerTransferPolicy.h"
 #include "common/server/QelSession.h"
 #include "platform/toolkit/ProToolkit.h"
 #include "quelmarin-launcher/QelLauncherApplication.h"
@@ -35,8 +36,8 @@ const wchar_t* const kHostError = L"Creo reported error ";
 // the following ones the full wait: the start-up as a whole stays short.
 class SilentNetworkShortcut {
 public:
-    SilentNetworkShortcut() { QelServerHttpMessage::SetSilentNetworkShortcut(true); }
-    ~SilentNetworkShortcut() { QelServerHttpMessage::SetSilentNetworkShortcut(false); }
+    SilentNetworkShortcut() { QelServerTransferPolicy::SetSilentNetworkShortcut(true); }
+    ~SilentNetworkShortcut() { QelServerTransferPolicy::SetSilentNetworkShortcut(false); }
     SilentNetworkShortcut(const SilentNetworkShortcut&) = delete;
     SilentNetworkShortcut& operator=(const SilentNetworkShortcut&) = delete;
 };
@@ -77,7 +78,7 @@ QelLauncherResult LoadRibbonDefinition() {
 
 int LauncherInitialize(int argc, char** argv, const char* version, const char* build, wchar_t* /*errorBuffer*/) {
     HttpGlobalInit();
-    QelServerHttpMessage::TightenLimitsFromEnvironment();
+    QelServerTransferPolicy::TightenFromEnvironment();
     const SilentNetworkShortcut shortcut;
     QelLauncherResult result;
     result = QelLauncherResult(static_cast<int>(StoreUiResourcePath()));

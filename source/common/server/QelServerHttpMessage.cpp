@@ -795,12 +795,6 @@ size_t QelServerHttpMessage::WriteFile(char* data, size_t size, size_t count, vo
     return std::fwrite(data, size, count, static_cast<std::FILE*>(file));
 }
 
-void QelServerHttpMessage::SetSilentNetworkShortcut(bool enabled) {
-    QelServerTransferPolicy::SetSilentNetworkShortcut(enabled);
-}
-
-void QelServerHttpMessage::TightenLimitsFromEnvironment() { QelServerTransferPolicy::TightenFromEnvironment(); }
-
 // ----- Process-wide functions -----
 
 QelString GetPublicIp() {

@@ -206,12 +206,6 @@ public:
     static size_t WriteResponse(char* data, size_t size, size_t count, void* buffer);
     static size_t WriteFile(char* data, size_t size, size_t count, void* file);
 
-    // The start-up's use of the transfer policy (QelServerTransferPolicy):
-    // the start-up shortcut on or off, and the bounds tightened from the
-    // environment.
-    static void SetSilentNetworkShortcut(bool enabled);
-    static void TightenLimitsFromEnvironment();
-
 protected:
     // For requests that build their address after construction.
     void SetUrl(const QelString& url) { m_url = url; }
