@@ -298,5 +298,17 @@ Tree LauncherEndToEnd::StartWithAnUpdatePublished() {
     return AppTree();
 }
 
+std::string LauncherEndToEnd::UseWebServiceWithCachedUser(int port) {
+    MakeFolders(OnDrive(ProductFolder) + "/config");
+    std::ofstream(OnDrive(ProductFolder) + "/config/quelmarin-server.txt")
+        << "QUELMARIN_INSTALLATION_NAME = Trial\r\n"
+        << "QUELMARIN_API_URL = http://127.0.0.1:" << port << "/api/v1/\r\n"
+        << "QUELMARIN_APP_URL = http://127.0.0.1:" << port << "/\r\n";
+    MakeFolders(OnDrive(ProductFolder) + "/cache");
+    const std::string userFile = OnDrive(ProductFolder) + "/cache/user.json";
+    std::ofstream(userFile) << "{\"email\":\"a@b.example\",\"authentication_token\":\"t0ken\"}";
+    return userFile;
+}
+
 }  // namespace testing
 }  // namespace quelmarin

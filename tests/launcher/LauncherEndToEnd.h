@@ -135,6 +135,10 @@ protected:
     // The scene of most update tests: the old version installed, the new
     // one published and served. The application's files as they are then.
     Tree StartWithAnUpdatePublished();
+    // The web service at a port on 127.0.0.1 (a server-environment file in
+    // the product folder's config folder), with a user logged in: the
+    // cached user file's path.
+    std::string UseWebServiceWithCachedUser(int port);
 
     static std::string skipReason_;
     static std::string missingReason_;

@@ -77,5 +77,15 @@ int EndedProcessId() {
     return static_cast<int>(child);
 }
 
+void PlantStrayLeftover(const std::string& leftover, const std::string& victim) {
+    MakeFolders(leftover + "/bin");
+    for (const char* name : {"...", "..\\..\\victimdir", "x.", "x ", "a\\b"}) {
+        std::ofstream(leftover + "/" + name) << "left";
+        std::ofstream(leftover + "/bin/" + name) << "left";
+    }
+    ASSERT_EQ(::symlink((leftover + ".nowhere").c_str(), (leftover + "/dangling").c_str()), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), (leftover + "/bin/victim").c_str()), 0);
+}
+
 }  // namespace testing
 }  // namespace quelmarin

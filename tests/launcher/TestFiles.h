@@ -22,6 +22,12 @@ void CopyFile(const std::string& from, const std::string& to);
 FileTree ReadTree(const std::string& root);
 // A process id that no running process has: that of a child that has ended.
 int EndedProcessId();
+// Fills the folder leftover (made when missing) as an update's leftover
+// that no removal may leave: files whose names lead elsewhere when read as
+// Windows paths ("...", "..\..\victimdir", cut-short names), in it and in
+// its "bin", a dangling link, and a link to the folder victim. Fails the
+// current test when a link cannot be made.
+void PlantStrayLeftover(const std::string& leftover, const std::string& victim);
 
 }  // namespace testing
 }  // namespace quelmarin

@@ -4,9 +4,6 @@
 // leftover, and links are removed, not followed.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <string>
 
@@ -23,6 +20,7 @@ using quelmarin::QelVersionBuilds;
 using quelmarin::testing::EndedProcessId;
 using quelmarin::testing::Exists;
 using quelmarin::testing::MakeFolders;
+using quelmarin::testing::PlantStrayLeftover;
 using quelmarin::testing::ReadAll;
 using quelmarin::testing::TempDir;
 
@@ -37,13 +35,7 @@ TEST(LauncherLeftoverNames, ALeftoverIsRemovedWithoutLeavingIt) {
     MakeFolders(product + "/quelmarin-creo/bin");
     MakeFolders(product + "/quelmarin-creo/text");
     std::ofstream(product + "/quelmarin-creo/bin/quelmarin-creo.dll") << "installed";
-    MakeFolders(leftover + "/bin");
-    for (const char* name : {"...", "..\\..\\victimdir", "x.", "x ", "a\\b"}) {
-        std::ofstream(leftover + "/" + name) << "left";
-        std::ofstream(leftover + "/bin/" + name) << "left";
-    }
-    ASSERT_EQ(::symlink((local + "/nowhere").c_str(), (leftover + "/dangling").c_str()), 0);
-    ASSERT_EQ(::symlink((local + "/victimdir").c_str(), (leftover + "/bin/victim").c_str()), 0);
+    PlantStrayLeftover(leftover, local + "/victimdir");
 
     QelVersionBuilds::RemoveUpdateLeftovers(
         QelFile(QelString(L"C:\\Users\\u\\AppData\\Local\\Quelmarin\\quelmarin-creo\\")),

@@ -127,14 +127,7 @@ TEST_F(LauncherEndToEnd, ASilentNetworkIsWaitedForOnceAtStartUp) {
     const DroppingListener storage(port_);
     ASSERT_GT(api.Port(), 0);
     ASSERT_EQ(storage.Port(), port_);
-    MakeFolders(OnDrive(ProductFolder) + "/config");
-    std::ofstream(OnDrive(ProductFolder) + "/config/quelmarin-server.txt")
-        << "QUELMARIN_INSTALLATION_NAME = Trial\r\n"
-        << "QUELMARIN_API_URL = http://127.0.0.1:" << api.Port() << "/api/v1/\r\n"
-        << "QUELMARIN_APP_URL = http://127.0.0.1:" << api.Port() << "/\r\n";
-    MakeFolders(OnDrive(ProductFolder) + "/cache");
-    const std::string userFile = OnDrive(ProductFolder) + "/cache/user.json";
-    std::ofstream(userFile) << "{\"email\":\"a@b.example\",\"authentication_token\":\"t0ken\"}";
+    const std::string userFile = UseWebServiceWithCachedUser(api.Port());
     const std::string cached = ReadAll(userFile);
 
     const auto started = std::chrono::steady_clock::now();
@@ -159,17 +152,11 @@ TEST_F(LauncherEndToEnd, ASilentNetworkIsWaitedForOnceAtStartUp) {
 TEST_F(LauncherEndToEnd, AServiceThatNeverAnswersIsWaitedForOnceAtStartUp) {
     InstallApp(QEL_SAMPLE_APP_OLD);
     InstallUpdater();
+    Publish(QEL_SAMPLE_APP_OLD);
     std::ofstream(storage_ + "/launcher/update.txt", std::ios::app) << std::string(20000, ' ');
     StartStorage({"--fault", "/launcher/update.txt=pace:100"});
     const SilentServer api(std::chrono::seconds(60));
-    MakeFolders(OnDrive(ProductFolder) + "/config");
-    std::ofstream(OnDrive(ProductFolder) + "/config/quelmarin-server.txt")
-        << "QUELMARIN_INSTALLATION_NAME = Trial\r\n"
-        << "QUELMARIN_API_URL = http://127.0.0.1:" << api.Port() << "/api/v1/\r\n"
-        << "QUELMARIN_APP_URL = http://127.0.0.1:" << api.Port() << "/\r\n";
-    MakeFolders(OnDrive(ProductFolder) + "/cache");
-    const std::string userFile = OnDrive(ProductFolder) + "/cache/user.json";
-    std::ofstream(userFile) << "{\"email\":\"a@b.example\",\"authentication_token\":\"t0ken\"}";
+    const std::string userFile = UseWebServiceWithCachedUser(api.Port());
     const std::string cached = ReadAll(userFile);
 
     const auto started = std::chrono::steady_clock::now();

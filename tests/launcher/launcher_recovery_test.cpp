@@ -293,13 +293,7 @@ TEST_F(LauncherEndToEnd, ALeftoverIsRemovedWithinItself) {
     const std::string leftover = OnDrive(ProductFolder) + "/quelmarin-creo." + std::to_string(EndedProcessId()) + ".new";
     MakeFolders(local + "/victimdir");
     std::ofstream(local + "/victimdir/precious.txt") << "precious";
-    MakeFolders(leftover + "/bin");
-    for (const char* name : {"...", "..\\..\\victimdir", "x.", "x ", "a\\b"}) {
-        std::ofstream(leftover + "/" + name) << "left";
-        std::ofstream(leftover + "/bin/" + name) << "left";
-    }
-    ASSERT_EQ(::symlink((local + "/nowhere").c_str(), (leftover + "/dangling").c_str()), 0);
-    ASSERT_EQ(::symlink((local + "/victimdir").c_str(), (leftover + "/bin/victim").c_str()), 0);
+    PlantStrayLeftover(leftover, local + "/victimdir");
 
     StopStorage();
     const ToolResult next = Simulate();
