@@ -103,7 +103,7 @@ done
     -DQEL_PRODUCTION_API_URL=${unused}api/v1/ -DQEL_PRODUCTION_SUPPORT_URL=$unused \
     -DQEL_UPDATE_STORAGE_URL="https://127.0.0.1:$port/" -DQEL_ANALYTICS_URL=$unused \
     -DQEL_PUBLIC_IP_URL=$unused -DQEL_CA_BUNDLE="$ca/ca.pem" &&
-    cmake --build "$build" -j"$jobs" --target qel-storage-server "${bench_targets[@]}"
+    cmake --build "$build" -j"$jobs" --target qel-storage-server "qel_sample_app_${latest//./_}" "${bench_targets[@]}"
 } >"$build/build.log" 2>&1 || {
   tail -n 30 "$build/build.log" >&2
   fail "the build failed"
@@ -178,17 +178,18 @@ clean_extract() {
 # ----- Updates and extraction alone -----
 
 # make_archive FILE MB: a build archive of MB megabytes of random data in
-# 10 entries per MB, spread over 10 folders, with the library and the text
-# folder the deployment looks for, all in one top folder.
+# 10 entries per MB, spread over 10 folders, with the library (the sample
+# application of the published version, which the deployment checks) and
+# the text folder the deployment looks for, all in one top folder.
 make_archive() {
-  python3 - "$1" "$2" <<'EOF'
+  python3 - "$1" "$2" "$tools/qel-sample-app-$latest.so" <<'EOF'
 import os, sys, zipfile
-path, megabytes = sys.argv[1], int(sys.argv[2])
+path, megabytes, library = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 entries = megabytes * 10
 size = megabytes * 1024 * 1024 // entries
 top = "quelmarin-creo-v1.4.0.12/"
 with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=1) as archive:
-    archive.writestr(top + "bin/quelmarin-creo.dll", os.urandom(4096))
+    archive.write(library, top + "bin/quelmarin-creo.dll")
     archive.writestr(top + "text/version.txt", "bench\n")
     for i in range(entries):
         archive.writestr("%sdata/d%02d/f%05d.bin" % (top, i % 10, i), os.urandom(size))
