@@ -39,7 +39,8 @@ QelError QelVersionBuilds::CheckLauncherUpdates(bool minimalUserActions) {
     // The update text is plain text, which Send takes for an error answer:
     // only the text itself decides.
     request.Send(false, quiet);
-    if (!QelServerHttpMessage::IsSuccessStatus(request.GetResponseCode()) || !request.GetResponse().MatchesWildcard(kProductWordPattern)) {
+    if (!QelServerHttpMessage::IsSuccessStatus(request.GetResponseCode()) ||
+        !request.GetResponse().MatchesWildcard(kProductWordPattern)) {
         return QelError(QelErrorCode::ITEM_NOT_FOUND, kNoUpdateResource);
     }
 

@@ -371,10 +371,10 @@ QelLauncherResult UpdateApplication(QelLauncherApplication& application, bool re
         QelLauncherUi::ShowError(report);
         return ToolkitFailure(PRO_TK_CANT_ACCESS, report);
     }
+    // The record now holds the version on the disk: another session may
+    // have installed the latest build meanwhile.
     RepairUnderLock(application, applicationFolder);
-    // Another session may have installed the latest build meanwhile.
-    const QelVersion onDisk = dll.GetFileVersion();
-    if (!onDisk.IsEmpty() && !(onDisk < latest)) {
+    if (!(application.GetInstalledVersion() < latest)) {
         outcome = UpdateOutcome::UpToDate;
         return QelLauncherResult();
     }

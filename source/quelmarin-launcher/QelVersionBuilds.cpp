@@ -37,8 +37,6 @@ constexpr int kLastLetterFolderMajor = 4;
 // The version list is a small text: a minute is far above what it takes.
 constexpr double kVersionListTimeout = 60.0;
 
-// Failure texts of the HTTP layer go nowhere: the launcher reports in its
-// own words.
 }  // namespace
 
 QelVersionBuilds::QelVersionBuilds(const QelVersion& latestVersion, const QelString& application,
@@ -128,12 +126,15 @@ QelString QelVersionBuilds::LauncherInstallerUrl() {
 QelVersionBuilds QelVersionBuilds::FetchLatestVersion(const QelString& productWord) {
     QelServerHttpMessage request(QelServerHttpMethod::GET, VersionListUrl(productWord), QelString(),
                                  QelServerHttpContentType(QelString()));
+    // Failure texts of the HTTP layer go nowhere: the launcher reports in its
+    // own words.
     QelNullStream quiet;
     request.SetTimeout(kVersionListTimeout);
     const QelError sent = request.Send(false, quiet);
     // Only a successful answer is the list (a redirect's or an error page's
     // body is not).
-    if (sent.IsError() || !QelServerHttpMessage::IsSuccessStatus(request.GetResponseCode()) || request.GetResponse().empty()) {
+    if (sent.IsError() || !QelServerHttpMessage::IsSuccessStatus(request.GetResponseCode()) ||
+        request.GetResponse().empty()) {
         return QelVersionBuilds();
     }
     return QelVersionBuilds(request.GetResponse());
@@ -166,8 +167,7 @@ QelError QelVersionBuilds::DownloadBuild(const QelVersionBuilds& list, const Qel
     QelError downloaded = request.Download(target, false, quiet);
     if (downloaded.IsError()) {
         // A link too slow to ever finish is worth telling: the user can act on it.
-        QelString reason = downloaded.GetMessage();
-        while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r')) reason.pop_back();
+        const QelString reason = downloaded.GetMessage().TrimRight();
         downloaded.SetMessage(QelTransferSpeedFloor::IsReason(reason) ? QelString(kDownloadFailed) + L" " + reason
                                                                        : QelString(kDownloadFailed));
     }

@@ -139,8 +139,6 @@ public:
     // swapped (the new build then stays in place and the kept folder beside
     // it, for the next start-up's recovery).
     static QelError RestorePreviousBuild(const QelFile& applicationFolder);
-    // FinishDeployment commits and removes the archive.
-    static void FinishDeployment(const QelFile& applicationFolder, const QelFile& archive);
     // Removes the downloaded archive, whatever became of the update.
     static void RemoveArchive(const QelFile& archive);
 

@@ -110,7 +110,7 @@ QelString OwnName(const QelString& stem, const wchar_t* suffix) {
 // leaves beside the application folder: the same spelling, and an id that a
 // process can have, written without leading zeros. Another name (a user's
 // own "quelmarin-creo.20240101.old", another letter case) is not ours.
-bool IsUpdateName(const QelString& name, const QelString& stem, const wchar_t* suffix, unsigned long& id) {
+bool IsUpdateName(const QelString& name, const QelString& stem, const wchar_t* suffix) {
     const QelString tail(suffix);
     if (name.size() < stem.size() + 2 + tail.size()) return false;
     if (name.compare(0, stem.size(), stem) != 0 || name[stem.size()] != L'.') return false;
@@ -118,7 +118,7 @@ bool IsUpdateName(const QelString& name, const QelString& stem, const wchar_t* s
     const size_t idStart = stem.size() + 1;
     const size_t idEnd = name.size() - tail.size();
     if (name[idStart] == L'0' || idEnd - idStart > 7) return false;
-    id = 0;
+    unsigned long id = 0;
     for (size_t i = idStart; i < idEnd; ++i) {
         if (name[i] < L'0' || name[i] > L'9') return false;
         id = id * 10 + static_cast<unsigned long>(name[i] - L'0');
@@ -130,15 +130,18 @@ bool IsUpdateName(const QelString& name, const QelString& stem, const wchar_t* s
 // make. Whatever its process id, no running update uses it: the caller
 // holds the update lock.
 bool IsLeftover(const QelString& path, const QelString& name, const QelString& stem, const wchar_t* suffix) {
-    unsigned long id = 0;
-    return IsUpdateName(name, stem, suffix, id) && !IsMadeHere(path);
+    return IsUpdateName(name, stem, suffix) && !IsMadeHere(path);
+}
+
+// The library of the application named name in a folder: "bin\<name>.dll".
+QelString LibraryIn(const QelString& folderPath, const QelString& name) {
+    return folderPath + kBackslash + kBinFolder + kBackslash + name + kDllExtension;
 }
 
 // A folder that holds a whole installation of the application named name:
 // its library and its text folder.
 bool IsCompleteInstallation(const QelString& folderPath, const QelString& name) {
-    return IsFile(folderPath + kBackslash + kBinFolder + kBackslash + name + kDllExtension) &&
-           IsFolder(folderPath + kBackslash + kTextFolder);
+    return IsFile(LibraryIn(folderPath, name)) && IsFolder(folderPath + kBackslash + kTextFolder);
 }
 
 // A build whose files lie in "v<latest>" inside its top folder: every folder
@@ -181,6 +184,21 @@ bool UpdatePathsOf(const QelFile& applicationFolder, UpdatePaths& paths) {
     return !paths.name.empty() && paths.name.find(L':') == QelString::npos && !ParentPath(paths.folder).empty();
 }
 
+// Puts a kept build into the application's place: what stands there steps
+// aside under a name that is never put back and is removed once the kept
+// build is in. False, with the place as it was, when a rename fails.
+bool PutBack(const UpdatePaths& paths, const QelString& kept) {
+    const QelString& aside = paths.deleteFolder;
+    WillMake(aside);
+    if (!RemoveTree(aside) || (PathExists(paths.folder) && !platform::MoveFile(paths.folder, aside))) return false;
+    if (!platform::MoveFile(kept, paths.folder)) {
+        if (PathExists(aside)) platform::MoveFile(aside, paths.folder);
+        return false;
+    }
+    RemoveTree(aside);
+    return true;
+}
+
 }  // namespace
 
 QelError QelVersionBuilds::DeployBuild(const QelFile& applicationFolder, const QelFile& archive,
@@ -189,7 +207,10 @@ QelError QelVersionBuilds::DeployBuild(const QelFile& applicationFolder, const Q
     if (result.IsError()) return result;
     result = SwapInBuild(applicationFolder);
     if (result.IsError()) return result;
-    FinishDeployment(applicationFolder, archive);
+    // Nothing here loads the build: it is in place, and that commits it. An
+    // archive that cannot be removed does not undo that.
+    CommitBuild(applicationFolder);
+    RemoveArchive(archive);
     return QelError();
 }
 
@@ -214,7 +235,7 @@ QelError QelVersionBuilds::PrepareBuild(const QelFile& applicationFolder, const 
         return QelError(extracted.GetCode(),
                         QelString(kCannotExtract) + (reason.empty() ? QelString(L".") : L": " + reason));
     }
-    const QelString dll = newPath + kBackslash + kBinFolder + kBackslash + name + kDllExtension;
+    const QelString dll = LibraryIn(newPath, name);
     if (!IsFile(dll)) MoveVersionFolderUp(newPath, latestVersion);
     if (!IsCompleteInstallation(newPath, name)) {
         RemoveTree(newPath);
@@ -271,21 +292,11 @@ QelError QelVersionBuilds::SwapInBuild(const QelFile& applicationFolder) {
 QelError QelVersionBuilds::RestorePreviousBuild(const QelFile& applicationFolder) {
     UpdatePaths paths;
     if (!UpdatePathsOf(applicationFolder, paths)) return QelError(QelErrorCode::BAD_INPUTS, kBadApplicationFolder);
-    const QelString& folderPath = paths.folder;
-    const QelString& oldPath = paths.oldFolder;
-    const QelString& aside = paths.deleteFolder;
-    if (!IsCompleteInstallation(oldPath, paths.name)) return QelError(QelErrorCode::DOES_NOT_EXIST, kCannotRestore);
-    // The refused build steps aside under a name that is never put back; the
-    // kept folder stays whole until it is in place.
-    WillMake(aside);
-    if (!RemoveTree(aside) || (PathExists(folderPath) && !platform::MoveFile(folderPath, aside))) {
-        return QelError(QelErrorCode::CANT_MODIFY, kCannotRestore);
+    if (!IsCompleteInstallation(paths.oldFolder, paths.name)) {
+        return QelError(QelErrorCode::DOES_NOT_EXIST, kCannotRestore);
     }
-    if (!platform::MoveFile(oldPath, folderPath)) {
-        platform::MoveFile(aside, folderPath);
-        return QelError(QelErrorCode::CANT_MODIFY, kCannotRestore);
-    }
-    RemoveTree(aside);
+    // The kept folder stays whole until it is in place.
+    if (!PutBack(paths, paths.oldFolder)) return QelError(QelErrorCode::CANT_MODIFY, kCannotRestore);
     return QelError();
 }
 
@@ -308,12 +319,6 @@ void QelVersionBuilds::RemoveArchive(const QelFile& archive) {
     if (archive.IsSet()) RemoveTree(archive.GetFullPath());
 }
 
-void QelVersionBuilds::FinishDeployment(const QelFile& applicationFolder, const QelFile& archive) {
-    CommitBuild(applicationFolder);
-    // The build is in place; an archive that cannot be removed does not undo that.
-    RemoveArchive(archive);
-}
-
 bool QelVersionBuilds::RemoveUpdateLeftovers(const QelFile& applicationFolder, const QelFile& archive,
                                              QelVersion* restoredVersion) {
     UpdatePaths paths;
@@ -330,8 +335,10 @@ bool QelVersionBuilds::RemoveUpdateLeftovers(const QelFile& applicationFolder, c
         const QelString path = productPath + kBackslash + name;
         if (IsLeftover(path, name, folderName, kOldSuffix)) {
             olds.push_back(path);
-        } else if (IsLeftover(path, name, folderName, kNewSuffix) || IsLeftover(path, name, folderName, kDeleteSuffix) ||
-                   (!archiveName.empty() && (name == archiveName || IsLeftover(path, name, archiveName, kPartSuffix)))) {
+        } else if (IsLeftover(path, name, folderName, kNewSuffix) ||
+                   IsLeftover(path, name, folderName, kDeleteSuffix) ||
+                   (!archiveName.empty() &&
+                    (name == archiveName || IsLeftover(path, name, archiveName, kPartSuffix)))) {
             // An archive is only ever needed by the update that downloads it.
             others.push_back(path);
         }
@@ -342,28 +349,17 @@ bool QelVersionBuilds::RemoveUpdateLeftovers(const QelFile& applicationFolder, c
     // had loaded (a build that brings the host down while loading). It goes
     // back into place (the newest, when there are several), and whatever
     // stands there steps aside under a name that is never put back.
-    const QelString dllTail = QelString(kBackslash) + kBinFolder + kBackslash + folderName + kDllExtension;
     QelString best;
     QelVersion bestVersion;
     for (const QelString& old : olds) {
         if (!IsCompleteInstallation(old, folderName)) continue;
-        const QelVersion version = QelFile(old + dllTail).GetFileVersion();
+        const QelVersion version = QelFile(LibraryIn(old, folderName)).GetFileVersion();
         if (best.empty() || bestVersion < version) {
             best = old;
             bestVersion = version;
         }
     }
-    bool restored = false;
-    const QelString& aside = paths.deleteFolder;
-    if (!best.empty()) WillMake(aside);
-    if (!best.empty() && RemoveTree(aside) && (!PathExists(folderPath) || platform::MoveFile(folderPath, aside))) {
-        if (platform::MoveFile(best, folderPath)) {
-            restored = true;
-            RemoveTree(aside);
-        } else if (PathExists(aside)) {
-            platform::MoveFile(aside, folderPath);
-        }
-    }
+    const bool restored = !best.empty() && PutBack(paths, best);
 
     // Every whole old folder stays until one of them is back in place.
     for (const QelString& old : olds) {
