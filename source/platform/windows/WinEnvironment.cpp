@@ -35,10 +35,6 @@ EnvironmentState& State() {
     return state;
 }
 
-// Windows compares environment names without regard to case, with the same
-// fixed table as file names.
-bool SameName(const std::wstring& a, const std::wstring& b) { return SameNameIgnoringCase(a, b); }
-
 bool ValidName(const std::wstring& name) {
     return !name.empty() && name.find(L'=') == std::wstring::npos && name.find(L'\0') == std::wstring::npos;
 }
@@ -53,7 +49,9 @@ bool FindVariable(const std::wstring& name, std::string& key, std::wstring& valu
         const std::size_t equals = line.find('=');
         if (equals == std::string::npos || equals == 0) continue;
         const std::wstring entryName = Utf8ToWide(line.substr(0, equals));
-        if (!SameName(entryName, name)) continue;
+        // Windows compares environment names without regard to case, with
+        // the same fixed table as file names.
+        if (!SameNameIgnoringCase(entryName, name)) continue;
         key = line.substr(0, equals);
         value = Utf8ToWide(line.substr(equals + 1));
         found = true;

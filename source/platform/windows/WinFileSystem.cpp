@@ -38,14 +38,6 @@ bool Fail(unsigned long error) {
 
 bool FailErrno(const std::string& posixPath) { return Fail(ErrorFromErrno(errno, posixPath)); }
 
-// Maps a path for a call, or sets the last error and gives false.
-bool MapForCall(const std::wstring& path, std::string& posix) {
-    if (HasInvalidPathCharacters(path)) return Fail(ERROR_INVALID_NAME);
-    posix = ToPosixPath(path);
-    if (posix.empty()) return Fail(ERROR_PATH_NOT_FOUND);
-    return true;
-}
-
 std::string LastName(const std::string& posixPath) {
     const std::string path = TrimTrailingSlashes(posixPath);
     const size_t slash = path.rfind('/');

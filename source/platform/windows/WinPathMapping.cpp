@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/windows/WinCaseMapping.h"
+#include "platform/windows/WinLastError.h"
 #include "platform/windows/WinNameLookup.h"
 #include "platform/windows/WinText.h"
 
@@ -177,6 +178,19 @@ std::string MapWindowsPathParts(const WindowsPathParts& parts) {
     }
     if (parts.trailingSeparator) result += "/";
     return result;
+}
+
+bool MapForCall(const std::wstring& path, std::string& posix) {
+    if (HasInvalidPathCharacters(path)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    posix = ToPosixPath(path);
+    if (posix.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    return true;
 }
 
 bool IsDriveRootFolder(const std::string& posixFolder) {

@@ -66,6 +66,10 @@ WindowsPathParts SplitWindowsPath(const std::wstring& windowsPath);
 // The POSIX path of the parts, each name matched on disk whatever its case.
 std::string MapWindowsPathParts(const WindowsPathParts& parts);
 
+// Maps a path for a call, or sets the thread's last error (ERROR_INVALID_NAME,
+// or ERROR_PATH_NOT_FOUND for a path that names nothing) and gives false.
+bool MapForCall(const std::wstring& path, std::string& posix);
+
 // True for "/" and for the root folder of a drive.
 bool IsDriveRootFolder(const std::string& posixFolder);
 bool IsDriveLetter(wchar_t c);

@@ -93,16 +93,9 @@ bool Failed(const std::string& posixPath) {
 
 bool RemoveTree(const std::wstring& path) {
     CallLog::Record(L"RemoveTree", path);
-    if (HasInvalidPathCharacters(path)) {
-        SetLastError(ERROR_INVALID_NAME);
-        return false;
-    }
-    std::string posix = ToPosixPath(path);
-    while (posix.size() > 1 && posix.back() == '/') posix.pop_back();
-    if (posix.empty()) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return false;
-    }
+    std::string posix;
+    if (!MapForCall(path, posix)) return false;
+    posix = TrimTrailingSlashes(posix);
     // The path's own entry is removed from the folder that holds it, like
     // every entry below it.
     const size_t slash = posix.rfind('/');
