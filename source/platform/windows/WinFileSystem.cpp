@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/windows/WinCallLog.h"
+#include "platform/windows/WinTreeRemoval.h"
 #include "platform/windows/WinCaseMapping.h"
 #include "platform/windows/WinLastError.h"
 #include "platform/windows/WinPathMapping.h"
@@ -131,23 +132,6 @@ bool CopyFileContents(const std::string& from, const std::string& to, const stru
         errno = error;
     }
     return ok;
-}
-
-// Removes a folder with everything in it (POSIX paths).
-bool RemoveTree(const std::string& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return false;
-    if (!S_ISDIR(st.st_mode)) return ::unlink(path.c_str()) == 0;
-    DIR* dir = ::opendir(path.c_str());
-    if (dir == nullptr) return false;
-    bool ok = true;
-    while (dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        ok = RemoveTree(JoinPosix(path, name)) && ok;
-    }
-    ::closedir(dir);
-    return ::rmdir(path.c_str()) == 0 && ok;
 }
 
 // Copies a folder with everything in it (POSIX paths); the target must not exist.
@@ -420,11 +404,11 @@ bool MoveFileEx(const std::wstring& from, const std::wstring& to, unsigned long 
     if (S_ISDIR(sourceStat.st_mode)) {
         if (!CopyTree(source, target)) {
             const int error = errno;
-            RemoveTree(target);
+            RemovePosixTree(target);
             errno = error;
             return FailErrno(target);
         }
-        RemoveTree(source);
+        RemovePosixTree(source);
         return true;
     }
     if (!CopyFileContents(source, target, sourceStat)) return FailErrno(target);

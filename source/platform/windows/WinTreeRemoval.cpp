@@ -84,37 +84,35 @@ bool EmptyFolder(int folder, int depth) {
     return all;
 }
 
-bool Failed(const std::string& posixPath) {
-    SetLastError(ErrorFromErrno(errno, posixPath));
-    return false;
-}
-
 }  // namespace
 
-bool RemoveTree(const std::wstring& path) {
-    CallLog::Record(L"RemoveTree", path);
-    std::string posix;
-    if (!MapForCall(path, posix)) return false;
-    posix = TrimTrailingSlashes(posix);
+bool RemovePosixTree(const std::string& posixPath) {
+    const std::string posix = TrimTrailingSlashes(posixPath);
     // The path's own entry is removed from the folder that holds it, like
     // every entry below it.
     const size_t slash = posix.rfind('/');
     const std::string parentPath = slash == std::string::npos ? "." : (slash == 0 ? "/" : posix.substr(0, slash));
     const std::string name = slash == std::string::npos ? posix : posix.substr(slash + 1);
     if (name.empty() || name == "." || name == "..") {
-        SetLastError(ERROR_ACCESS_DENIED);
+        errno = EACCES;
         return false;
     }
     const int parent = ::open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parent < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return true;
-        return Failed(posix);
-    }
+    if (parent < 0) return errno == ENOENT || errno == ENOTDIR;
     const bool removed = RemoveEntry(parent, name.c_str(), 0);
     const int error = errno;
     ::close(parent);
     errno = error;
-    return removed || Failed(posix);
+    return removed;
+}
+
+bool RemoveTree(const std::wstring& path) {
+    CallLog::Record(L"RemoveTree", path);
+    std::string posix;
+    if (!MapForCall(path, posix)) return false;
+    if (RemovePosixTree(posix)) return true;
+    SetLastError(ErrorFromErrno(errno, posix));
+    return false;
 }
 
 }  // namespace platform

@@ -16,6 +16,9 @@ namespace platform {
 // false with the thread's last error set.
 constexpr int kMaxTreeRemovalDepth = 256;
 bool RemoveTree(const std::wstring& path);
+// The same below a POSIX path, for the layer's own calls; errno tells why
+// when it fails.
+bool RemovePosixTree(const std::string& posixPath);
 
 }  // namespace platform
 }  // namespace quelmarin
