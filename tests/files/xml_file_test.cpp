@@ -78,10 +78,13 @@ TEST_F(XmlFileTest, ReadKeepsTheTextOnlyWhenItParses) {
     }
 }
 
-std::wstring Repeat(const std::wstring& part, unsigned times) {
-    std::wstring text;
-    text.reserve(part.size() * times);
-    for (unsigned i = 0; i < times; ++i) text += part;
+// The part times over, as wide text or as the bytes of a file.
+template <class Char>
+std::basic_string<Char> Repeat(const Char* part, unsigned times) {
+    const std::basic_string<Char> one(part);
+    std::basic_string<Char> text;
+    text.reserve(one.size() * times);
+    for (unsigned i = 0; i < times; ++i) text += one;
     return text;
 }
 
@@ -219,22 +222,17 @@ TEST(XmlParse, ReadAheadAgreesWithTheParser) {
 }
 
 TEST_F(XmlFileTest, DeepFileIsRefusedLikeMalformedXml) {
-    const auto repeat = [](const std::string& part, int times) {
-        std::string text;
-        for (int i = 0; i < times; ++i) text += part;
-        return text;
-    };
-    const int deep = 300000;
+    const unsigned deep = 300000;
     const struct {
         const char* what;
         std::string bytes;
         int code;
     } cases[] = {
-        {"plain", repeat("<a>", 50000) + repeat("</a>", 50000), 1},
-        {"a quote in element names", "<r\">" + repeat("<a>", deep) + "x\"y" + repeat("</a>", deep) + "</r\">", 1},
-        {"a quote in an attribute name", "<configuration><userSettings a\"=\"1\">" + repeat("<x>", deep) + "q\"", 1},
-        {"behind a \"<!\" node with a bracket", "<r><!x[>" + repeat("<a>", deep) + "]>" + repeat("</a>", deep) + "</r>", 1},
-        {"shallow, quotes in names", "<r>\r\n" + repeat("<a\"></a\">\r\n", 600) + "</r>", 0},
+        {"plain", Repeat("<a>", 50000) + Repeat("</a>", 50000), 1},
+        {"a quote in element names", "<r\">" + Repeat("<a>", deep) + "x\"y" + Repeat("</a>", deep) + "</r\">", 1},
+        {"a quote in an attribute name", "<configuration><userSettings a\"=\"1\">" + Repeat("<x>", deep) + "q\"", 1},
+        {"behind a \"<!\" node with a bracket", "<r><!x[>" + Repeat("<a>", deep) + "]>" + Repeat("</a>", deep) + "</r>", 1},
+        {"shallow, quotes in names", "<r>\r\n" + Repeat("<a\"></a\">\r\n", 600) + "</r>", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,5 +1,6 @@
 #include "common/files/QelFile_xml.h"
 
+#include <cwchar>
 #include <exception>
 #include <iterator>
 #include <string>
@@ -154,17 +155,17 @@ private:
                 (p_[2] == L'l' || p_[2] == L'L') && InTable(ParserTables::lookup_whitespace, p_[3])) {
                 p_ += 4;
             }
-            return SkipPast2(L'?', L'>');
+            return SkipPast(L"?>");
         }
         if (t[0] == L'!') {
             if (t[1] == L'-' && t[2] == L'-') {
                 p_ += 3;
-                return SkipPast3(L'-', L'-', L'>');
+                return SkipPast(L"-->");
             }
             if (t[1] == L'[' && t[2] == L'C' && t[3] == L'D' && t[4] == L'A' && t[5] == L'T' && t[6] == L'A' &&
                 t[7] == L'[') {
                 p_ += 8;
-                return SkipPast3(L']', L']', L'>');
+                return SkipPast(L"]]>");
             }
             if (t[1] == L'D' && t[2] == L'O' && t[3] == L'C' && t[4] == L'T' && t[5] == L'Y' && t[6] == L'P' &&
                 t[7] == L'E' && InTable(ParserTables::lookup_whitespace, t[8])) {
@@ -173,12 +174,7 @@ private:
             }
             // Any other "<!" node ends at its first '>'.
             ++p_;
-            while (*p_ != L'>') {
-                if (*p_ == L'\0') return Fault("unexpected end of data", p_);
-                ++p_;
-            }
-            ++p_;
-            return;
+            return SkipPast(L">");
         }
         Element();
     }
@@ -316,21 +312,12 @@ private:
         return true;
     }
 
-    // Up to and past the two (three) characters, which must come before the
-    // end of the text.
-    void SkipPast2(wchar_t a, wchar_t b) {
-        while (p_[0] != a || p_[1] != b) {
-            if (p_[0] == L'\0') return Fault("unexpected end of data", p_);
-            ++p_;
-        }
-        p_ += 2;
-    }
-    void SkipPast3(wchar_t a, wchar_t b, wchar_t c) {
-        while (p_[0] != a || p_[1] != b || p_[2] != c) {
-            if (p_[0] == L'\0') return Fault("unexpected end of data", p_);
-            ++p_;
-        }
-        p_ += 3;
+    // Up to and past the first `what` (whole characters compared), which
+    // must come before the end of the text.
+    void SkipPast(const wchar_t* what) {
+        const wchar_t* const found = std::wcsstr(p_, what);
+        if (found == nullptr) return Fault("unexpected end of data", p_ + std::wcslen(p_));
+        p_ = found + std::wcslen(what);
     }
 
     // A doctype up to its '>', passing over its internal subset in brackets

@@ -241,8 +241,7 @@ bool QelVector3::HasUnusableChord(const QelVector3& q1, const QelVector3& q2, co
     // slope is never a divisor, so a side nearly parallel to the x axis can
     // stand there.
     if (std::fabs(dxa) <= slopeTolerance || std::fabs(dxb) <= slopeTolerance) return true;
-    if (std::fabs(dya) <= flatTolerance) return true;
-    return false;
+    return std::fabs(dya) <= flatTolerance;
 }
 
 QelError QelVector3::CenterFromChords(const QelVector3& q1, const QelVector3& q2, const QelVector3& q3,
