@@ -331,6 +331,22 @@ QelError FailedUnexpectedly(const char* reason) {
     }
 }
 
+// Runs a request so that nothing it throws (memory, a stream) escapes into
+// the host: it ends as a failure, and what the request holds (the handle,
+// header list, files) goes with the stack.
+template <typename Perform>
+QelError Guarded(const Perform& perform) {
+    try {
+        return perform();
+    } catch (const std::bad_alloc&) {
+        return FailedUnexpectedly(nullptr);
+    } catch (const std::exception& exception) {
+        return FailedUnexpectedly(exception.what());
+    } catch (...) {
+        return FailedUnexpectedly("unknown");
+    }
+}
+
 QelString LimitText(const char* prefix, std::int64_t limit) {
     return QelString(prefix) + QelString(std::to_string(limit)) + kLimitBytes;
 }
@@ -484,18 +500,7 @@ void QelServerHttpMessage::SetCommonOptions(void* handle, const bool& verbose, c
 }
 
 QelError QelServerHttpMessage::Send(const bool& verbose, std::ostream& out) {
-    // Nothing may escape into the host: whatever throws (memory, a stream)
-    // ends the request as a failure; the handle and header list go with the
-    // stack.
-    try {
-        return PerformSend(verbose, out);
-    } catch (const std::bad_alloc&) {
-        return FailedUnexpectedly(nullptr);
-    } catch (const std::exception& exception) {
-        return FailedUnexpectedly(exception.what());
-    } catch (...) {
-        return FailedUnexpectedly("unknown");
-    }
+    return Guarded([&] { return PerformSend(verbose, out); });
 }
 
 QelError QelServerHttpMessage::PerformSend(const bool& verbose, std::ostream& out) {
@@ -644,17 +649,7 @@ QelError QelServerHttpMessage::PerformSend(const bool& verbose, std::ostream& ou
 }
 
 QelError QelServerHttpMessage::Download(const QelFile& target, const bool& verbose, std::ostream& out) {
-    // As Send: nothing escapes into the host; the handle, the file and the
-    // partial file go with the stack.
-    try {
-        return PerformDownload(target, verbose, out);
-    } catch (const std::bad_alloc&) {
-        return FailedUnexpectedly(nullptr);
-    } catch (const std::exception& exception) {
-        return FailedUnexpectedly(exception.what());
-    } catch (...) {
-        return FailedUnexpectedly("unknown");
-    }
+    return Guarded([&] { return PerformDownload(target, verbose, out); });
 }
 
 QelError QelServerHttpMessage::PerformDownload(const QelFile& target, const bool& verbose, std::ostream& out) {
