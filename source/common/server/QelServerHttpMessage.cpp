@@ -128,22 +128,12 @@ bool SendsBody(const QelServerHttpMethod& method) {
     return method == QelServerHttpMethod::POST || method == QelServerHttpMethod::PATCH;
 }
 
-
-// ASCII text equal to lower-case text, in any letter case.
-bool EqualsLower(const char* text, const char* lower) {
-    for (; *text != '\0' && *lower != '\0'; ++text, ++lower) {
-        const char c = (*text >= 'A' && *text <= 'Z') ? static_cast<char>(*text - 'A' + 'a') : *text;
-        if (c != *lower) return false;
-    }
-    return *text == *lower;
-}
-
 // Statuses are HTTP's: other protocols (FTP's replies, files) are not judged
 // by them. Allocates nothing, so the write callbacks can ask.
 bool IsHttpTransfer(CURL* handle) {
     char* scheme = nullptr;
     if (curl_easy_getinfo(handle, CURLINFO_SCHEME, &scheme) != CURLE_OK || scheme == nullptr) return false;
-    return EqualsLower(scheme, "http") || EqualsLower(scheme, "https");
+    return curl_strequal(scheme, "http") != 0 || curl_strequal(scheme, "https") != 0;
 }
 
 // One libcurl handle, released on every road out.
