@@ -468,7 +468,6 @@ void QelServerHttpMessage::SetCommonOptions(void* handle, const bool& verbose, c
         curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &VerboseTrace);
         curl_easy_setopt(curl, CURLOPT_DEBUGDATA, secrets);
     }
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
     // The peer and its host name are always verified; a build may name the
     // authorities to trust, else the system's are used.
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -554,6 +553,7 @@ QelError QelServerHttpMessage::PerformSend(const bool& verbose, std::ostream& ou
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
 
     const CURLcode result = curl_easy_perform(curl);
+    m_endTime = QelDateTime::Now();
     QelServerTransferPolicy::NoteTransferEnd(result == CURLE_OPERATION_TIMEDOUT || watch.tooSlow);
     bool judgedByStatus = false;
     if (result == CURLE_OK) {
@@ -570,25 +570,21 @@ QelError QelServerHttpMessage::PerformSend(const bool& verbose, std::ostream& ou
         long status = 0;
         if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK) m_responseCode = status;
         judgedByStatus = IsHttpTransfer(curl);
-        m_endTime = QelDateTime::Now();
     }
 
     // Too large: stopped, and nothing of it is kept.
     if (answer.tooLarge || result == CURLE_FILESIZE_EXCEEDED || answer.noMemory) {
-        m_endTime = QelDateTime::Now();
         const QelString reason = answer.noMemory ? QelString(kNoMemory) : LimitText(kAnswerTooLarge, sizeLimit);
         out << reason.GetUtf8() << std::endl;
         return QelError(QelErrorCode::GENERAL_ERROR, reason);
     }
     // Too slow: stopped as a time-out is, with the reason.
     if (watch.tooSlow) {
-        m_endTime = QelDateTime::Now();
         const QelString reason = watch.floor.Reason();
         out << reason.GetUtf8() << std::endl;
         return QelError(QelErrorCode::OPERATION_TIMED_OUT, reason);
     }
     if (result != CURLE_OK) {
-        m_endTime = QelDateTime::Now();
         // libcurl's text may quote the proxy address with its password.
         out << RedactAnswer(QelString(errorBuffer), secrets).GetUtf8() << std::endl;
         return QelError(CodeOfTransferFailure(result));
@@ -604,7 +600,6 @@ QelError QelServerHttpMessage::PerformSend(const bool& verbose, std::ostream& ou
         return QelError(QelErrorCode::GENERAL_ERROR, statusText + kNotDataSend);
     }
     if (answer.bytes.empty()) {
-        m_endTime = QelDateTime::Now();
         if (!success) {
             out << statusText.GetUtf8() << std::endl;
             return QelError(QelErrorCode::GENERAL_ERROR, statusText + L".");
