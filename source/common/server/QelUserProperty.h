@@ -44,9 +44,10 @@ public:
     // transfer (empty answer); the list is then unchanged.
     static QelError CreateList(std::vector<QelUserProperty>& properties, std::ostream& out = std::cout);
     // PATCH "user_properties/<key>" with {"value": ...}. 0 when the service
-    // answers without an error answer (also without a body); 1 with the
-    // answer as message on an error answer; the transfer's code on a failed
-    // transfer; 3, and nothing sent, for the key "." or "..".
+    // answers with a 2xx status and no error answer (also without a body); 1
+    // with the answer as message on an error answer or an error status with
+    // a body, 1 naming the status for any other status; the transfer's code
+    // on a failed transfer; 3, and nothing sent, for the key "." or "..".
     static QelError Update(const QelUserProperty& property);
     // DELETE "user_properties/<key>"; results as Update.
     static QelError Delete(const QelString& key);
