@@ -277,11 +277,7 @@ TEST_F(LoginTest, UserWithoutTokenOrOrganizationIsTakenButFails) {
 }
 
 TEST_F(LoginTest, UnreachableServerGivesAnEmptyAnswer) {
-    testing::FakeWebService unreachable;
-    const std::string api = unreachable.Url("api/v1/");
-    unreachable.Stop();
-    QelGlobal::Instance().GetServerEnvironment().SetCustom(L"Down", QelString(api), QelString(unreachable.BaseUrl()),
-                                                           QelString());
+    UseRefusedService();
     EarlierSession();
 
     ::testing::internal::CaptureStdout();
@@ -443,9 +439,6 @@ TEST_F(LoginTest, PasswordAndTokenReachNoLogAndNoOutput) {
 // ----- Logout -----
 
 TEST_F(LoginTest, LogoutEndsTheSessionWhateverTheServiceAnswers) {
-    testing::FakeWebService unreachable;
-    const std::string unreachableApi = unreachable.Url("api/v1/");
-    unreachable.Stop();
     const std::string cached = "{\r\n  \"email\": \"ann@example.com\"\r\n}";
 
     const struct {
@@ -461,8 +454,7 @@ TEST_F(LoginTest, LogoutEndsTheSessionWhateverTheServiceAnswers) {
         SCOPED_TRACE(c.label);
         QelGlobal::ResetForTests();
         if (c.answer == nullptr) {
-            QelGlobal::Instance().GetServerEnvironment().SetCustom(L"Down", QelString(unreachableApi),
-                                                                  QelString(unreachable.BaseUrl()), QelString());
+            UseRefusedService();
         } else {
             UseService(service_);
             service_.Answer("DELETE", kSessions, c.status, c.answer);

@@ -291,9 +291,6 @@ TEST_F(SessionTest, RestoreWithRefusedTokenForgetsItOnDiskOnly) {
 TEST_F(SessionTest, RestoreWithoutVerdictOnTheTokenKeepsTheFileAsItIs) {
     // Offline, or an answer that says nothing about the token: the user must
     // not have to log in again once the service is back.
-    testing::FakeWebService closed;
-    const std::string closedApi = closed.Url("api/v1/");
-    closed.Stop();
     const std::string onDisk =
         "{\r\n    \"email\": \"ann@example.com\" ,\r\n    \"authentication_token\": \"eyJ.session-token.sig\"\r\n}\r\n";
 
@@ -314,8 +311,7 @@ TEST_F(SessionTest, RestoreWithoutVerdictOnTheTokenKeepsTheFileAsItIs) {
         SCOPED_TRACE(c.label);
         QelGlobal::ResetForTests();
         if (c.answer == nullptr) {
-            QelGlobal::Instance().GetServerEnvironment().SetCustom(L"Test", QelString(closedApi),
-                                                                  QelString(closed.BaseUrl()), QelString());
+            UseRefusedService();
         } else {
             UseService(service_);
             service_.Answer("GET", "/api/v1/me", c.status, c.answer);

@@ -128,22 +128,12 @@ bool SendsBody(const QelServerHttpMethod& method) {
     return method == QelServerHttpMethod::POST || method == QelServerHttpMethod::PATCH;
 }
 
-
-// ASCII text equal to lower-case text, in any letter case.
-bool EqualsLower(const char* text, const char* lower) {
-    for (; *text != '\0' && *lower != '\0'; ++text, ++lower) {
-        const char c = (*text >= 'A' && *text <= 'Z') ? static_cast<char>(*text - 'A' + 'a') : *text;
-        if (c != *lower) return false;
-    }
-    return *text == *lower;
-}
-
 // Statuses are HTTP's: other protocols (FTP's replies, files) are not judged
 // by them. Allocates nothing, so the write callbacks can ask.
 bool IsHttpTransfer(CURL* handle) {
     char* scheme = nullptr;
     if (curl_easy_getinfo(handle, CURLINFO_SCHEME, &scheme) != CURLE_OK || scheme == nullptr) return false;
-    return EqualsLower(scheme, "http") || EqualsLower(scheme, "https");
+    return curl_strequal(scheme, "http") != 0 || curl_strequal(scheme, "https") != 0;
 }
 
 // One libcurl handle, released on every road out.
@@ -331,6 +321,22 @@ QelError FailedUnexpectedly(const char* reason) {
     }
 }
 
+// Runs a request so that nothing it throws (memory, a stream) escapes into
+// the host: it ends as a failure, and what the request holds (the handle,
+// header list, files) goes with the stack.
+template <typename Perform>
+QelError Guarded(const Perform& perform) {
+    try {
+        return perform();
+    } catch (const std::bad_alloc&) {
+        return FailedUnexpectedly(nullptr);
+    } catch (const std::exception& exception) {
+        return FailedUnexpectedly(exception.what());
+    } catch (...) {
+        return FailedUnexpectedly("unknown");
+    }
+}
+
 QelString LimitText(const char* prefix, std::int64_t limit) {
     return QelString(prefix) + QelString(std::to_string(limit)) + kLimitBytes;
 }
@@ -462,7 +468,6 @@ void QelServerHttpMessage::SetCommonOptions(void* handle, const bool& verbose, c
         curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &VerboseTrace);
         curl_easy_setopt(curl, CURLOPT_DEBUGDATA, secrets);
     }
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
     // The peer and its host name are always verified; a build may name the
     // authorities to trust, else the system's are used.
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -484,18 +489,7 @@ void QelServerHttpMessage::SetCommonOptions(void* handle, const bool& verbose, c
 }
 
 QelError QelServerHttpMessage::Send(const bool& verbose, std::ostream& out) {
-    // Nothing may escape into the host: whatever throws (memory, a stream)
-    // ends the request as a failure; the handle and header list go with the
-    // stack.
-    try {
-        return PerformSend(verbose, out);
-    } catch (const std::bad_alloc&) {
-        return FailedUnexpectedly(nullptr);
-    } catch (const std::exception& exception) {
-        return FailedUnexpectedly(exception.what());
-    } catch (...) {
-        return FailedUnexpectedly("unknown");
-    }
+    return Guarded([&] { return PerformSend(verbose, out); });
 }
 
 QelError QelServerHttpMessage::PerformSend(const bool& verbose, std::ostream& out) {
@@ -559,6 +553,7 @@ QelError QelServerHttpMessage::PerformSend(const bool& verbose, std::ostream& ou
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
 
     const CURLcode result = curl_easy_perform(curl);
+    m_endTime = QelDateTime::Now();
     QelServerTransferPolicy::NoteTransferEnd(result == CURLE_OPERATION_TIMEDOUT || watch.tooSlow);
     bool judgedByStatus = false;
     if (result == CURLE_OK) {
@@ -575,25 +570,21 @@ QelError QelServerHttpMessage::PerformSend(const bool& verbose, std::ostream& ou
         long status = 0;
         if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK) m_responseCode = status;
         judgedByStatus = IsHttpTransfer(curl);
-        m_endTime = QelDateTime::Now();
     }
 
     // Too large: stopped, and nothing of it is kept.
     if (answer.tooLarge || result == CURLE_FILESIZE_EXCEEDED || answer.noMemory) {
-        m_endTime = QelDateTime::Now();
         const QelString reason = answer.noMemory ? QelString(kNoMemory) : LimitText(kAnswerTooLarge, sizeLimit);
         out << reason.GetUtf8() << std::endl;
         return QelError(QelErrorCode::GENERAL_ERROR, reason);
     }
     // Too slow: stopped as a time-out is, with the reason.
     if (watch.tooSlow) {
-        m_endTime = QelDateTime::Now();
         const QelString reason = watch.floor.Reason();
         out << reason.GetUtf8() << std::endl;
         return QelError(QelErrorCode::OPERATION_TIMED_OUT, reason);
     }
     if (result != CURLE_OK) {
-        m_endTime = QelDateTime::Now();
         // libcurl's text may quote the proxy address with its password.
         out << RedactAnswer(QelString(errorBuffer), secrets).GetUtf8() << std::endl;
         return QelError(CodeOfTransferFailure(result));
@@ -609,7 +600,6 @@ QelError QelServerHttpMessage::PerformSend(const bool& verbose, std::ostream& ou
         return QelError(QelErrorCode::GENERAL_ERROR, statusText + kNotDataSend);
     }
     if (answer.bytes.empty()) {
-        m_endTime = QelDateTime::Now();
         if (!success) {
             out << statusText.GetUtf8() << std::endl;
             return QelError(QelErrorCode::GENERAL_ERROR, statusText + L".");
@@ -644,17 +634,7 @@ QelError QelServerHttpMessage::PerformSend(const bool& verbose, std::ostream& ou
 }
 
 QelError QelServerHttpMessage::Download(const QelFile& target, const bool& verbose, std::ostream& out) {
-    // As Send: nothing escapes into the host; the handle, the file and the
-    // partial file go with the stack.
-    try {
-        return PerformDownload(target, verbose, out);
-    } catch (const std::bad_alloc&) {
-        return FailedUnexpectedly(nullptr);
-    } catch (const std::exception& exception) {
-        return FailedUnexpectedly(exception.what());
-    } catch (...) {
-        return FailedUnexpectedly("unknown");
-    }
+    return Guarded([&] { return PerformDownload(target, verbose, out); });
 }
 
 QelError QelServerHttpMessage::PerformDownload(const QelFile& target, const bool& verbose, std::ostream& out) {

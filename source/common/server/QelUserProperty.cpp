@@ -131,8 +131,6 @@ QelString QelUserProperty::PathOf(const QelString& key) {
 
 // ----- Web service -----------------------------------------------------------
 
-QelAppServerHttpMessage QelUserProperty::RequestList(const QelString& key) { return RequestList(key, std::cout); }
-
 QelAppServerHttpMessage QelUserProperty::RequestList(const QelString& key, std::ostream& out) {
     if (!IsReadableKey(key)) return QelAppServerHttpMessage();
     QelError sent;
@@ -143,10 +141,6 @@ QelAppServerHttpMessage QelUserProperty::RequestDelete(const QelString& key) {
     if (!IsChangeableKey(key)) return QelAppServerHttpMessage();
     QelError sent;
     return Perform(QelServerHttpMethod::DELETE, PathOf(key), QelString(), sent);
-}
-
-QelAppServerHttpMessage QelUserProperty::RequestCreate(const std::vector<QelUserProperty>& properties) {
-    return RequestCreate(properties, std::cout);
 }
 
 QelAppServerHttpMessage QelUserProperty::RequestCreate(const std::vector<QelUserProperty>& properties,
@@ -165,21 +159,13 @@ QelUserProperty QelUserProperty::Fetch(const QelString& key) {
     return FromAnswerMember(RequestList(key).GetResponse(), L"user_property");
 }
 
-std::vector<QelUserProperty> QelUserProperty::FetchList() { return FetchList(std::cout); }
-
 std::vector<QelUserProperty> QelUserProperty::FetchList(std::ostream& out) {
     return FromAnswerList(RequestList(QelString(), out).GetResponse(), RESOURCE);
 }
 
-QelError QelUserProperty::Create(const QelUserProperty& property) { return Create(property, std::cout); }
-
 QelError QelUserProperty::Create(const QelUserProperty& property, std::ostream& out) {
     std::vector<QelUserProperty> properties{property};
     return CreateList(properties, out);
-}
-
-QelError QelUserProperty::CreateList(std::vector<QelUserProperty>& properties) {
-    return CreateList(properties, std::cout);
 }
 
 QelError QelUserProperty::CreateList(std::vector<QelUserProperty>& properties, std::ostream& out) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ostream>
+#include <iostream>
 #include <vector>
 
 #include "common/files/QelJson.h"
@@ -37,19 +37,17 @@ public:
     // GET "user_properties/<key>", member "user_property"; empty on any failure.
     static QelUserProperty Fetch(const QelString& key);
     // GET "user_properties", member "user_properties"; empty on any failure.
-    static std::vector<QelUserProperty> FetchList();
-    static std::vector<QelUserProperty> FetchList(std::ostream& out);
-    static QelError Create(const QelUserProperty& property);
-    static QelError Create(const QelUserProperty& property, std::ostream& out);
+    static std::vector<QelUserProperty> FetchList(std::ostream& out = std::cout);
+    static QelError Create(const QelUserProperty& property, std::ostream& out = std::cout);
     // POST "user_properties"; on success the list becomes what the service
     // answered. 1 with the answer as message on an error answer or a failed
     // transfer (empty answer); the list is then unchanged.
-    static QelError CreateList(std::vector<QelUserProperty>& properties);
-    static QelError CreateList(std::vector<QelUserProperty>& properties, std::ostream& out);
+    static QelError CreateList(std::vector<QelUserProperty>& properties, std::ostream& out = std::cout);
     // PATCH "user_properties/<key>" with {"value": ...}. 0 when the service
-    // answers without an error answer (also without a body); 1 with the
-    // answer as message on an error answer; the transfer's code on a failed
-    // transfer; 3, and nothing sent, for the key "." or "..".
+    // answers with a 2xx status and no error answer (also without a body); 1
+    // with the answer as message on an error answer or an error status with
+    // a body, 1 naming the status for any other status; the transfer's code
+    // on a failed transfer; 3, and nothing sent, for the key "." or "..".
     static QelError Update(const QelUserProperty& property);
     // DELETE "user_properties/<key>"; results as Update.
     static QelError Delete(const QelString& key);
@@ -57,11 +55,10 @@ public:
     // The performed requests. Keys are percent-encoded into the path; an
     // empty key addresses "user_properties" itself. For the key "." or ".."
     // nothing is sent and the message is a default one.
-    static QelAppServerHttpMessage RequestList(const QelString& key);
-    static QelAppServerHttpMessage RequestList(const QelString& key, std::ostream& out);
+    static QelAppServerHttpMessage RequestList(const QelString& key, std::ostream& out = std::cout);
     static QelAppServerHttpMessage RequestDelete(const QelString& key);
-    static QelAppServerHttpMessage RequestCreate(const std::vector<QelUserProperty>& properties);
-    static QelAppServerHttpMessage RequestCreate(const std::vector<QelUserProperty>& properties, std::ostream& out);
+    static QelAppServerHttpMessage RequestCreate(const std::vector<QelUserProperty>& properties,
+                                                 std::ostream& out = std::cout);
     static QelAppServerHttpMessage RequestUpdate(const QelUserProperty& property);
 
     // ----- Answers -----
