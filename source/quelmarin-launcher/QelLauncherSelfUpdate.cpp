@@ -35,7 +35,7 @@ QelError QelVersionBuilds::CheckLauncherUpdates(bool minimalUserActions) {
     QelServerHttpMessage request(QelServerHttpMethod::GET, LauncherUpdateUrl(), QelString(),
                                  QelServerHttpContentType::JSON);
     request.SetTimeout(kUpdateTextTimeout);
-    QelNullStream quiet;
+    std::ostream quiet(nullptr);
     // The update text is plain text, which Send takes for an error answer:
     // only the text itself decides.
     request.Send(false, quiet);

@@ -128,7 +128,7 @@ QelVersionBuilds QelVersionBuilds::FetchLatestVersion(const QelString& productWo
                                  QelServerHttpContentType(QelString()));
     // Failure texts of the HTTP layer go nowhere: the launcher reports in its
     // own words.
-    QelNullStream quiet;
+    std::ostream quiet(nullptr);
     request.SetTimeout(kVersionListTimeout);
     const QelError sent = request.Send(false, quiet);
     // Only a successful answer is the list (a redirect's or an error page's
@@ -163,7 +163,7 @@ QelError QelVersionBuilds::DownloadBuild(const QelVersionBuilds& list, const Qel
     QelServerHttpMessage request(QelServerHttpMethod::GET,
                                  BuildArchiveUrl(productWord, list.GetLatestVersion(), build), QelString(),
                                  QelServerHttpContentType(QelString()));
-    QelNullStream quiet;
+    std::ostream quiet(nullptr);
     QelError downloaded = request.Download(target, false, quiet);
     if (downloaded.IsError()) {
         // A link too slow to ever finish is worth telling: the user can act on it.

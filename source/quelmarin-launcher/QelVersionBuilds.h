@@ -1,6 +1,5 @@
 #pragma once
 
-#include <ostream>
 #include <vector>
 
 #include "common/files/QelFile.h"
@@ -11,13 +10,6 @@
 #include "common/foundation/QelVersion.h"
 
 namespace quelmarin {
-
-// An output stream that drops what is written: the storage requests write
-// no log of their own.
-class QelNullStream : public std::ostream {
-public:
-    QelNullStream() : std::ostream(nullptr) {}
-};
 
 // The version list of one product on the update storage ("latest_version.txt":
 // the latest version, the application's name and one build per supported host
