@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/windows/WinFileDurability.h"
 #include "platform/windows/WinFileLock.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinProcessId.h"
@@ -265,7 +266,8 @@ QelError QelVersionBuilds::SwapInBuild(const QelFile& applicationFolder) {
     const QelString& oldPath = paths.oldFolder;
     if (!IsCompleteInstallation(newPath, paths.name)) return QelError(QelErrorCode::CANT_OPEN, kApplicationMissing);
 
-    if (PathExists(folderPath)) {
+    const bool replacing = PathExists(folderPath);
+    if (replacing) {
         // A whole kept folder is never overwritten: it may be the only
         // installation that is known to work.
         if (IsCompleteInstallation(oldPath, paths.name)) {
@@ -284,6 +286,18 @@ QelError QelVersionBuilds::SwapInBuild(const QelFile& applicationFolder) {
         }
     } else if (!platform::MoveFile(newPath, folderPath)) {
         RemoveTree(newPath);
+        return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
+    }
+    // The new build's files, and the renames that put it in place, are on
+    // the disk before the commit gives up the replaced build or a first
+    // installation is reported; when that cannot be made sure, the swap is
+    // undone.
+    if (!platform::FlushFileSystem(folderPath)) {
+        if (replacing) {
+            PutBack(paths, oldPath);
+        } else {
+            RemoveTree(folderPath);
+        }
         return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
     }
     return QelError();

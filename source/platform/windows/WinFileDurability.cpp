@@ -55,6 +55,20 @@ bool FlushFolder(const std::wstring& folder) {
     return synced || Fail(error);
 }
 
+bool FlushFileSystem(const std::wstring& folder) {
+    CallLog::Record(L"FlushFileSystem", folder);
+    if (HasInvalidPathCharacters(folder)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    const int descriptor = ::open(ToPosixPath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return Fail(errno);
+    const bool synced = ::syncfs(descriptor) == 0;
+    const int error = errno;
+    ::close(descriptor);
+    return synced || Fail(error);
+}
+
 bool CopyFileSecurity(const std::wstring& model, const std::wstring& path) {
     if (CallLog::Enabled()) CallLog::Record(L"CopyFileSecurity", model + L" -> " + path);
     if (HasInvalidPathCharacters(model) || HasInvalidPathCharacters(path)) {

@@ -5,6 +5,8 @@
 // - after a rename whose new name ends in $QEL_KILL_AFTER_RENAME_TO the
 //   process is killed on the spot, between that rename and whatever was to
 //   follow.
+// syncfs() works as ever, except that it fails with EIO, as a failing disk
+// would, while $QEL_FAIL_SYNCFS is set.
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -36,4 +38,14 @@ extern "C" int rename(const char* from, const char* to) {
     const int result = real(from, to);
     if (result == 0 && EndsInVariable(to, "QEL_KILL_AFTER_RENAME_TO")) raise(SIGKILL);
     return result;
+}
+
+extern "C" int syncfs(int descriptor) {
+    using Syncfs = int (*)(int);
+    static Syncfs real = reinterpret_cast<Syncfs>(dlsym(RTLD_NEXT, "syncfs"));
+    if (std::getenv("QEL_FAIL_SYNCFS") != nullptr) {
+        errno = EIO;
+        return -1;
+    }
+    return real(descriptor);
 }
