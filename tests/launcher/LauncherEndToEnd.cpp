@@ -92,6 +92,14 @@ Lines DeployedLines(const std::string& installed) {
                  "info.")};
 }
 
+Lines UpdatedAtStart() {
+    return Join({{Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion), Loaded,
+                  Question(OldVersion, NewVersion, "yes")},
+                 DownloadStart(OldVersion), DeployedLines(OldVersion),
+                 {Info(UpgradeComplete), "initialize: 0", Stopped(NewVersion), "unload: Quelmarin -> 0",
+                  "terminate: done"}});
+}
+
 Lines Join(std::initializer_list<Lines> parts) {
     Lines joined;
     for (const Lines& part : parts) joined.insert(joined.end(), part.begin(), part.end());

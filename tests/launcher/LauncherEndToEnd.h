@@ -71,6 +71,9 @@ Lines InstalledLines();
 // The lines of a checked download's deployment: the application leaves the
 // host only for the swap and comes back as the new build.
 Lines DeployedLines(const std::string& installed);
+// The events of a start that finds the old version installed and the new
+// one published, the user answering yes: the update goes through.
+Lines UpdatedAtStart();
 Lines Join(std::initializer_list<Lines> parts);
 
 // ----- Output and files -----
