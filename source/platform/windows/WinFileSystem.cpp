@@ -412,7 +412,9 @@ bool MoveFileEx(const std::wstring& from, const std::wstring& to, unsigned long 
             errno = error;
             return FailErrno(target);
         }
-        RemovePosixTree(source);
+        // A source that cannot be removed wholly fails the move; the whole
+        // copy stays at the target, as nothing else holds all of it now.
+        if (!RemovePosixTree(source)) return FailErrno(source);
         return true;
     }
     if (!CopyFileContents(source, target, sourceStat)) return FailErrno(target);

@@ -61,9 +61,12 @@ bool RemoveDirectory(const std::wstring& path);
 bool DeleteFile(const std::wstring& path);
 // Moves or renames a file or a whole folder; fails with ERROR_ALREADY_EXISTS
 // when the target exists. Across file systems a file is copied and deleted,
-// and so is a folder with everything in it. A folder holding anything but
-// folders, regular files and links is not copied: the move fails and leaves
-// no target.
+// and so is a folder with everything in it (removed from its source as
+// RemoveTree removes it). A folder holding anything but folders, regular
+// files and links is not copied: the move fails and leaves no target. A
+// source that cannot then be removed wholly (a mount point inside it, or too
+// deep a tree) fails the move: the whole copy stays at the target, and what
+// could not be removed stays at the source.
 bool MoveFile(const std::wstring& from, const std::wstring& to);
 // As MoveFile; with MOVEFILE_REPLACE_EXISTING an existing target file is
 // replaced (a target folder never is).
