@@ -345,6 +345,36 @@ TEST_F(FileSystem, AFolderMoveAcrossFileSystemsFailsWhileItsSourceStays) {
     if (!skipped.empty()) GTEST_SKIP() << skipped.front();
 }
 
+// A mount point stays where it is, whatever removes or moves it; a folder
+// that holds one is renamed with it.
+TEST_F(FileSystem, AMountPointNeverLeavesItsPlace) {
+    const std::string mounts = quelmarin::testing::MountsUnavailable();
+    if (!mounts.empty()) GTEST_SKIP() << mounts;
+    const quelmarin::testing::OtherFileSystem other(temp_.Path());
+    if (!other.Path().empty()) pf::SetDriveRoot(L'E', other.Path());
+    ASSERT_EQ(::mkdir((c_ + "/shared").c_str(), 0777), 0);
+    WriteBytes(c_ + "/shared/data.txt", "data");
+    ASSERT_EQ(::mkdir((c_ + "/holder").c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir((c_ + "/holder/mnt").c_str(), 0777), 0);
+    quelmarin::testing::ScopedMount mount;
+    ASSERT_TRUE(mount.Bind(c_ + "/shared", c_ + "/holder/mnt")) << mount.Reason();
+
+    EXPECT_FALSE(pf::RemoveDirectory(L"C:\\holder\\mnt"));
+    EXPECT_EQ(pf::GetLastError(), pf::ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(pf::MoveFile(L"C:\\holder\\mnt", L"C:\\moved"));
+    EXPECT_EQ(pf::GetLastError(), pf::ERROR_SHARING_VIOLATION);
+    if (!other.Path().empty()) {
+        EXPECT_FALSE(pf::MoveFile(L"C:\\holder\\mnt", L"E:\\moved"));
+        EXPECT_EQ(pf::GetLastError(), pf::ERROR_SHARING_VIOLATION);
+        EXPECT_EQ(ReadBytes(other.Path() + "/moved/data.txt"), "data");
+    }
+    EXPECT_EQ(ReadBytes(c_ + "/holder/mnt/data.txt"), "data");
+
+    EXPECT_TRUE(pf::MoveFile(L"C:\\holder", L"C:\\renamed"));
+    EXPECT_EQ(ReadBytes(c_ + "/renamed/mnt/data.txt"), "data");
+    EXPECT_EQ(ReadBytes(c_ + "/shared/data.txt"), "data");
+}
+
 TEST_F(FileSystem, CopiesFilesWithoutEverHarmingTheSource) {
     WriteBytes(c_ + "/Source.txt", "payload");
     ASSERT_TRUE(pf::SetFileLastWriteTime(L"C:\\Source.txt", 1000000000));

@@ -56,6 +56,7 @@ bool CreateDirectory(const std::wstring& path);
 // path, ERROR_PATH_NOT_FOUND when a file is in the way, or the failure's number.
 int CreateDirectoryTree(const std::wstring& path);
 // An empty folder only: ERROR_DIR_NOT_EMPTY otherwise, ERROR_DIRECTORY for a file.
+// A mount point stays (ERROR_SHARING_VIOLATION).
 bool RemoveDirectory(const std::wstring& path);
 // A file only: a folder or a read-only file gives ERROR_ACCESS_DENIED.
 bool DeleteFile(const std::wstring& path);
@@ -66,7 +67,10 @@ bool DeleteFile(const std::wstring& path);
 // files and links is not copied: the move fails and leaves no target. A
 // source that cannot then be removed wholly (a mount point inside it, or too
 // deep a tree) fails the move: the whole copy stays at the target, and what
-// could not be removed stays at the source.
+// could not be removed stays at the source. A mount point itself never
+// leaves its place (ERROR_SHARING_VIOLATION; across file systems once it is
+// copied, as above); within a file system, a folder that holds one is
+// renamed with it.
 bool MoveFile(const std::wstring& from, const std::wstring& to);
 // As MoveFile; with MOVEFILE_REPLACE_EXISTING an existing target file is
 // replaced (a target folder never is).
