@@ -61,7 +61,8 @@ bool IsFolder(const QelString& path) {
 
 bool IsFile(const QelString& path) {
     const unsigned long attributes = platform::GetFileAttributes(path);
-    return attributes != platform::INVALID_FILE_ATTRIBUTES && (attributes & platform::FILE_ATTRIBUTE_DIRECTORY) == 0;
+    return attributes != platform::INVALID_FILE_ATTRIBUTES &&
+           (attributes & (platform::FILE_ATTRIBUTE_DIRECTORY | platform::FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
 // Removes a file, or a folder with everything in it, by the names the disk

@@ -106,6 +106,13 @@ Lines Join(std::initializer_list<Lines> parts) {
     return joined;
 }
 
+Lines OfflineStart(const std::string& version, const Lines& repaired) {
+    return Join({repaired,
+                 {Info("Found Quelmarin Application - v" + version), Started(version), Loaded,
+                  Error(CheckFailed(NoUpdateInformation)), "initialize: 0", Stopped(version), "unload: Quelmarin -> 0",
+                  "terminate: done"}});
+}
+
 // ----- Output and files -----
 
 namespace {
@@ -141,6 +148,16 @@ Lines TopNames(const Tree& tree) {
 }
 
 const Lines CleanProduct = {"quelmarin-creo", "quelmarin-creo.lock", "quelmarin-launcher"};
+
+Lines NamesEndingIn(const Lines& names, const std::string& suffix) {
+    Lines found;
+    for (const std::string& name : names) {
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
 
 // ----- The fixture -----
 

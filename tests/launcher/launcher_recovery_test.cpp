@@ -36,15 +36,6 @@ std::string KeptNotice(const std::string& version, bool noLock) {
 const std::string KeptInTheWay =
     "The version kept from an unfinished update could not be put back, so the update was not installed.";
 
-// The events of a start with the version installed and the storage out of
-// reach, after what the repair said.
-Lines OfflineStart(const std::string& version, const Lines& repaired = {}) {
-    return Join({repaired,
-                 {Info("Found Quelmarin Application - v" + version), Started(version), Loaded,
-                  Error(CheckFailed(NoUpdateInformation)), "initialize: 0", Stopped(version), "unload: Quelmarin -> 0",
-                  "terminate: done"}});
-}
-
 // A whole installation of the library in the product folder, as the kept
 // build of a swap that never committed (named after an ended process): its
 // POSIX path.
@@ -56,18 +47,6 @@ std::string PlantKeptBuild(const std::string& product, const std::string& librar
     std::ofstream(kept + "/text/version.txt") << "kept\n";
     return kept;
 }
-
-// The names beside the application folder that end in the suffix.
-Lines NamesEndingIn(const Lines& names, const std::string& suffix) {
-    Lines found;
-    for (const std::string& name : names) {
-        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-            found.push_back(name);
-        }
-    }
-    return found;
-}
-
 
 // What an interrupted update left, whatever process made it (a pid that runs
 // again after a restart belongs to another program), goes before the next
