@@ -100,10 +100,11 @@ public:
     // library "bin\<folder>.dll" and the "text" folder are there, and the
     // library holds latestVersion or a newer one (asked only when the
     // application folder holds a whole installation: a first installation
-    // takes the build the archive holds), does the new folder replace the
-    // old one (on the disk before the old one is given up, as SwapInBuild
-    // says), and the archive is deleted. On any failure the application
-    // folder stays as it was.
+    // takes the build the archive holds), is the archive deleted and does the
+    // new folder replace the old one (on the disk before the old one is
+    // given up, as SwapInBuild says). On any failure the application folder
+    // stays as it was (and so does the archive, when the build could not be
+    // prepared).
     // 3 for an unset folder or archive or an archive that is no ZIP file; the
     // extraction's code with "The update package could not be extracted: "
     // and its reason when it fails; 14 "Could not find the

@@ -205,12 +205,14 @@ QelError QelVersionBuilds::DeployBuild(const QelFile& applicationFolder, const Q
                                        const QelVersion& latestVersion) {
     QelError result = PrepareBuild(applicationFolder, archive, latestVersion);
     if (result.IsError()) return result;
+    // The prepared build holds all the archive held. Gone before the swap's
+    // flush, the archive's data need never reach the disk; an archive that
+    // cannot be removed stops nothing.
+    RemoveArchive(archive);
     result = SwapInBuild(applicationFolder);
     if (result.IsError()) return result;
-    // Nothing here loads the build: it is in place, and that commits it. An
-    // archive that cannot be removed does not undo that.
+    // Nothing here loads the build: it is in place, and that commits it.
     CommitBuild(applicationFolder);
-    RemoveArchive(archive);
     return QelError();
 }
 

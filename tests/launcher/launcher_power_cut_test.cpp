@@ -38,13 +38,17 @@ namespace platform = quelmarin::platform;
 
 // ----- The order of the calls -----
 
-// The deployment's renames and flushes, in order, as "MoveFile <detail>" and
-// "FlushFileSystem <detail>".
+const std::string Archive = "C:\\apps\\update.zip";
+
+// The deployment's renames and flushes and the archive's removal, in order,
+// as "<service> <detail>".
 Lines MovesAndFlushes() {
     Lines kept;
     for (const platform::Call& call : platform::CallLog::Calls()) {
-        if (call.service == L"MoveFile" || call.service == L"FlushFileSystem") {
-            kept.push_back(platform::WideToUtf8(call.service + L" " + call.detail));
+        const std::string detail = platform::WideToUtf8(call.detail);
+        if (call.service == L"MoveFile" || call.service == L"FlushFileSystem" ||
+            (call.service == L"RemoveTree" && detail == Archive)) {
+            kept.push_back(platform::WideToUtf8(call.service) + " " + detail);
         }
     }
     return kept;
@@ -56,17 +60,20 @@ TEST(DeploymentFlush, TheFileSystemIsFlushedAfterTheSwapAndBeforeTheCommit) {
     const std::string id = std::to_string(platform::GetCurrentProcessId());
     const std::string app = "C:\\apps\\quelmarin-creo";
     const std::string flush = "FlushFileSystem " + app;
+    const std::string removal = "RemoveTree " + Archive;
     struct Case {
         const char* name;
         bool installed;
         Lines expected;
     } cases[] = {
-        // The swap's two renames, the flush, then the commit's rename.
+        // The archive goes once the build is prepared, so the flush does
+        // not write it; the swap's two renames, the flush, then the
+        // commit's rename.
         {"an update", true,
-         {"MoveFile " + app + " -> " + app + "." + id + ".old", "MoveFile " + app + "." + id + ".new -> " + app, flush,
-          "MoveFile " + app + "." + id + ".old -> " + app + "." + id + ".del"}},
+         {removal, "MoveFile " + app + " -> " + app + "." + id + ".old", "MoveFile " + app + "." + id + ".new -> " + app,
+          flush, "MoveFile " + app + "." + id + ".old -> " + app + "." + id + ".del"}},
         // The one rename, then the flush, before success is reported.
-        {"a first installation", false, {"MoveFile " + app + "." + id + ".new -> " + app, flush}},
+        {"a first installation", false, {removal, "MoveFile " + app + "." + id + ".new -> " + app, flush}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,7 +93,7 @@ TEST(DeploymentFlush, TheFileSystemIsFlushedAfterTheSwapAndBeforeTheCommit) {
         {
             const CallLogRecording recording;
             deployed = QelVersionBuilds::DeployBuild(QelFile(QelString(platform::Utf8ToWide(app + "\\"))),
-                                                     QelFile(QelString(L"C:\\apps\\update.zip")));
+                                                     QelFile(QelString(platform::Utf8ToWide(Archive))));
             EXPECT_EQ(MovesAndFlushes(), c.expected);
         }
         EXPECT_FALSE(deployed.IsError()) << deployed.GetMessage();
