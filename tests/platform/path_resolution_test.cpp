@@ -198,12 +198,15 @@ TEST_F(PathResolution, LooksUpOnlyTheResolvedNames) {
     EXPECT_EQ(reads[0].detail, pf::Utf8ToWide(drive_.Sub("c")));  // the drive root, for X.TXT
 }
 
+// The calls that change the disk change what the resolved path names, also
+// for a relative path taken from a current folder on the drive.
 TEST_F(PathResolution, ChangesOnlyWhatTheResolvedPathNames) {
     struct Case {
         const char* what;
         std::function<bool()> change;
         std::vector<std::string> madeInside;  // below C:\ afterwards
         std::vector<std::string> goneInside;
+        const wchar_t* current = nullptr;  // the current folder, when set
     };
     const Case cases[] = {
         {"CreateDirectory", [] { return pf::CreateDirectory(L"C:\\..\\made"); }, {"made"}, {}},
@@ -240,15 +243,45 @@ TEST_F(PathResolution, ChangesOnlyWhatTheResolvedPathNames) {
          },
          {"new.txt"},
          {}},
+        {"DeleteFile",
+         [] { return !pf::DeleteFile(L"..\\..\\outside.txt") && pf::GetLastError() == pf::ERROR_FILE_NOT_FOUND; },
+         {},
+         {},
+         L"C:\\sub\\deeper"},
+        {"DeleteFile", [] { return pf::DeleteFile(L"..\\..\\x.txt"); }, {}, {"x.txt"}, L"C:\\sub\\deeper"},
+        {"OpenNarrow",
+         [] {
+             std::FILE* file = pf::OpenNarrow(L"..\\..\\..\\new.txt", "wb");
+             return file != nullptr && std::fclose(file) == 0;
+         },
+         {"new.txt"},
+         {},
+         L"C:\\sub\\deeper"},
+        {"CreateDirectory", [] { return pf::CreateDirectory(L"..\\..\\made"); }, {"made"}, {}, L"C:\\sub\\deeper"},
+        {"MoveFile",
+         [] { return pf::MoveFile(L"..\\..\\x.txt", L"..\\..\\..\\moved.txt"); },
+         {"moved.txt"},
+         {"x.txt"},
+         L"C:\\sub\\deeper"},
+        {"CopyFile",
+         [] { return pf::CopyFile(L"C:..\\..\\x.txt", L"..\\..\\copy.txt", true); },
+         {"copy.txt"},
+         {},
+         L"C:\\sub\\deeper"},
     };
     for (const Case& c : cases) {
         MakeLayout();
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(std::string(c.what) + (c.current != nullptr ? " from the current folder" : ""));
+        if (c.current != nullptr) {
+            MakeFolder("sub/deeper");
+            ASSERT_TRUE(pf::SetCurrentDirectory(c.current));
+        }
         EXPECT_TRUE(c.change());
         for (const std::string& name : c.madeInside) EXPECT_TRUE(IsOnDisk(name)) << name;
         for (const std::string& name : c.goneInside) EXPECT_FALSE(IsOnDisk(name)) << name;
         // Beside the drive, everything is as it was.
         EXPECT_EQ(ReadBytes("../x.txt"), "outside");
+        EXPECT_EQ(ReadBytes("../outside.txt"), "outside");
         EXPECT_TRUE(IsFolderOnDisk("../sub"));
         for (const char* name : {"made", "moved.txt", "copy.txt", "new.txt", "X.TXT", "unc/made", "unc/server/made"}) {
             EXPECT_FALSE(IsOnDisk(std::string("../") + name)) << name;
@@ -381,49 +414,6 @@ TEST_F(PathResolution, RelativePathsStartAtTheCurrentFolder) {
         MakeFolder("sub/deeper");
         ASSERT_TRUE(pf::SetCurrentDirectory(c.current));
         ExpectFoundThroughEveryCall(c.path, c.content, c.error);
-    }
-}
-
-// The calls that change the disk take a relative path from the current
-// folder too, and never reach past the drive's root.
-TEST_F(PathResolution, ChangesFromTheCurrentFolderStayOnTheDrive) {
-    struct Case {
-        const char* what;
-        std::function<bool()> change;
-        std::vector<std::string> madeInside;  // below C:\ afterwards
-        std::vector<std::string> goneInside;
-    };
-    const Case cases[] = {
-        {"DeleteFile",
-         [] { return !pf::DeleteFile(L"..\\..\\outside.txt") && pf::GetLastError() == pf::ERROR_FILE_NOT_FOUND; },
-         {},
-         {}},
-        {"DeleteFile", [] { return pf::DeleteFile(L"..\\..\\x.txt"); }, {}, {"x.txt"}},
-        {"OpenNarrow",
-         [] {
-             std::FILE* file = pf::OpenNarrow(L"..\\..\\..\\planted.txt", "wb");
-             return file != nullptr && std::fclose(file) == 0;
-         },
-         {"planted.txt"},
-         {}},
-        {"CreateDirectory", [] { return pf::CreateDirectory(L"..\\..\\made"); }, {"made"}, {}},
-        {"MoveFile", [] { return pf::MoveFile(L"..\\..\\x.txt", L"..\\..\\..\\moved.txt"); }, {"moved.txt"}, {"x.txt"}},
-        {"CopyFile", [] { return pf::CopyFile(L"C:..\\..\\x.txt", L"..\\..\\copy.txt", true); }, {"copy.txt"}, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        MakeLayout();
-        MakeFolder("sub/deeper");
-        ASSERT_TRUE(pf::SetCurrentDirectory(L"C:\\sub\\deeper"));
-        EXPECT_TRUE(c.change());
-        for (const std::string& name : c.madeInside) EXPECT_TRUE(IsOnDisk(name)) << name;
-        for (const std::string& name : c.goneInside) EXPECT_FALSE(IsOnDisk(name)) << name;
-        // Beside the drive, everything is as it was.
-        EXPECT_EQ(ReadBytes("../x.txt"), "outside");
-        EXPECT_EQ(ReadBytes("../outside.txt"), "outside");
-        for (const char* name : {"planted.txt", "made", "moved.txt", "copy.txt"}) {
-            EXPECT_FALSE(IsOnDisk(std::string("../") + name)) << name;
-        }
     }
 }
 

@@ -34,16 +34,6 @@ std::wstring StripLongPrefix(const std::wstring& path) {
     return path;
 }
 
-std::string CurrentPosixFolder() {
-    std::string buffer(256, '\0');
-    while (::getcwd(&buffer[0], buffer.size()) == nullptr) {
-        if (errno != ERANGE) return std::string();
-        buffer.resize(buffer.size() * 2);
-    }
-    buffer.resize(buffer.find('\0'));
-    return buffer;
-}
-
 // Starts parts at the current folder (as GetCurrentDirectory shows it) when
 // that lies on a drive (on the given one, unless 0) or on a share: its root
 // and its names as they are on disk. False, with parts untouched, otherwise.
@@ -203,6 +193,16 @@ bool MapForRemoval(const std::wstring& path, std::string& posix) {
         return false;
     }
     return true;
+}
+
+std::string CurrentPosixFolder() {
+    std::string buffer(256, '\0');
+    while (::getcwd(&buffer[0], buffer.size()) == nullptr) {
+        if (errno != ERANGE) return std::string();
+        buffer.resize(buffer.size() * 2);
+    }
+    buffer.resize(buffer.find('\0'));
+    return buffer;
 }
 
 // ---- Path mapping ----------------------------------------------------------------

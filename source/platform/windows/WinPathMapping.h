@@ -100,6 +100,9 @@ bool MapForCall(const std::wstring& path, std::string& posix);
 // ERROR_ACCESS_DENIED, also when reached through a link (WinDriveRoots.h).
 bool MapForRemoval(const std::wstring& path, std::string& posix);
 
+// The process's current directory as POSIX has it; empty when it cannot be read.
+std::string CurrentPosixFolder();
+
 // True for "/" and for the root folder of a drive.
 bool IsDriveRootFolder(const std::string& posixFolder);
 bool IsDriveLetter(wchar_t c);
