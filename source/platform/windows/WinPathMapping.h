@@ -35,10 +35,10 @@ namespace platform {
 // "..\..\x.txt" is "C:\x.txt". A drive-relative path "X:rest" is joined to the
 // current folder when that lies on drive X, and taken as "X:\rest" otherwise
 // (Windows would use the last current folder of drive X). When the current
-// folder lies on no drive and no share (the POSIX folder of a process that
-// never set it, the network root, a server's folder), a relative path stays
-// relative to the process's current directory, as POSIX takes it, and keeps
-// the ".." that climb above it ("a\..\..\b" is "../b").
+// folder lies on no drive and no share (a POSIX folder outside the drives,
+// the network root, a server's folder), a relative path stays relative to the
+// process's current directory, as POSIX takes it, and keeps the ".." that
+// climb above it ("a\..\..\b" is "../b").
 // As on Windows, trailing dots and blanks of a name are dropped, and names
 // are found whatever their letter case (an existing entry that differs only
 // in case is used; a missing one keeps the case written; WinCaseMapping.h
@@ -47,12 +47,14 @@ namespace platform {
 // The root of drive X defaults to $QEL_DRIVE_ROOT/x; the network root to the
 // same folder + "/unc". Without QEL_DRIVE_ROOT the folder of drives is the
 // user's own: $XDG_DATA_HOME/quelmarin-drives, or
-// ~/.local/share/quelmarin-drives when XDG_DATA_HOME is not an absolute path.
+// ~/.local/share/quelmarin-drives when XDG_DATA_HOME is not an absolute path
+// (~ is $HOME, else the home folder of the user's account).
 // It is made with mode 0700 when missing, and refused when it is not a folder,
 // belongs to another user or others may write to it: every path on a drive or
 // share then fails with ERROR_ACCESS_DENIED, and standard error says why
 // once. A drive root is created (mode 0700) when a path on that drive is
-// mapped.
+// mapped. No call removes, moves, renames or replaces a root: see
+// MapForRemoval below.
 std::string ToPosixPath(const std::wstring& windowsPath);
 // The reverse: a path under a drive root reads "X:\...", under the network
 // root "\\server\...", any other absolute path "\a\b", a relative one "a\b".
