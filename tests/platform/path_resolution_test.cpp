@@ -12,9 +12,11 @@
 #include "DriveTest.h"
 #include "TempDir.h"
 #include "platform/windows/WinCallLog.h"
+#include "platform/windows/WinEnvironment.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinLastError.h"
 #include "platform/windows/WinText.h"
+#include "platform/windows/WinTreeRemoval.h"
 
 namespace pf = quelmarin::platform;
 
@@ -34,11 +36,19 @@ class PathResolution : public quelmarin::testing::DriveTest {
 protected:
     PathResolution() : DriveTest("qel-dots") {}
 
-    void SetUp() override { MakeLayout(); }
-    void TearDown() override { pf::ResetDriveRoots(); }
+    void SetUp() override {
+        ASSERT_NE(::getcwd(saved_, sizeof saved_), nullptr);
+        MakeLayout();
+    }
+    void TearDown() override {
+        EXPECT_EQ(::chdir(saved_), 0);
+        pf::ResetDriveRoots();
+    }
 
-    // Lays the folders out afresh.
+    // Lays the folders out afresh (the process's current directory back
+    // where it was).
     void MakeLayout() {
+        ASSERT_EQ(::chdir(saved_), 0);
         ASSERT_TRUE(quelmarin::testing::TempDir::RemoveTree(drive_.Path()));
         ASSERT_EQ(::mkdir(drive_.Path().c_str(), 0700), 0);
         pf::ResetDriveRoots();
@@ -64,6 +74,12 @@ protected:
         for (const char c : drive_.Sub(beside).substr(1)) path += c == '/' ? L'\\' : static_cast<wchar_t>(c);
         return path;
     }
+
+    // Every call that reads finds what the path names: the content of a file
+    // there, or nothing with the error.
+    void ExpectFoundThroughEveryCall(const std::wstring& path, const std::string& content, unsigned long error);
+
+    char saved_[4096];
 };
 
 std::string ReadThroughLayer(const std::wstring& path) {
@@ -74,6 +90,47 @@ std::string ReadThroughLayer(const std::wstring& path) {
     for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
     std::fclose(file);
     return text;
+}
+
+void PathResolution::ExpectFoundThroughEveryCall(const std::wstring& path, const std::string& content,
+                                                 unsigned long error) {
+    const bool found = !content.empty();
+
+    pf::SetLastError(0);
+    const unsigned long attributes = pf::GetFileAttributes(path);
+    EXPECT_EQ(attributes, found ? pf::FILE_ATTRIBUTE_NORMAL : pf::INVALID_FILE_ATTRIBUTES);
+    if (!found) {
+        EXPECT_EQ(pf::GetLastError(), error);
+    }
+
+    pf::SetLastError(0);
+    EXPECT_EQ(ReadThroughLayer(path), content);
+    if (!found) {
+        EXPECT_EQ(pf::GetLastError(), error);
+    }
+
+    std::uint64_t size = 99;
+    EXPECT_EQ(pf::GetFileSize(path, size), found);
+    EXPECT_EQ(size, found ? content.size() : 99u);
+
+    // The search takes the last name as its pattern and the rest as its folder.
+    pf::SetLastError(0);
+    const std::vector<pf::FindEntry> entries = pf::FindFiles(path);
+    EXPECT_EQ(entries.size(), found ? 1u : 0u);
+    if (found && !entries.empty()) {
+        EXPECT_EQ(entries[0].size, content.size());
+    }
+    if (!found) {
+        EXPECT_EQ(pf::GetLastError(), error);
+    }
+
+    pf::SetLastError(0);
+    EXPECT_EQ(pf::CopyFile(path, L"C:\\copy.txt", false), found);
+    if (!found) {
+        EXPECT_EQ(pf::GetLastError(), error);
+    }
+    EXPECT_EQ(ReadBytes("copy.txt"), content);
+    ::unlink(OnDisk("copy.txt").c_str());
 }
 
 TEST_F(PathResolution, FindsWhatTheResolvedPathNamesThroughEveryCall) {
@@ -103,46 +160,17 @@ TEST_F(PathResolution, FindsWhatTheResolvedPathNamesThroughEveryCall) {
         {L"\\\\server\\..\\s.txt", "", pf::ERROR_PATH_NOT_FOUND},  // no share is named ".."
         {L"\\\\..\\s.txt", "", pf::ERROR_PATH_NOT_FOUND},
         {L"\\\\.\\s.txt", "", pf::ERROR_PATH_NOT_FOUND},
+        // A server and a share are names that are left once trailing dots
+        // and blanks are dropped; without both, a network path names nothing.
+        {L"\\\\...\\...\\s.txt", "", pf::ERROR_PATH_NOT_FOUND},
+        {L"\\\\ \\ \\s.txt", "", pf::ERROR_PATH_NOT_FOUND},
+        {L"\\\\server\\. .\\s.txt", "", pf::ERROR_PATH_NOT_FOUND},
+        {L"\\\\?\\UNC\\s.txt", "", pf::ERROR_PATH_NOT_FOUND},
+        {L"\\\\server. \\share\\s.txt", "share", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        const bool found = !c.content.empty();
-
-        pf::SetLastError(0);
-        const unsigned long attributes = pf::GetFileAttributes(c.path);
-        EXPECT_EQ(attributes, found ? pf::FILE_ATTRIBUTE_NORMAL : pf::INVALID_FILE_ATTRIBUTES);
-        if (!found) {
-            EXPECT_EQ(pf::GetLastError(), c.error);
-        }
-
-        pf::SetLastError(0);
-        EXPECT_EQ(ReadThroughLayer(c.path), c.content);
-        if (!found) {
-            EXPECT_EQ(pf::GetLastError(), c.error);
-        }
-
-        std::uint64_t size = 99;
-        EXPECT_EQ(pf::GetFileSize(c.path, size), found);
-        EXPECT_EQ(size, found ? c.content.size() : 99u);
-
-        // The search takes the last name as its pattern and the rest as its folder.
-        pf::SetLastError(0);
-        const std::vector<pf::FindEntry> entries = pf::FindFiles(c.path);
-        EXPECT_EQ(entries.size(), found ? 1u : 0u);
-        if (found && !entries.empty()) {
-            EXPECT_EQ(entries[0].size, c.content.size());
-        }
-        if (!found) {
-            EXPECT_EQ(pf::GetLastError(), c.error);
-        }
-
-        pf::SetLastError(0);
-        EXPECT_EQ(pf::CopyFile(c.path, L"C:\\copy.txt", false), found);
-        if (!found) {
-            EXPECT_EQ(pf::GetLastError(), c.error);
-        }
-        EXPECT_EQ(ReadBytes("copy.txt"), c.content);
-        ::unlink(OnDisk("copy.txt").c_str());
+        ExpectFoundThroughEveryCall(c.path, c.content, c.error);
     }
 }
 
@@ -170,12 +198,15 @@ TEST_F(PathResolution, LooksUpOnlyTheResolvedNames) {
     EXPECT_EQ(reads[0].detail, pf::Utf8ToWide(drive_.Sub("c")));  // the drive root, for X.TXT
 }
 
+// The calls that change the disk change what the resolved path names, also
+// for a relative path taken from a current folder on the drive.
 TEST_F(PathResolution, ChangesOnlyWhatTheResolvedPathNames) {
     struct Case {
         const char* what;
         std::function<bool()> change;
         std::vector<std::string> madeInside;  // below C:\ afterwards
         std::vector<std::string> goneInside;
+        const wchar_t* current = nullptr;  // the current folder, when set
     };
     const Case cases[] = {
         {"CreateDirectory", [] { return pf::CreateDirectory(L"C:\\..\\made"); }, {"made"}, {}},
@@ -212,15 +243,45 @@ TEST_F(PathResolution, ChangesOnlyWhatTheResolvedPathNames) {
          },
          {"new.txt"},
          {}},
+        {"DeleteFile",
+         [] { return !pf::DeleteFile(L"..\\..\\outside.txt") && pf::GetLastError() == pf::ERROR_FILE_NOT_FOUND; },
+         {},
+         {},
+         L"C:\\sub\\deeper"},
+        {"DeleteFile", [] { return pf::DeleteFile(L"..\\..\\x.txt"); }, {}, {"x.txt"}, L"C:\\sub\\deeper"},
+        {"OpenNarrow",
+         [] {
+             std::FILE* file = pf::OpenNarrow(L"..\\..\\..\\new.txt", "wb");
+             return file != nullptr && std::fclose(file) == 0;
+         },
+         {"new.txt"},
+         {},
+         L"C:\\sub\\deeper"},
+        {"CreateDirectory", [] { return pf::CreateDirectory(L"..\\..\\made"); }, {"made"}, {}, L"C:\\sub\\deeper"},
+        {"MoveFile",
+         [] { return pf::MoveFile(L"..\\..\\x.txt", L"..\\..\\..\\moved.txt"); },
+         {"moved.txt"},
+         {"x.txt"},
+         L"C:\\sub\\deeper"},
+        {"CopyFile",
+         [] { return pf::CopyFile(L"C:..\\..\\x.txt", L"..\\..\\copy.txt", true); },
+         {"copy.txt"},
+         {},
+         L"C:\\sub\\deeper"},
     };
     for (const Case& c : cases) {
         MakeLayout();
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(std::string(c.what) + (c.current != nullptr ? " from the current folder" : ""));
+        if (c.current != nullptr) {
+            MakeFolder("sub/deeper");
+            ASSERT_TRUE(pf::SetCurrentDirectory(c.current));
+        }
         EXPECT_TRUE(c.change());
         for (const std::string& name : c.madeInside) EXPECT_TRUE(IsOnDisk(name)) << name;
         for (const std::string& name : c.goneInside) EXPECT_FALSE(IsOnDisk(name)) << name;
         // Beside the drive, everything is as it was.
         EXPECT_EQ(ReadBytes("../x.txt"), "outside");
+        EXPECT_EQ(ReadBytes("../outside.txt"), "outside");
         EXPECT_TRUE(IsFolderOnDisk("../sub"));
         for (const char* name : {"made", "moved.txt", "copy.txt", "new.txt", "X.TXT", "unc/made", "unc/server/made"}) {
             EXPECT_FALSE(IsOnDisk(std::string("../") + name)) << name;
@@ -232,27 +293,145 @@ TEST_F(PathResolution, ChangesOnlyWhatTheResolvedPathNames) {
     EXPECT_EQ(::access(drive_.Sub("x.txt").c_str(), W_OK), 0);
 }
 
-// A relative path starts at the current directory: what it names below that
-// is resolved on the text, and a ".." above it climbs, as on Windows.
-TEST_F(PathResolution, RelativePathsResolveBelowTheirStart) {
-    struct BackToCurrentDirectory {
-        char saved[4096];
-        BackToCurrentDirectory() { EXPECT_NE(::getcwd(saved, sizeof saved), nullptr); }
-        ~BackToCurrentDirectory() { EXPECT_EQ(::chdir(saved), 0); }
-    } back;
-    ASSERT_EQ(::chdir(OnDisk("").c_str()), 0);
+// The roots of the drives and of the network are never removed, moved,
+// renamed or replaced, however they are spelled or reached; a network path
+// without a server and a share names nothing at all.
+TEST_F(PathResolution, RootsAreNeverRemovedMovedOrReplaced) {
+    using Call = std::function<bool(const std::wstring&)>;
+    const std::pair<const char*, Call> calls[] = {
+        {"RemoveTree", [](const std::wstring& p) { return pf::RemoveTree(p); }},
+        {"RemoveDirectory", [](const std::wstring& p) { return pf::RemoveDirectory(p); }},
+        {"DeleteFile", [](const std::wstring& p) { return pf::DeleteFile(p); }},
+        {"MoveFileEx from", [](const std::wstring& p) { return pf::MoveFileEx(p, L"D:\\moved", 0); }},
+        {"MoveFile from", [](const std::wstring& p) { return pf::MoveFile(p, L"C:\\sub\\moved"); }},
+        {"MoveFileEx onto",
+         [](const std::wstring& p) { return pf::MoveFileEx(L"C:\\x.txt", p, pf::MOVEFILE_REPLACE_EXISTING); }},
+        {"MoveFile onto", [](const std::wstring& p) { return pf::MoveFile(L"C:\\sub", p); }},
+    };
     struct Case {
         const wchar_t* path;
+        unsigned long error;
+    };
+    const Case cases[] = {
+        {L"C:", pf::ERROR_ACCESS_DENIED},
+        {L"C:\\", pf::ERROR_ACCESS_DENIED},
+        {L"C:\\...", pf::ERROR_ACCESS_DENIED},
+        {L"C:\\ ", pf::ERROR_ACCESS_DENIED},
+        {L"c:/sub/..", pf::ERROR_ACCESS_DENIED},
+        {L"\\\\?\\C:\\", pf::ERROR_ACCESS_DENIED},
+        {L"D:\\", pf::ERROR_ACCESS_DENIED},  // an empty drive
+        {L"\\\\server\\share", pf::ERROR_ACCESS_DENIED},
+        {L"\\\\SERVER\\Share\\sub\\..\\", pf::ERROR_ACCESS_DENIED},
+        {L"\\\\?\\UNC\\server\\newshare", pf::ERROR_ACCESS_DENIED},
+        // The same folders through a link on drive C: to the folder that holds them.
+        {L"C:\\drives\\c", pf::ERROR_ACCESS_DENIED},
+        {L"C:\\drives\\unc", pf::ERROR_ACCESS_DENIED},
+        {L"C:\\drives\\unc\\server", pf::ERROR_ACCESS_DENIED},
+        {L"C:\\drives\\unc\\server\\share", pf::ERROR_ACCESS_DENIED},
+        // No server or no share: nothing is named.
+        {L"\\\\", pf::ERROR_PATH_NOT_FOUND},
+        {L"\\\\?\\UNC\\", pf::ERROR_PATH_NOT_FOUND},
+        {L"\\\\server", pf::ERROR_PATH_NOT_FOUND},
+        {L"\\\\other\\", pf::ERROR_PATH_NOT_FOUND},
+        {L"\\\\...\\...\\", pf::ERROR_PATH_NOT_FOUND},
+        {L"\\\\ \\ \\", pf::ERROR_PATH_NOT_FOUND},
+        {L"\\\\server\\...", pf::ERROR_PATH_NOT_FOUND},
+    };
+    for (const auto& call : calls) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(call.first) + " " + pf::WideToUtf8(c.path));
+            MakeLayout();
+            ::mkdir(drive_.Sub("d").c_str(), 0755);
+            pf::SetDriveRoot(L'D', drive_.Sub("d"));
+            ASSERT_EQ(::symlink(drive_.Path().c_str(), OnDisk("drives").c_str()), 0);
+            pf::SetLastError(0);
+            EXPECT_FALSE(call.second(c.path));
+            EXPECT_EQ(pf::GetLastError(), c.error);
+            EXPECT_EQ(ReadBytes("x.txt"), "in");
+            EXPECT_TRUE(IsFolderOnDisk("sub"));
+            EXPECT_TRUE(IsFolderOnDisk("../d"));
+            EXPECT_EQ(ReadBytes("../unc/s.txt"), "network root");
+            EXPECT_EQ(ReadBytes("../unc/server/s.txt"), "server");
+            EXPECT_EQ(ReadBytes("../unc/server/share/s.txt"), "share");
+            EXPECT_FALSE(IsOnDisk("../d/moved"));
+            EXPECT_FALSE(IsOnDisk("sub/moved"));
+            EXPECT_FALSE(IsOnDisk("../unc/server/newshare"));
+        }
+    }
+    // What lies below a root still goes, and a link to a root is only a link.
+    EXPECT_TRUE(pf::RemoveTree(L"\\\\server\\share\\sub"));
+    EXPECT_TRUE(pf::RemoveTree(L"C:\\drives"));
+    EXPECT_TRUE(IsFolderOnDisk("../unc/server/share"));
+    EXPECT_FALSE(IsOnDisk("../unc/server/share/sub"));
+}
+
+// Writing through a network path without a server and a share fails, and
+// nothing lands in the network root.
+TEST_F(PathResolution, NothingIsWrittenIntoTheNetworkRoot) {
+    for (const wchar_t* path : {L"\\\\...\\...\\planted.txt", L"\\\\ \\ \\planted.txt", L"\\\\?\\UNC\\planted.txt",
+                                L"\\\\server\\ .\\planted.txt"}) {
+        SCOPED_TRACE(pf::WideToUtf8(path));
+        pf::SetLastError(0);
+        EXPECT_EQ(pf::OpenNarrow(path, "wb"), nullptr);
+        EXPECT_EQ(pf::GetLastError(), pf::ERROR_PATH_NOT_FOUND);
+        pf::TextFileWriter writer;
+        EXPECT_FALSE(writer.Open(path));
+        EXPECT_FALSE(pf::CreateDirectory(path));
+        EXPECT_FALSE(IsOnDisk("../unc/planted.txt"));
+        EXPECT_FALSE(IsOnDisk("../unc/server/planted.txt"));
+    }
+}
+
+// A relative path is joined to the current folder when that lies on a drive
+// or a share, and then resolved like any other: ".." stops at the drive's or
+// the share's root.
+TEST_F(PathResolution, RelativePathsStartAtTheCurrentFolder) {
+    struct Case {
+        const wchar_t* current;
+        std::wstring path;
+        std::string content;  // empty: nothing there
+        unsigned long error;
+    };
+    const Case cases[] = {
+        {L"C:\\sub", L"here.txt", "here", 0},
+        {L"C:\\sub", L".\\deeper\\..\\HERE.TXT", "here", 0},
+        {L"C:\\sub", L"..\\x.txt", "in", 0},
+        {L"C:\\sub", L"..\\..\\x.txt", "in", 0},
+        {L"C:\\SUB\\deeper", L"..\\..\\..\\..\\..\\x.txt", "in", 0},
+        {L"C:\\sub\\deeper", L"..\\..\\..\\sub\\here.txt", "here", 0},
+        {L"C:\\sub", L"..\\..\\outside.txt", "", pf::ERROR_FILE_NOT_FOUND},
+        {L"C:\\sub", L"..\\..\\..\\unc\\s.txt", "", pf::ERROR_PATH_NOT_FOUND},
+        // A drive-relative path starts at the current folder of its drive.
+        {L"C:\\sub", L"C:here.txt", "here", 0},
+        {L"C:\\sub", L"c:..\\..\\x.txt", "in", 0},
+        {L"\\\\server\\share\\sub", L"..\\..\\..\\s.txt", "share", 0},
+        {L"\\\\server\\share\\sub", L"..\\..\\..\\..\\outside.txt", "", pf::ERROR_FILE_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::wstring(c.current) + L" | " + c.path);
+        MakeLayout();
+        MakeFile("sub/here.txt", "here");
+        MakeFolder("sub/deeper");
+        ASSERT_TRUE(pf::SetCurrentDirectory(c.current));
+        ExpectFoundThroughEveryCall(c.path, c.content, c.error);
+    }
+}
+
+// When the current folder lies on no drive, a relative path starts at the
+// process's current directory and its ".." climb above it, as POSIX takes it.
+TEST_F(PathResolution, RelativePathsOffTheDrivesResolveBelowTheirStart) {
+    ASSERT_EQ(::chdir(drive_.Path().c_str()), 0);
+    const std::string start = drive_.Path().substr(drive_.Path().rfind('/') + 1);
+    struct Case {
+        std::wstring path;
         std::string content;
     };
     const Case cases[] = {
-        {L"missing\\..\\x.txt", "in"},
-        {L"x.txt\\..\\x.txt", "in"},
-        {L".\\sub\\..\\X.TXT", "in"},
-        {L"..\\x.txt", "outside"},
-        {L"sub\\..\\..\\outside.txt", "outside"},
-        {L"missing\\..\\..\\x.txt", "outside"},
-        {L"..\\c\\missing\\..\\x.txt", "in"},
+        {L"missing\\..\\x.txt", "outside"},
+        {L"x.txt\\..\\x.txt", "outside"},
+        {L".\\c\\sub\\..\\X.TXT", "in"},
+        {L"c\\..\\..\\" + pf::Utf8ToWide(start) + L"\\outside.txt", "outside"},
+        {L"..\\" + pf::Utf8ToWide(start) + L"\\c\\missing\\..\\x.txt", "in"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ReadThroughLayer(c.path), c.content) << c.path;
@@ -262,7 +441,7 @@ TEST_F(PathResolution, RelativePathsResolveBelowTheirStart) {
         EXPECT_EQ(pf::GetFileAttributes(folder), pf::FILE_ATTRIBUTE_DIRECTORY) << folder;
     }
     EXPECT_TRUE(pf::CreateDirectory(L"missing\\..\\made"));
-    EXPECT_TRUE(IsFolderOnDisk("made"));
+    EXPECT_TRUE(IsFolderOnDisk("../made"));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "TempDir.h"
 #include "CallLogRecording.h"
 #include "platform/windows/WinCallLog.h"
+#include "platform/windows/WinEnvironment.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinLastError.h"
 #include "platform/windows/WinProcess.h"
@@ -124,6 +125,21 @@ TEST_F(Process, FindsProgramsAsWindowsDoes) {
                                  &exitCode));
     EXPECT_EQ(Output(), "[first arg]\n");
     EXPECT_FALSE(pf::ProcessesStarted().back().showWindow);
+}
+
+// A program named without a drive is found from the current folder first,
+// also when that folder lies on a drive.
+TEST_F(Process, FindsProgramsInTheCurrentFolder) {
+    char saved[4096];
+    ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+    ASSERT_TRUE(pf::SetCurrentDirectory(L"C:\\Program Files\\Tool Box"));
+    unsigned long exitCode = 0;
+    EXPECT_TRUE(pf::StartProcess(L"printargs.exe bare", true, &exitCode));
+    EXPECT_EQ(Output(), "[bare]\n");
+    EXPECT_TRUE(pf::StartProcess(L"\"..\\Tool Box\\printargs.exe\" relative", true, &exitCode));
+    EXPECT_EQ(Output(), "[relative]\n");
+    EXPECT_EQ(exitCode, 7u);
+    ASSERT_EQ(::chdir(saved), 0);
 }
 
 TEST_F(Process, ReportsProgramsThatCannotStart) {

@@ -20,7 +20,8 @@ ProToolkitDllUnload calls their user_terminate and unloads them.
 
 Paths written the Windows way (drive letter or backslash) are mapped to POSIX
 with the platform layer's drive mapping (drive X: is $QEL_DRIVE_ROOT/x, or
-/tmp/quelmarin-drives/x without it). A POSIX launcher path is shown to the
+without it the user's own $XDG_DATA_HOME/quelmarin-drives/x, by default
+~/.local/share/quelmarin-drives/x). A POSIX launcher path is shown to the
 launcher in that mapping's Windows form.
 
 Options (VALUE may also be given as --option=VALUE):

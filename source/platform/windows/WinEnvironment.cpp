@@ -283,13 +283,7 @@ std::wstring GetCurrentDirectory() {
         std::lock_guard<std::mutex> lock(State().mutex);
         if (State().currentDirectoryFails) return std::wstring();
     }
-    std::string buffer(256, '\0');
-    while (getcwd(&buffer[0], buffer.size()) == nullptr) {
-        if (errno != ERANGE) return std::wstring();
-        buffer.resize(buffer.size() * 2);
-    }
-    buffer.resize(buffer.find('\0'));
-    return FromPosixPath(buffer);
+    return FromPosixPath(CurrentPosixFolder());
 }
 
 bool SetCurrentDirectory(const std::wstring& path) {

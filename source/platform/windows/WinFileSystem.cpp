@@ -325,9 +325,9 @@ int CreateDirectoryTree(const std::wstring& path) {
     CallLog::Record(L"CreateDirectoryTree", path);
     if (HasInvalidPathCharacters(path)) return static_cast<int>(ERROR_INVALID_NAME);
     const WindowsPathParts parts = SplitWindowsPath(path);
-    if (parts.root.empty()) return static_cast<int>(ERROR_BAD_PATHNAME);
+    if (parts.relative || (parts.root.empty() && !parts.unusable)) return static_cast<int>(ERROR_BAD_PATHNAME);
     const std::string posix = MapWindowsPathParts(parts);
-    if (posix.empty()) return static_cast<int>(ERROR_PATH_NOT_FOUND);
+    if (posix.empty()) return static_cast<int>(parts.error);
     struct stat st;
     if (::stat(posix.c_str(), &st) == 0) return static_cast<int>(ERROR_ALREADY_EXISTS);
     // The mapped path has its existing part matched whatever its case; make
@@ -349,7 +349,7 @@ int CreateDirectoryTree(const std::wstring& path) {
 bool RemoveDirectory(const std::wstring& path) {
     CallLog::Record(L"RemoveDirectory", path);
     std::string posix;
-    if (!MapForCall(path, posix)) return false;
+    if (!MapForRemoval(path, posix)) return false;
     struct stat st;
     if (::lstat(TrimTrailingSlashes(posix).c_str(), &st) != 0) return FailErrno(posix);
     if (!S_ISDIR(st.st_mode)) return Fail(ERROR_DIRECTORY);
@@ -362,7 +362,7 @@ bool RemoveDirectory(const std::wstring& path) {
 bool DeleteFile(const std::wstring& path) {
     CallLog::Record(L"DeleteFile", path);
     std::string posix;
-    if (!MapForCall(path, posix)) return false;
+    if (!MapForRemoval(path, posix)) return false;
     struct stat st;
     if (::lstat(posix.c_str(), &st) != 0) return FailErrno(posix);
     if (S_ISDIR(st.st_mode) || IsReadOnlyFile(st)) return Fail(ERROR_ACCESS_DENIED);
@@ -378,7 +378,7 @@ bool MoveFileEx(const std::wstring& from, const std::wstring& to, unsigned long 
     }
     std::string source;
     std::string target;
-    if (!MapForCall(from, source) || !MapForCall(to, target)) return false;
+    if (!MapForRemoval(from, source) || !MapForRemoval(to, target)) return false;
     source = TrimTrailingSlashes(source);
     target = TrimTrailingSlashes(target);
     struct stat sourceStat;
@@ -493,11 +493,7 @@ std::vector<FindEntry> FindFiles(const std::wstring& folder, const std::wstring&
     }
     std::vector<FindEntry> entries;
     std::string posix;
-    if (folder.empty()) {
-        posix = ".";
-    } else if (!MapForCall(folder, posix)) {
-        return entries;
-    }
+    if (!MapForCall(folder.empty() ? std::wstring(L".") : folder, posix)) return entries;
     if (pattern.empty() || pattern.find_first_of(L"\\/:|") != std::wstring::npos) {
         Fail(ERROR_INVALID_NAME);
         return entries;
@@ -540,7 +536,7 @@ std::vector<FindEntry> FindFiles(const std::wstring& searchText) {
     const size_t cut = searchText.find_last_of(L"\\/");
     if (cut != std::wstring::npos) return FindFiles(searchText.substr(0, cut + 1), searchText.substr(cut + 1));
     if (searchText.size() >= 2 && IsDriveLetter(searchText[0]) && searchText[1] == L':') {
-        return FindFiles(searchText.substr(0, 2) + L"\\", searchText.substr(2));
+        return FindFiles(searchText.substr(0, 2), searchText.substr(2));  // the drive's current folder
     }
     return FindFiles(std::wstring(), searchText);
 }

@@ -53,24 +53,28 @@ bool CreateDirectory(const std::wstring& path);
 // The shell's form that makes every missing folder of the path. Returns a
 // Windows error number: ERROR_SUCCESS, ERROR_ALREADY_EXISTS when the folder
 // (or a file of that name) is already there, ERROR_BAD_PATHNAME for a relative
-// path, ERROR_PATH_NOT_FOUND when a file is in the way, or the failure's number.
+// path ("a\b"; a drive-relative "X:a" starts at the drive's current folder),
+// ERROR_PATH_NOT_FOUND when a file is in the way, or the failure's number.
 int CreateDirectoryTree(const std::wstring& path);
 // An empty folder only: ERROR_DIR_NOT_EMPTY otherwise, ERROR_DIRECTORY for a file.
-// A mount point stays (ERROR_SHARING_VIOLATION).
+// A mount point stays (ERROR_SHARING_VIOLATION). The calls that remove, move
+// or rename refuse the root of a drive, the network root, a server and a
+// share with ERROR_ACCESS_DENIED (MapForRemoval in WinPathMapping.h).
 bool RemoveDirectory(const std::wstring& path);
 // A file only: a folder or a read-only file gives ERROR_ACCESS_DENIED.
 bool DeleteFile(const std::wstring& path);
 // Moves or renames a file or a whole folder; fails with ERROR_ALREADY_EXISTS
-// when the target exists. Across file systems a file is copied and deleted,
-// and so is a folder with everything in it (removed from its source as
-// RemoveTree removes it). A folder holding anything but folders, regular
-// files and links is not copied: the move fails and leaves no target. A
-// source that cannot then be removed wholly (a mount point inside it, or too
-// deep a tree) fails the move: the whole copy stays at the target, and what
-// could not be removed stays at the source. A mount point itself never
-// leaves its place (ERROR_SHARING_VIOLATION; across file systems once it is
-// copied, as above); within a file system, a folder that holds one is
-// renamed with it.
+// when the target exists, ERROR_ACCESS_DENIED when either path is the root of
+// a drive, the network root, a server or a share. Across file systems a file
+// is copied and deleted, and so is a folder with everything in it (removed
+// from its source as RemoveTree removes it). A folder holding anything but
+// folders, regular files and links is not copied: the move fails and leaves
+// no target. A source that cannot then be removed wholly (a mount point
+// inside it, or too deep a tree) fails the move: the whole copy stays at the
+// target, and what could not be removed stays at the source. A mount point
+// itself never leaves its place (ERROR_SHARING_VIOLATION; across file
+// systems once it is copied, as above); within a file system, a folder that
+// holds one is renamed with it.
 bool MoveFile(const std::wstring& from, const std::wstring& to);
 // As MoveFile; with MOVEFILE_REPLACE_EXISTING an existing target file is
 // replaced (a target folder never is).

@@ -1,14 +1,13 @@
 #include "platform/windows/WinPathMapping.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <map>
-#include <mutex>
 
 #include "platform/windows/WinCaseMapping.h"
+#include "platform/windows/WinDriveRoots.h"
 #include "platform/windows/WinLastError.h"
 #include "platform/windows/WinNameLookup.h"
 #include "platform/windows/WinText.h"
@@ -17,62 +16,6 @@ namespace quelmarin {
 namespace platform {
 
 namespace {
-
-// ---- Roots -------------------------------------------------------------------
-
-struct RootState {
-    std::map<wchar_t, std::string> drives;  // keyed by the upper-case letter
-    std::string network;
-    bool hasNetwork = false;
-};
-
-std::mutex& RootMutex() {
-    static std::mutex m;
-    return m;
-}
-
-RootState& Roots() {
-    static RootState state;
-    return state;
-}
-
-std::string DefaultBase() {
-    const char* base = std::getenv("QEL_DRIVE_ROOT");
-    if (base != nullptr && *base != '\0') return TrimTrailingSlashes(base);
-    return "/tmp/quelmarin-drives";
-}
-
-wchar_t UpperLetter(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
-
-std::string DriveRootOf(wchar_t drive) {
-    drive = UpperLetter(drive);
-    {
-        std::lock_guard<std::mutex> lock(RootMutex());
-        auto found = Roots().drives.find(drive);
-        if (found != Roots().drives.end()) return found->second;
-    }
-    return DefaultBase() + "/" + static_cast<char>(drive - L'A' + 'a');
-}
-
-std::string NetworkRoot() {
-    {
-        std::lock_guard<std::mutex> lock(RootMutex());
-        if (Roots().hasNetwork) return Roots().network;
-    }
-    return DefaultBase() + "/unc";
-}
-
-// Makes a folder and its missing parents; failures are left to the call that
-// uses the folder.
-void MakeFolders(const std::string& folder) {
-    struct stat st;
-    if (folder.empty() || ::stat(folder.c_str(), &st) == 0) return;
-    for (size_t pos = folder.find('/', 1); ; pos = folder.find('/', pos + 1)) {
-        const std::string part = pos == std::string::npos ? folder : folder.substr(0, pos);
-        ::mkdir(part.c_str(), 0777);
-        if (pos == std::string::npos) break;
-    }
-}
 
 // ---- Windows path grammar ------------------------------------------------------
 
@@ -89,6 +32,60 @@ std::wstring StripLongPrefix(const std::wstring& path) {
         return rest;
     }
     return path;
+}
+
+// Starts parts at the current folder (as GetCurrentDirectory shows it) when
+// that lies on a drive (on the given one, unless 0) or on a share: its root
+// and its names as they are on disk. False, with parts untouched, otherwise.
+bool StartAtCurrentFolder(wchar_t drive, WindowsPathParts& parts, RootFolder& root, bool& network) {
+    RootOfPath held;
+    if (!FindRootHolding(CurrentPosixFolder(), held)) return false;
+    if (drive != 0 && held.drive != FoldCase(drive)) return false;
+    std::vector<std::wstring> names;
+    for (size_t begin = 0; begin < held.rest.size();) {
+        size_t end = held.rest.find('/', begin);
+        if (end == std::string::npos) end = held.rest.size();
+        if (end > begin) names.push_back(Utf8ToWide(held.rest.substr(begin, end - begin)));
+        begin = end + 1;
+    }
+    if (held.drive == 0 && names.size() < 2) return false;  // the network root or a server's folder
+    root = held.drive == 0 ? NetworkRootFolder() : DriveRootFolder(held.drive);
+    parts.root = held.folder;
+    parts.names = names;
+    network = held.drive == 0;
+    return true;
+}
+
+// Takes the start of a path: its root, made ready (WinDriveRoots.h), and for
+// a path joined to the current folder that folder's names. Gives where the
+// path's own names begin; network tells the names begin with a server and a
+// share.
+size_t StartPath(const std::wstring& path, WindowsPathParts& parts, bool& network) {
+    size_t start = 0;
+    RootFolder root;
+    bool makeRoot = false;
+    if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == L':') {
+        start = 2;
+        const bool driveRelative = path.size() == 2 || !IsSeparator(path[2]);
+        if (!driveRelative || !StartAtCurrentFolder(path[0], parts, root, network)) {
+            root = DriveRootFolder(path[0]);
+            parts.root = root.folder;
+            makeRoot = true;
+        }
+    } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+        root = NetworkRootFolder();
+        parts.root = root.folder;
+        network = true;
+        start = 2;
+    } else if (!path.empty() && IsSeparator(path[0])) {
+        parts.root = "/";
+        start = 1;
+    } else if (!path.empty()) {
+        parts.relative = true;
+        StartAtCurrentFolder(0, parts, root, network);
+    }
+    if (!ReadyRootFolder(root, makeRoot, parts.error)) parts.unusable = true;
+    return start;
 }
 
 }  // namespace
@@ -111,24 +108,15 @@ std::string JoinPosix(const std::string& folder, const std::string& name) {
 WindowsPathParts SplitWindowsPath(const std::wstring& windowsPath) {
     WindowsPathParts parts;
     const std::wstring path = StripLongPrefix(windowsPath);
-    size_t start = 0;
     bool network = false;
-    if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == L':') {
-        parts.root = DriveRootOf(path[0]);
-        MakeFolders(parts.root);
-        start = 2;
-    } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
-        parts.root = NetworkRoot();
-        network = true;
-        start = 2;
-    } else if (!path.empty() && IsSeparator(path[0])) {
-        parts.root = "/";
-        start = 1;
-    }
+    const size_t start = StartPath(path, parts, network);
+    if (parts.unusable) return parts;
     // "." and ".." are resolved on the text, as Windows does before it asks
     // the disk: ".." takes the name before it away, whatever that names on
     // disk, and stops at the root (a drive's, a share's, the POSIX one). A
-    // relative path keeps the ".." that climb above its start.
+    // relative path not joined to the current folder keeps the ".." that
+    // climb above its start.
+    const size_t floor = network ? 2 : 0;
     bool resolved = false;
     std::wstring name;
     for (size_t i = start; i <= path.size(); ++i) {
@@ -137,26 +125,30 @@ WindowsPathParts SplitWindowsPath(const std::wstring& windowsPath) {
             continue;
         }
         const bool dots = name == L"." || name == L"..";
-        if (network && parts.names.size() < 2 && dots) {
-            // The server and the share are names, not steps: none is called "." or "..".
+        const bool written = !name.empty();
+        // Windows drops trailing dots and blanks of a name, after the steps
+        // are resolved: a name that is nothing else ("...") is still the one
+        // a ".." after it takes away, and is dropped below.
+        if (!dots) {
+            while (!name.empty() && (name.back() == L'.' || name.back() == L' ')) name.pop_back();
+        }
+        if (network && written && parts.names.size() < floor && (dots || name.empty())) {
+            // The server and the share are names, not steps, and not empty.
             parts.unusable = true;
         } else if (name == L"..") {
-            const size_t floor = network ? 2 : 0;
             if (parts.root.empty() && (parts.names.empty() || parts.names.back() == L"..")) {
                 parts.names.push_back(name);
             } else if (parts.names.size() > floor) {
                 parts.names.pop_back();
             }
-        } else if (!dots && !name.empty()) {
-            // Windows drops trailing dots and blanks of a name, after the
-            // steps are resolved: a name that is nothing else ("...") is still
-            // the one a ".." after it takes away, and is dropped below.
-            while (!name.empty() && (name.back() == L'.' || name.back() == L' ')) name.pop_back();
+        } else if (!dots && written) {
             parts.names.push_back(name);
         }
         resolved = resolved || dots;
         name.clear();
     }
+    // A network path names something only below a server and a share.
+    if (network && parts.names.size() < floor) parts.unusable = true;
     parts.names.erase(std::remove(parts.names.begin(), parts.names.end(), std::wstring()), parts.names.end());
     // A relative path resolved to its start names the current directory.
     if (parts.root.empty() && parts.names.empty() && resolved) parts.names.push_back(L".");
@@ -185,21 +177,32 @@ bool MapForCall(const std::wstring& path, std::string& posix) {
         SetLastError(ERROR_INVALID_NAME);
         return false;
     }
-    posix = ToPosixPath(path);
+    const WindowsPathParts parts = SplitWindowsPath(path);
+    posix = MapWindowsPathParts(parts);
     if (posix.empty()) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
+        SetLastError(parts.unusable ? parts.error : ERROR_PATH_NOT_FOUND);
         return false;
     }
     return true;
 }
 
-bool IsDriveRootFolder(const std::string& posixFolder) {
-    const std::string folder = TrimTrailingSlashes(posixFolder);
-    if (folder == "/") return true;
-    for (wchar_t drive = L'A'; drive <= L'Z'; ++drive) {
-        if (TrimTrailingSlashes(DriveRootOf(drive)) == folder) return true;
+bool MapForRemoval(const std::wstring& path, std::string& posix) {
+    if (!MapForCall(path, posix)) return false;
+    if (IsRootOfTheDrives(posix)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
     }
-    return false;
+    return true;
+}
+
+std::string CurrentPosixFolder() {
+    std::string buffer(256, '\0');
+    while (::getcwd(&buffer[0], buffer.size()) == nullptr) {
+        if (errno != ERANGE) return std::string();
+        buffer.resize(buffer.size() * 2);
+    }
+    buffer.resize(buffer.find('\0'));
+    return buffer;
 }
 
 // ---- Path mapping ----------------------------------------------------------------
@@ -211,50 +214,16 @@ std::string ToPosixPath(const std::wstring& windowsPath) {
 
 std::wstring FromPosixPath(const std::string& posixPath) {
     if (posixPath.empty()) return std::wstring();
-    if (posixPath[0] != '/') {
-        std::wstring relative = Utf8ToWide(posixPath);
-        std::replace(relative.begin(), relative.end(), L'/', L'\\');
-        return relative;
-    }
-    // The longest root that holds the path decides.
     std::wstring prefix;
-    size_t rootLength = 0;
-    auto consider = [&](const std::string& rootFolder, const std::wstring& rootText) {
-        const std::string root = TrimTrailingSlashes(rootFolder);
-        if (root == "/" || root.size() <= rootLength) return;
-        if (posixPath.compare(0, root.size(), root) != 0) return;
-        if (posixPath.size() > root.size() && posixPath[root.size()] != '/') return;
-        prefix = rootText;
-        rootLength = root.size();
-    };
-    for (wchar_t drive = L'A'; drive <= L'Z'; ++drive) consider(DriveRootOf(drive), std::wstring(1, drive) + L":\\");
-    consider(NetworkRoot(), L"\\\\");
-    std::string rest = rootLength > 0 ? posixPath.substr(rootLength) : posixPath;
-    if (rootLength > 0) {
-        while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
+    std::string rest = posixPath;
+    RootOfPath root;
+    if (posixPath[0] == '/' && FindRootHolding(posixPath, root)) {
+        prefix = root.drive == 0 ? std::wstring(L"\\\\") : std::wstring(1, root.drive) + L":\\";
+        rest = root.rest;
     }
     std::wstring text = Utf8ToWide(rest);
     std::replace(text.begin(), text.end(), L'/', L'\\');
     return prefix + text;
-}
-
-void SetDriveRoot(wchar_t drive, const std::string& posixFolder) {
-    if (!IsDriveLetter(drive)) return;
-    std::lock_guard<std::mutex> lock(RootMutex());
-    Roots().drives[UpperLetter(drive)] = TrimTrailingSlashes(posixFolder);
-}
-
-void SetNetworkRoot(const std::string& posixFolder) {
-    std::lock_guard<std::mutex> lock(RootMutex());
-    Roots().network = TrimTrailingSlashes(posixFolder);
-    Roots().hasNetwork = true;
-}
-
-std::string GetDriveRoot(wchar_t drive) { return IsDriveLetter(drive) ? DriveRootOf(drive) : std::string(); }
-
-void ResetDriveRoots() {
-    std::lock_guard<std::mutex> lock(RootMutex());
-    Roots() = RootState{};
 }
 
 bool HasInvalidPathCharacters(const std::wstring& windowsPath) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/windows/WinLastError.h"
+
 namespace quelmarin {
 namespace platform {
 
@@ -11,28 +13,48 @@ namespace platform {
 // path to POSIX:
 //   "\" and "/" both separate; runs of separators count as one;
 //   "X:\rest"        -> the root folder of drive X + "/rest";
-//   "\\server\share" -> the network root + "/server/share";
+//   "\\server\share\rest" -> the network root + "/server/share/rest";
 //   "\\?\X:\rest", "\\?\UNC\server\share" -> as without the prefix;
 //   "\rest"          -> "/rest" (the POSIX root);
-//   "rest"           -> "rest", relative to the process's current directory.
+//   "rest", "X:rest" -> joined to the current folder, see below.
 // As on Windows, "." and ".." are resolved on the text before the disk is
 // asked: ".." takes the name before it away, whether or not that is on disk
 // or is a folder ("X:\a.txt\..\b" is "X:\b"), and never climbs above the
 // root: "X:\..\.." is the drive's root, "\\server\share\.." the share's, "\.."
-// the POSIX root. A relative path keeps the ".." that climb above the current
-// directory ("a\..\..\b" is "../b"). A network path whose server or share
-// is "." or ".." names nothing: it maps to an empty path. Unlike Windows,
-// which hands a "\\?\" path on as written, the part after the prefix is
-// resolved the same way (the prefix only marks a long path here, and the
-// trailing dots and blanks below are dropped after it too).
+// the POSIX root. Unlike Windows, which hands a "\\?\" path on as written,
+// the part after the prefix is resolved the same way (the prefix only marks a
+// long path here, and the trailing dots and blanks below are dropped after it
+// too).
+// A network path names something only with a server and a share, neither
+// "." nor ".." nor empty once its trailing dots and blanks are dropped:
+// "\\", "\\server", "\\?\UNC\server", "\\...\...\x", "\\ \ \x" and
+// "\\server\..\x" name nothing and map to an empty path.
+// A relative path is joined to the current folder (GetCurrentDirectory in
+// WinEnvironment.h) before it is resolved, as on Windows, when that folder
+// lies on a drive or on a share: with the current folder "C:\sub",
+// "..\..\x.txt" is "C:\x.txt". A drive-relative path "X:rest" is joined to the
+// current folder when that lies on drive X, and taken as "X:\rest" otherwise
+// (Windows would use the last current folder of drive X). When the current
+// folder lies on no drive and no share (a POSIX folder outside the drives,
+// the network root, a server's folder), a relative path stays relative to the
+// process's current directory, as POSIX takes it, and keeps the ".." that
+// climb above it ("a\..\..\b" is "../b").
 // As on Windows, trailing dots and blanks of a name are dropped, and names
 // are found whatever their letter case (an existing entry that differs only
 // in case is used; a missing one keeps the case written; WinCaseMapping.h
 // tells which letters meet). A name that is not there as written is sought
 // by reading its folder, at every call (WinNameLookup.h).
-// The root of drive X defaults to $QEL_DRIVE_ROOT/x, or /tmp/quelmarin-drives/x
-// when the variable is not set; the network root to the same base + "/unc".
-// A drive root is created when a path on that drive is mapped.
+// The root of drive X defaults to $QEL_DRIVE_ROOT/x; the network root to the
+// same folder + "/unc". Without QEL_DRIVE_ROOT the folder of drives is the
+// user's own: $XDG_DATA_HOME/quelmarin-drives, or
+// ~/.local/share/quelmarin-drives when XDG_DATA_HOME is not an absolute path
+// (~ is $HOME, else the home folder of the user's account).
+// It is made with mode 0700 when missing, and refused when it is not a folder,
+// belongs to another user or others may write to it: every path on a drive or
+// share then fails with ERROR_ACCESS_DENIED, and standard error says why
+// once. A drive root is created (mode 0700) when a path on that drive is
+// mapped. No call removes, moves, renames or replaces a root: see
+// MapForRemoval below.
 std::string ToPosixPath(const std::wstring& windowsPath);
 // The reverse: a path under a drive root reads "X:\...", under the network
 // root "\\server\...", any other absolute path "\a\b", a relative one "a\b".
@@ -52,23 +74,36 @@ bool HasInvalidPathCharacters(const std::wstring& windowsPath);
 
 // A Windows path taken apart: the POSIX folder of its root and the names
 // below it, "." and ".." resolved, the names as written (their letter case
-// not yet matched on disk). A relative path's names may begin with "..", or
-// be "." alone.
+// not yet matched on disk). A relative path joined to the current folder
+// starts with that folder's root and names as on disk; one that is not has
+// no root, and its names may begin with "..", or be "." alone.
 struct WindowsPathParts {
-    std::string root;  // empty for a relative path
+    std::string root;  // empty for a relative path not joined to the current folder
     std::vector<std::wstring> names;
     bool trailingSeparator = false;
-    // A network path whose server or share is "." or "..": it names nothing
-    // and maps to an empty path.
+    bool relative = false;  // written without a drive or a root
+    // A path that names nothing (a network path without a server and a
+    // share, or one on a refused folder of drives): it maps to an empty path,
+    // and a call fails with the error.
     bool unusable = false;
+    unsigned long error = ERROR_PATH_NOT_FOUND;
 };
 WindowsPathParts SplitWindowsPath(const std::wstring& windowsPath);
 // The POSIX path of the parts, each name matched on disk whatever its case.
 std::string MapWindowsPathParts(const WindowsPathParts& parts);
 
 // Maps a path for a call, or sets the thread's last error (ERROR_INVALID_NAME,
-// or ERROR_PATH_NOT_FOUND for a path that names nothing) and gives false.
+// ERROR_PATH_NOT_FOUND for a path that names nothing, ERROR_ACCESS_DENIED on
+// a refused folder of drives) and gives false.
 bool MapForCall(const std::wstring& path, std::string& posix);
+// The same for a call that removes, moves or renames what the path names (or
+// puts something in its place): the root of a drive, the network root, a
+// server's folder, a share's root and "/" are refused with
+// ERROR_ACCESS_DENIED, also when reached through a link (WinDriveRoots.h).
+bool MapForRemoval(const std::wstring& path, std::string& posix);
+
+// The process's current directory as POSIX has it; empty when it cannot be read.
+std::string CurrentPosixFolder();
 
 // True for "/" and for the root folder of a drive.
 bool IsDriveRootFolder(const std::string& posixFolder);

@@ -72,7 +72,8 @@ std::string ResolveProgram(const std::wstring& program, bool& search) {
     if (EndsWithExe(program)) candidates.push_back(program.substr(0, program.size() - 4));
     for (const std::wstring& candidate : candidates) {
         const std::string posix = ToPosixPath(candidate);
-        if (IsFile(posix)) return bare ? "./" + posix : posix;
+        // A bare name found in the current folder is run from there, not sought in PATH.
+        if (IsFile(posix)) return bare && posix[0] != '/' ? "./" + posix : posix;
     }
     if (!bare) return ToPosixPath(program);
     search = true;

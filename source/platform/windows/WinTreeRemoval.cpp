@@ -161,7 +161,7 @@ bool RemovePosixTree(const std::string& posixPath) {
 bool RemoveTree(const std::wstring& path) {
     CallLog::Record(L"RemoveTree", path);
     std::string posix;
-    if (!MapForCall(path, posix)) return false;
+    if (!MapForRemoval(path, posix)) return false;
     if (RemovePosixTree(posix)) return true;
     SetLastError(ErrorFromErrno(errno, posix));
     return false;

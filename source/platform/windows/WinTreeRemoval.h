@@ -22,6 +22,8 @@ namespace platform {
 // when nothing is left at the path (also when nothing was there); else false
 // with the thread's last error set, and whatever could go has gone.
 constexpr int kMaxTreeRemovalDepth = 256;
+// The root of a drive, the network root, a server and a share are never
+// removed: ERROR_ACCESS_DENIED (MapForRemoval in WinPathMapping.h).
 bool RemoveTree(const std::wstring& path);
 // The same below a POSIX path, for the layer's own calls; errno tells why
 // when it fails.

@@ -1,0 +1,235 @@
+#include "platform/windows/WinDriveRoots.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "platform/windows/WinLastError.h"
+#include "platform/windows/WinPathMapping.h"
+
+namespace quelmarin {
+namespace platform {
+
+namespace {
+
+struct RootState {
+    std::map<wchar_t, std::string> drives;  // keyed by the upper-case letter
+    std::string network;
+    bool hasNetwork = false;
+};
+
+std::mutex& RootMutex() {
+    static std::mutex m;
+    return m;
+}
+
+RootState& Roots() {
+    static RootState state;
+    return state;
+}
+
+wchar_t UpperLetter(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
+
+// The user's own data folder: $XDG_DATA_HOME when it is an absolute path,
+// else ~/.local/share; empty when no home folder is known.
+std::string UserDataFolder() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/') return TrimTrailingSlashes(data);
+    std::string home;
+    const char* variable = std::getenv("HOME");
+    if (variable != nullptr && variable[0] == '/') {
+        home = variable;
+    } else {
+        std::vector<char> buffer(16384);
+        struct passwd entry;
+        struct passwd* found = nullptr;
+        if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+            found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+            home = found->pw_dir;
+        }
+    }
+    if (home.empty()) return std::string();
+    return JoinPosix(TrimTrailingSlashes(home), ".local/share");
+}
+
+// The folder that holds the drives' roots when none is set: $QEL_DRIVE_ROOT,
+// else the user's own "quelmarin-drives" (isDefault then true).
+std::string BaseFolder(bool& isDefault) {
+    const char* base = std::getenv("QEL_DRIVE_ROOT");
+    isDefault = base == nullptr || *base == '\0';
+    if (!isDefault) return TrimTrailingSlashes(base);
+    const std::string data = UserDataFolder();
+    return data.empty() ? std::string() : data + "/quelmarin-drives";
+}
+
+RootFolder BelowBase(const std::string& name) {
+    bool isDefault = false;
+    const std::string base = BaseFolder(isDefault);
+    RootFolder root;
+    if (!base.empty()) root.folder = base + "/" + name;
+    root.inDefaultBase = isDefault;
+    if (isDefault) root.defaultBase = base;
+    return root;
+}
+
+// Makes a folder and its missing parents, open to this user alone; failures
+// are left to the call that uses the folder.
+void MakeFolders(const std::string& folder) {
+    struct stat st;
+    if (folder.empty() || ::stat(folder.c_str(), &st) == 0) return;
+    for (size_t pos = folder.find('/', 1);; pos = folder.find('/', pos + 1)) {
+        const std::string part = pos == std::string::npos ? folder : folder.substr(0, pos);
+        ::mkdir(part.c_str(), 0700);
+        if (pos == std::string::npos) break;
+    }
+}
+
+// Writes why the default folder of drives is refused, once per reason.
+void ReportRefusal(const std::string& base, const char* reason) {
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    const std::string line = "quelmarin: the folder of drives " + base + " is not used: " + reason +
+                             ". Set QEL_DRIVE_ROOT to a folder of your own.";
+    std::lock_guard<std::mutex> lock(mutex);
+    if (reported.insert(line).second) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// Why the default folder of drives may not be used; null when it may.
+const char* BaseProblem(const std::string& base) {
+    if (base.empty() || base[0] != '/') return "no home folder is known";
+    MakeFolders(base);
+    struct stat st;
+    if (::stat(base.c_str(), &st) != 0) return "it cannot be made";
+    if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+    if (st.st_uid != ::geteuid()) return "it belongs to another user";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "others may write to it";
+    return nullptr;
+}
+
+bool SameFolder(const struct stat& a, const std::string& other) {
+    struct stat st;
+    return !other.empty() && ::stat(other.c_str(), &st) == 0 && st.st_dev == a.st_dev && st.st_ino == a.st_ino;
+}
+
+std::string ParentOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+RootFolder DriveRootFolder(wchar_t drive) {
+    drive = UpperLetter(drive);
+    {
+        std::lock_guard<std::mutex> lock(RootMutex());
+        auto found = Roots().drives.find(drive);
+        if (found != Roots().drives.end()) return RootFolder{found->second, false, std::string()};
+    }
+    return BelowBase(std::string(1, static_cast<char>(drive - L'A' + 'a')));
+}
+
+RootFolder NetworkRootFolder() {
+    {
+        std::lock_guard<std::mutex> lock(RootMutex());
+        if (Roots().hasNetwork) return RootFolder{Roots().network, false, std::string()};
+    }
+    return BelowBase("unc");
+}
+
+bool ReadyRootFolder(const RootFolder& root, bool makeRoot, unsigned long& error) {
+    if (root.inDefaultBase) {
+        if (const char* problem = BaseProblem(root.defaultBase)) {
+            ReportRefusal(root.defaultBase.empty() ? std::string("of this user") : root.defaultBase, problem);
+            error = ERROR_ACCESS_DENIED;
+            return false;
+        }
+    }
+    if (makeRoot) MakeFolders(root.folder);
+    return true;
+}
+
+bool FindRootHolding(const std::string& posixPath, RootOfPath& found) {
+    size_t rootLength = 0;
+    auto consider = [&](const std::string& rootFolder, wchar_t drive) {
+        const std::string root = TrimTrailingSlashes(rootFolder);
+        if (root.empty() || root == "/" || root.size() <= rootLength) return;
+        if (posixPath.compare(0, root.size(), root) != 0) return;
+        if (posixPath.size() > root.size() && posixPath[root.size()] != '/') return;
+        found.drive = drive;
+        found.folder = root;
+        rootLength = root.size();
+    };
+    for (wchar_t drive = L'A'; drive <= L'Z'; ++drive) consider(DriveRootFolder(drive).folder, drive);
+    consider(NetworkRootFolder().folder, 0);
+    if (rootLength == 0) return false;
+    found.rest = posixPath.substr(rootLength);
+    while (!found.rest.empty() && found.rest[0] == '/') found.rest.erase(0, 1);
+    return true;
+}
+
+bool IsRootOfTheDrives(const std::string& posixPath) {
+    const std::string path = TrimTrailingSlashes(posixPath);
+    if (path == "/") return true;
+    RootOfPath held;
+    if (FindRootHolding(path, held)) {
+        if (held.rest.empty()) return true;
+        // Below the network root, the first name is a server and the second a share.
+        const std::string rest = TrimTrailingSlashes(held.rest);
+        const size_t slash = rest.find('/');
+        if (held.drive == 0 && (slash == std::string::npos || rest.find('/', slash + 1) == std::string::npos)) {
+            return true;
+        }
+    }
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    for (wchar_t drive = L'A'; drive <= L'Z'; ++drive) {
+        if (SameFolder(st, DriveRootFolder(drive).folder)) return true;
+    }
+    // The network root itself, a server (in the network root) or a share (in a server).
+    struct stat network;
+    const std::string networkFolder = NetworkRootFolder().folder;
+    if (networkFolder.empty() || ::stat(networkFolder.c_str(), &network) != 0) return false;
+    const std::string parent = ParentOf(path);
+    return SameFolder(network, path) || SameFolder(network, parent) || SameFolder(network, parent + "/..");
+}
+
+// ---- Path mapping (WinPathMapping.h) ------------------------------------------
+
+void SetDriveRoot(wchar_t drive, const std::string& posixFolder) {
+    if (!IsDriveLetter(drive)) return;
+    std::lock_guard<std::mutex> lock(RootMutex());
+    Roots().drives[UpperLetter(drive)] = TrimTrailingSlashes(posixFolder);
+}
+
+void SetNetworkRoot(const std::string& posixFolder) {
+    std::lock_guard<std::mutex> lock(RootMutex());
+    Roots().network = TrimTrailingSlashes(posixFolder);
+    Roots().hasNetwork = true;
+}
+
+std::string GetDriveRoot(wchar_t drive) { return IsDriveLetter(drive) ? DriveRootFolder(drive).folder : std::string(); }
+
+void ResetDriveRoots() {
+    std::lock_guard<std::mutex> lock(RootMutex());
+    Roots() = RootState{};
+}
+
+bool IsDriveRootFolder(const std::string& posixFolder) {
+    const std::string folder = TrimTrailingSlashes(posixFolder);
+    if (folder == "/") return true;
+    for (wchar_t drive = L'A'; drive <= L'Z'; ++drive) {
+        if (TrimTrailingSlashes(DriveRootFolder(drive).folder) == folder) return true;
+    }
+    return false;
+}
+
+}  // namespace platform
+}  // namespace quelmarin
