@@ -2,8 +2,10 @@
 # Benchmarks: the launcher's own code beside a common reference tool doing the
 # same job, each figure as the median of A B A B ... runs, with peak memory.
 #
-#   update of a build (download + deploy)  qel-bench-deploy  vs curl + unzip -q
-#                                          (same archive, same local HTTPS storage)
+#   update of a build (download + deploy)  qel-bench-deploy  vs curl + unzip -q +
+#                                          sync -f (same archive, same local HTTPS
+#                                          storage; both put the build on the disk);
+#                                          each at or below 0.6 of its reference
 #   extraction alone (largest size)        qel-bench-extract vs unzip -q
 #   loading a 50,000-record cache file     qel-bench-cache ours vs rapidjson
 #   reading a 50 MB JSON file              qel-bench-json ours vs rapidjson
@@ -210,12 +212,16 @@ update_figures() {
 
   product_ours="$work/ours/Quelmarin"
   product_ref="$work/reference"
+  # The removal of the last run's files is made lasting before the next
+  # run, so that neither side's flush pays for it (freed blocks are
+  # discarded when the journal commits).
   clean_update() {
     rm -rf "$work/ours" "$product_ref"
     mkdir -p "$product_ours" "$product_ref"
+    sync -f "$work"
   }
 
-  local largest="" size entries name
+  local largest="" size entries name row verdicts=() peaks=""
   for size in $sizes; do
     entries=$((size * 10))
     name="update ${size} MB, ${entries} entries"
@@ -228,12 +234,25 @@ update_figures() {
       skipped "$name" qel-bench-deploy
       continue
     fi
-    figure "$name" clean_update \
+    # The deployment flushes the file system before it commits; the
+    # reference pays the same flush.
+    row=$(figure "$name" clean_update \
       "$bench/qel-bench-deploy" "$product_ours/quelmarin-creo" -- \
-      bash -c 'curl -sSf --cacert "$1" -o "$2/update.zip" "$3" && unzip -q "$2/update.zip" -d "$2/app"' \
-      curl-unzip "$ca/ca.pem" "$product_ref" "https://127.0.0.1:$port/$archive_path"
+      bash -c 'curl -sSf --cacert "$1" -o "$2/update.zip" "$3" && unzip -q "$2/update.zip" -d "$2/app" &&
+        sync -f "$2"' \
+      curl-unzip-sync "$ca/ca.pem" "$product_ref" "https://127.0.0.1:$port/$archive_path")
+    printf '%s\n' "$row"
+    # The row ends in the ratio and the two peaks.
+    verdicts+=("$(awk -v size="$size" '{ ratio = $(NF - 2)
+      printf "  %s MB: %s, %s\n", size, ratio, ratio != "-" && ratio + 0 <= 0.6 ? "at or below 0.6" : "ABOVE 0.6" }' <<<"$row")")
+    peaks="$peaks${peaks:+, }$size MB: $(awk '{ print $(NF - 1) }' <<<"$row") MB"
   done
   rm -f "$storage/$archive_path"
+  if [ ${#verdicts[@]} -gt 0 ]; then
+    printf 'update against curl + unzip + sync -f (wanted at or below 0.6 at 200 and 800 MB):\n'
+    printf '%s\n' "${verdicts[@]}"
+    printf 'update peak memory by archive size (wanted flat): %s\n' "$peaks"
+  fi
 
   if [ -z "$largest" ]; then
     :

@@ -408,7 +408,8 @@ struct UpdateRun {
     // From the download to the commit no other session touches the
     // application's files; one that finds the lock taken changes nothing.
     std::optional<QelUpdateLock> lock;
-    // Taken under the lock, and removed before it is released.
+    // Taken under the lock, and removed once the new build is prepared from
+    // it, else before the lock is released.
     std::optional<DownloadedArchive> archive;
 };
 
@@ -484,6 +485,9 @@ UpdateResult DownloadAndPrepare(UpdateRun& run) {
         return {UpdateEnd::NotDeployed, QelLauncherResult(QelError(QelErrorCode::CANT_OPEN, prepared.GetMessage()))};
     }
     if (prepared.IsError()) return NotDeployed(prepared);
+    // The prepared build holds all the archive held. Gone before the swap's
+    // flush, the archive's data need never reach the disk.
+    run.archive.reset();
     return {UpdateEnd::GoOn, QelLauncherResult()};
 }
 

@@ -100,15 +100,18 @@ public:
     // library "bin\<folder>.dll" and the "text" folder are there, and the
     // library holds latestVersion or a newer one (asked only when the
     // application folder holds a whole installation: a first installation
-    // takes the build the archive holds), does the new folder replace the
-    // old one, and the archive is deleted. On any failure the application folder stays as it was.
+    // takes the build the archive holds), is the archive deleted and does the
+    // new folder replace the old one (on the disk before the old one is
+    // given up, as SwapInBuild says). On any failure the application folder
+    // stays as it was (and so does the archive, when the build could not be
+    // prepared).
     // 3 for an unset folder or archive or an archive that is no ZIP file; the
     // extraction's code with "The update package could not be extracted: "
     // and its reason when it fails; 14 "Could not find the
     // application after the deployment finished." when the build lacks the
     // library or the text folder; 20 when its library holds a version below
     // latestVersion over a whole installation; 16 when the folders cannot
-    // be swapped.
+    // be swapped or flushed.
     static QelError DeployBuild(const QelFile& applicationFolder, const QelFile& archive,
                                 const QelVersion& latestVersion = QelVersion());
 
@@ -124,9 +127,12 @@ public:
     // stops before the swap.
     static void DiscardPreparedBuild(const QelFile& applicationFolder);
     // SwapInBuild puts the prepared build in place of the application folder
-    // and keeps the replaced one, whole, as "<folder>.<process id>.old"; on
-    // failure (16) the application folder is as it was. 14 without a
-    // prepared build.
+    // and keeps the replaced one, whole, as "<folder>.<process id>.old", then
+    // flushes the file system that holds them, so that a power cut from then
+    // on finds the new build's files and the renames on the disk. On failure
+    // (16), a failed flush included, the application folder is as it was
+    // (should putting the replaced build back fail too, both stay, for the
+    // next start-up's recovery). 14 without a prepared build.
     static QelError SwapInBuild(const QelFile& applicationFolder);
     // CommitBuild, once the new build has loaded, gives up the kept folder:
     // renamed to "<folder>.<process id>.del", which nothing puts back, then

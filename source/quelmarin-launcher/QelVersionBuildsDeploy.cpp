@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/windows/WinFileDurability.h"
 #include "platform/windows/WinFileLock.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinProcessId.h"
@@ -204,12 +205,14 @@ QelError QelVersionBuilds::DeployBuild(const QelFile& applicationFolder, const Q
                                        const QelVersion& latestVersion) {
     QelError result = PrepareBuild(applicationFolder, archive, latestVersion);
     if (result.IsError()) return result;
+    // The prepared build holds all the archive held. Gone before the swap's
+    // flush, the archive's data need never reach the disk; an archive that
+    // cannot be removed stops nothing.
+    RemoveArchive(archive);
     result = SwapInBuild(applicationFolder);
     if (result.IsError()) return result;
-    // Nothing here loads the build: it is in place, and that commits it. An
-    // archive that cannot be removed does not undo that.
+    // Nothing here loads the build: it is in place, and that commits it.
     CommitBuild(applicationFolder);
-    RemoveArchive(archive);
     return QelError();
 }
 
@@ -265,7 +268,8 @@ QelError QelVersionBuilds::SwapInBuild(const QelFile& applicationFolder) {
     const QelString oldPath = paths.OldFolder();
     if (!IsCompleteInstallation(newPath, paths.name)) return QelError(QelErrorCode::CANT_OPEN, kApplicationMissing);
 
-    if (PathExists(folderPath)) {
+    const bool replacing = PathExists(folderPath);
+    if (replacing) {
         // A whole kept folder is never overwritten: it may be the only
         // installation that is known to work.
         if (IsCompleteInstallation(oldPath, paths.name)) {
@@ -283,6 +287,18 @@ QelError QelVersionBuilds::SwapInBuild(const QelFile& applicationFolder) {
         }
     } else if (!platform::MoveFile(newPath, folderPath)) {
         RemoveTree(newPath);
+        return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
+    }
+    // The new build's files, and the renames that put it in place, are on
+    // the disk before the commit gives up the replaced build or a first
+    // installation is reported; when that cannot be made sure, the swap is
+    // undone.
+    if (!platform::FlushFileSystem(folderPath)) {
+        if (replacing) {
+            PutBack(paths, oldPath);
+        } else {
+            RemoveTree(folderPath);
+        }
         return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
     }
     return QelError();

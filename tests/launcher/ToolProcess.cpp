@@ -1,5 +1,8 @@
 #include "ToolProcess.h"
 
+#include <gtest/gtest.h>
+
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -78,6 +81,16 @@ int ExitStatus(int waited) {
     return WIFEXITED(waited) ? WEXITSTATUS(waited) : -1;
 }
 
+// Waits for the child to end until the deadline; false when it still runs.
+bool WaitUntil(pid_t pid, int& waited, std::chrono::steady_clock::time_point deadline) {
+    while (true) {
+        const pid_t ended = waitpid(pid, &waited, WNOHANG);
+        if (ended == pid || (ended < 0 && errno != EINTR)) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        usleep(5000);
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> ToolResult::Lines(const std::string& prefix) const {
@@ -154,6 +167,7 @@ BackgroundTool::~BackgroundTool() {
 
 bool BackgroundTool::Start(const std::vector<std::string>& command,
                            const ToolEnvironment& environment) {
+    program_ = command[0];
     pid_ = Spawn(command, environment, out_, nullptr);
     return pid_ > 0;
 }
@@ -184,11 +198,18 @@ bool BackgroundTool::ReadLine(std::string& line, int timeoutMilliseconds) {
     }
 }
 
-int BackgroundTool::Stop(int signalNumber) {
+int BackgroundTool::Stop(int signalNumber, int timeoutSeconds) {
     if (pid_ <= 0) return -1;
-    kill(pid_, signalNumber);
+    if (signalNumber != 0) kill(pid_, signalNumber);
     int waited = 0;
-    waitpid(pid_, &waited, 0);
+    if (!WaitUntil(pid_, waited, std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds))) {
+        const std::string cause =
+            signalNumber != 0 ? "signal " + std::to_string(signalNumber) : std::string("the wait began");
+        ADD_FAILURE() << program_ << " (process " << pid_ << ") had not ended " << timeoutSeconds << " s after "
+                      << cause << ", so it was killed";
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &waited, 0);
+    }
     pid_ = -1;
     if (out_ >= 0) {
         close(out_);

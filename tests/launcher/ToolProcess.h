@@ -40,13 +40,15 @@ public:
     bool Start(const std::vector<std::string>& command, const ToolEnvironment& environment = {});
     // The next stdout line; false at the end of the output or after the time.
     bool ReadLine(std::string& line, int timeoutMilliseconds = 10000);
-    // Sends the signal and waits: the exit status, or -1 when it died of a
-    // signal.
-    int Stop(int signalNumber);
+    // Sends the signal (0 sends none) and waits up to timeoutSeconds for the
+    // program to end: its exit status, or -1 when it died of a signal. One
+    // still running then is killed, and the test fails, saying so.
+    int Stop(int signalNumber, int timeoutSeconds = 30);
     // The running program's process id (-1 when none runs).
     pid_t Pid() const { return pid_; }
 
 private:
+    std::string program_;
     pid_t pid_ = -1;
     int out_ = -1;
     std::string pending_;

@@ -11,9 +11,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestFiles.h"
@@ -357,6 +360,41 @@ TEST_F(UpdateStorageTest, ServerStreamsLargeFilesFromDisk) {
     EXPECT_GT(peak, 0);
     EXPECT_LT(peak, 64 * 1024) << "KB resident for a " << (size >> 20) << " MB file";
     EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
+// A stop signal ends the server whenever it comes. Sent the moment the
+// server says it listens, it often comes before the listen loop has begun.
+// Servers run a few at a time, each stopped with a bounded wait: one still
+// running after it is killed, and the test fails.
+TEST_F(UpdateStorageTest, ServerEndsOnAStopSignalTheMomentItListens) {
+    ASSERT_EQ(Publish(QEL_SAMPLE_APP_NEW, {}).status, 0);
+    const Lines command = {QEL_STORAGE_SERVER, "--root", root_, "--cert", certificates_->Sub("server.pem"),
+                           "--key", certificates_->Sub("server.key")};
+    const int atATime = 8;
+    const int each = 30;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    std::atomic<int> stopped{0};
+    std::atomic<int> notListening{0};
+    std::atomic<int> notEnded{0};
+    std::vector<std::thread> runners;
+    for (int runner = 0; runner < atATime; ++runner) {
+        runners.emplace_back([&]() {
+            for (int i = 0; i < each && std::chrono::steady_clock::now() < deadline; ++i) {
+                BackgroundTool server;
+                std::string line;
+                if (!server.Start(command) || !server.ReadLine(line) || line.rfind("listening: ", 0) != 0) {
+                    ++notListening;
+                    continue;
+                }
+                if (server.Stop(SIGTERM, 3) != 0) ++notEnded;
+                ++stopped;
+            }
+        });
+    }
+    for (std::thread& runner : runners) runner.join();
+    EXPECT_EQ(notListening.load(), 0);
+    EXPECT_EQ(notEnded.load(), 0) << "of " << stopped.load() << " servers, these did not end with status 0";
+    EXPECT_GT(stopped.load(), atATime);
 }
 
 TEST_F(UpdateStorageTest, ServerRefusesAnUnusableSetUp) {

@@ -87,14 +87,15 @@ TEST_F(LauncherEndToEnd, AnUpdateRemovesTheLeftoversOfAnInterruptedOne) {
 // A host killed between moving the installed folder aside and moving the
 // new build in: the next start, even offline, puts the installation back
 // before it reaches the network, says so, loads it, and leaves nothing
-// beside it (the archive included).
+// beside it.
 TEST_F(LauncherEndToEnd, AnInterruptedSwapIsRepairedAtTheNextStart) {
     const Tree before = StartWithAnUpdatePublished();
 
     const ToolResult killed = Simulate({"--answer", "yes"}, RenameFault("QEL_KILL_AFTER_RENAME_TO", ".old"));
     ASSERT_EQ(killed.status, -1) << Show(killed.Lines());
     ASSERT_FALSE(Exists(OnDrive(AppFolder)));
-    ASSERT_TRUE(Exists(OnDrive(ProductFolder) + "/update.zip"));
+    // The archive went once the build was prepared from it.
+    ASSERT_FALSE(Exists(OnDrive(ProductFolder) + "/update.zip"));
 
     StopStorage();
     const ToolResult next = Simulate();

@@ -6,9 +6,11 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -151,6 +153,16 @@ void AnswerWithFault(const Fault& fault, httplib::Response& response) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The stop signals are taken by one waiting thread; every other thread
+    // (the server's workers included) inherits the blocked mask. Blocked
+    // from the start, a signal that comes before that thread waits stays
+    // pending for it.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
     std::string root;
     std::string cert;
     std::string key;
@@ -188,14 +200,6 @@ int main(int argc, char** argv) {
     if (stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         return Fail("no such folder: " + root);
     }
-
-    // The signals are taken by one waiting thread; every other thread
-    // (the server's workers included) inherits the blocked mask.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     char realRoot[PATH_MAX];
     if (realpath(root.c_str(), realRoot) == nullptr) return Fail("cannot serve " + root);
@@ -253,15 +257,29 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::thread stopper([&server, stopSignals]() {
-        int received = 0;
-        sigwait(&stopSignals, &received);
-        server.stop();
+    // server.stop() acts only on a listen loop that runs, and the loop starts
+    // after the "listening:" line: a signal taken before then is held until
+    // the loop runs, then stops it.
+    std::atomic<bool> listenEnded{false};
+    std::thread stopper([&server, &listenEnded, stopSignals]() {
+        const timespec tick = {0, 10 * 1000 * 1000};
+        bool signalled = false;
+        while (!listenEnded) {
+            if (!signalled) {
+                signalled = sigtimedwait(&stopSignals, nullptr, &tick) > 0;
+            } else if (server.is_running()) {
+                server.stop();
+                return;
+            } else {
+                nanosleep(&tick, nullptr);
+            }
+        }
     });
-    stopper.detach();
 
     std::printf("listening: https://127.0.0.1:%d/\n", bound);
     std::fflush(stdout);
     server.listen_after_bind();
+    listenEnded = true;
+    stopper.join();
     return 0;
 }

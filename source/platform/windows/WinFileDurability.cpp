@@ -29,6 +29,17 @@ std::wstring PathOf(int descriptor) {
     return FromPosixPath(std::string(link, static_cast<size_t>(length)));
 }
 
+// Opens the folder and hands its descriptor to sync (fsync for the folder
+// itself, syncfs for its whole file system).
+bool SyncThroughFolder(const std::string& posixFolder, int (*sync)(int)) {
+    const int descriptor = ::open(posixFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return Fail(errno);
+    const bool synced = sync(descriptor) == 0;
+    const int error = errno;
+    ::close(descriptor);
+    return synced || Fail(error);
+}
+
 }  // namespace
 
 bool FlushFileBuffers(std::FILE* file) {
@@ -46,13 +57,16 @@ bool FlushFileBuffers(std::FILE* file) {
 
 bool FlushFolder(const std::wstring& folder) {
     CallLog::Record(L"FlushFolder", folder);
-    const std::string posix = folder.empty() ? std::string(".") : ToPosixPath(folder);
-    const int descriptor = ::open(posix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return Fail(errno);
-    const bool synced = ::fsync(descriptor) == 0;
-    const int error = errno;
-    ::close(descriptor);
-    return synced || Fail(error);
+    return SyncThroughFolder(folder.empty() ? std::string(".") : ToPosixPath(folder), ::fsync);
+}
+
+bool FlushFileSystem(const std::wstring& folder) {
+    CallLog::Record(L"FlushFileSystem", folder);
+    if (HasInvalidPathCharacters(folder)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    return SyncThroughFolder(ToPosixPath(folder), ::syncfs);
 }
 
 bool CopyFileSecurity(const std::wstring& model, const std::wstring& path) {

@@ -9,6 +9,8 @@
 //   fails with EACCES and changes nothing, as a file held open would. A
 //   path given relative to an open folder is read in full through that
 //   folder's name.
+// syncfs() works as ever, except that it fails with EIO, as a failing disk
+// would, while $QEL_FAIL_SYNCFS is set.
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -88,4 +90,14 @@ extern "C" int unlinkat(int folder, const char* name, int flags) {
     using Unlinkat = int (*)(int, const char*, int);
     static Unlinkat real = Real<Unlinkat>("unlinkat");
     return RemovalFails(folder, name) ? -1 : real(folder, name, flags);
+}
+
+extern "C" int syncfs(int descriptor) {
+    using Syncfs = int (*)(int);
+    static Syncfs real = Real<Syncfs>("syncfs");
+    if (std::getenv("QEL_FAIL_SYNCFS") != nullptr) {
+        errno = EIO;
+        return -1;
+    }
+    return real(descriptor);
 }
