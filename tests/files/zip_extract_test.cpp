@@ -428,6 +428,36 @@ TEST_F(ZipExtractTest, NamesMeetingSeveralEntriesGoWhereTheLookUpFindsThem) {
     EXPECT_EQ(tree, Tree(Out("")));
 }
 
+// Names are created exclusively: a file or folder that appeared where the
+// extraction knew of none (here in a target said to be freshly made) is
+// found and written into, never emptied unseen or doubled.
+TEST_F(ZipExtractTest, NamesMadeMeanwhileAreWrittenIntoNotBeside) {
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    const Entries orders[] = {
+        {{"a.txt", "ours"}, {"A.TXT", "ours again"}, {"sub/b.txt", "b"}},
+        {{"sub/b.txt", "b"}, {"a.txt", "ours"}, {"A.TXT", "ours again"}},
+    };
+    for (const Entries& entries : orders) {
+        SCOPED_TRACE("first " + entries[0].first);
+        TempDir::RemoveTree(Out(""));
+        Target();
+        std::ofstream(Out("a.txt")) << "theirs";
+        ::mkdir(Out("sub").c_str(), 0755);
+        std::ofstream(Out("sub/keep.txt")) << "keep";
+        ZipBuilder b;
+        for (const auto& entry : entries) b.AddFile(entry.first, entry.second);
+        b.WriteTo(tmp.Sub("made.zip"));
+        QelZipExtractor extractor("T:\\made.zip");
+        platform::CallLog::Clear();
+        EXPECT_TRUE(extractor.ExtractAll("T:\\out\\", true));
+        const std::map<std::string, std::string> tree = {
+            {"a.txt", "ours again"}, {"sub/", ""}, {"sub/keep.txt", "keep"}, {"sub/b.txt", "b"}};
+        EXPECT_EQ(tree, Tree(Out("")));
+        const std::map<std::string, int> reads = {{"", 1}, {"sub", 1}};
+        EXPECT_EQ(reads, ReadsByFolder());
+    }
+}
+
 // A name that no Windows file can have is refused with the message its
 // creation fails with, before anything is written.
 TEST_F(ZipExtractTest, NamesNoWindowsFileCanHaveAreRefusedBeforeAnythingIsWritten) {
