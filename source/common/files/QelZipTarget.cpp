@@ -45,15 +45,16 @@ bool QelZipTarget::CanName(const std::string& relative) {
 
 void QelZipTarget::Begin(const std::string& destination, bool destinationMade) {
     destination_ = destination;
-    const std::string local = destination.empty() ? std::string() : LocalPath(destination);
-    destinationLocalLength_ = local.size();
+    const std::string mapped =
+        destination.empty() ? std::string() : platform::ToPosixPath(platform::Utf8ToWide(destination));
+    destinationLocalLength_ = mapped.size();
     top_ = Folder();
     topThere_ = false;
     folders_.clear();
     last_ = nullptr;
     lastName_.clear();
     if (destinationMade && !destination.empty() && QelZipFolder::IsFolder(destination)) {
-        top_.local = local;
+        top_.local = platform::TrimTrailingSlashes(mapped);
         top_.known = true;
         topThere_ = true;
     }

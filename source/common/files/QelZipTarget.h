@@ -55,7 +55,8 @@ public:
     void End();
 
     const std::string& Destination() const { return destination_; }
-    // The length of the destination's local path.
+    // The length of the destination's local path as mapped (with the
+    // separator it ends with, if any).
     size_t DestinationLocalLength() const { return destinationLocalLength_; }
 
     // The folder of that relative name ("" for the destination), made with
