@@ -87,7 +87,7 @@ int LauncherInitialize(int argc, char** argv, const char* version, const char* b
     // An update that was interrupted is repaired before anything reaches
     // the network, so an offline start still finds the installation.
     for (QelLauncherApplication& application : QelLauncherApplications::Instance()->GetApplications()) {
-        RecoverApplication(application);
+        RecoverApplication(application, false);
     }
 
     QelGlobal& global = QelGlobal::Instance();

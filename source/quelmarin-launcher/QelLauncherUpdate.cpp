@@ -1,5 +1,7 @@
 #include "quelmarin-launcher/QelLauncherUpdate.h"
 
+#include <optional>
+
 #include "common/server/QelGlobal.h"
 #include "platform/toolkit/ProToolkit.h"
 #include "quelmarin-launcher/QelLauncherHost.h"
@@ -17,7 +19,8 @@ const char* const kHelpKey = "QUELMARIN_UPDATE_HELP";
 const char* const kDescriptionKey = "QUELMARIN_UPDATE_DESC";
 const wchar_t* const kCommandMessageFile = L"qellaunchcmd.txt";
 const char* const kCommandIcon = "quelmarin_update.png";
-const wchar_t* const kArchiveName = L"update.zip";
+const wchar_t* const kArchiveName = L"update";
+const wchar_t* const kArchiveExtension = L"zip";
 
 const wchar_t* const kUpToDate = L"Your version of Quelmarin is up to date.";
 const wchar_t* const kUpdateAvailable = L"A Quelmarin update is available!\n\n";
@@ -41,6 +44,16 @@ const wchar_t* const kPutBack = L"The last Quelmarin update did not finish, so "
 const wchar_t* const kPutBackVersion = L"version ";
 const wchar_t* const kPutBackUnknown = L"the previous version";
 const wchar_t* const kPutBackEnd = L" was put back.";
+const wchar_t* const kKeptStart = L"The last Quelmarin update did not finish, and ";
+const wchar_t* const kKeptNotPutBack = L" could not be put back";
+const wchar_t* const kKeptNoLock = L", as the application's folder could not be locked";
+const wchar_t* const kKeptEnd =
+    L". Both versions are kept, and no update is installed until it is back in place.\n\n";
+const wchar_t* const kKeptInTheWay =
+    L"The version kept from an unfinished update could not be put back, so the update was not installed.";
+const wchar_t* const kUpdatedUncommittedReport =
+    L"Quelmarin was updated, but the previous version could not be set aside, so it will return the next time "
+    L"Creo starts.\n\n";
 const wchar_t* const kUpgradeComplete = L"Upgrade complete!";
 const wchar_t* const kRestartHint = L"\n\nTo complete the installation, \nyou may want to restart ";
 const wchar_t* const kSomethingWrong = L"Something went wrong.";
@@ -65,13 +78,25 @@ const wchar_t* const kUpdated = L"Successfully updated to the latest version of 
 QelString Dotted(const QelVersion& version) { return version.ToString('.'); }
 
 // The build archive: "update.zip" in the product data folder, beside the
-// application folder.
+// application folder. Its name never depends on what stands at its path.
 QelFile ArchiveOf(const QelFile& applicationFolder) {
-    return QelFile(applicationFolder.GetParent().GetFullPath() + kArchiveName);
+    return QelFile(applicationFolder.GetParent(), kArchiveName, kArchiveExtension);
 }
 
-enum class UpdateOutcome;
-QelLauncherResult UpdateApplication(QelLauncherApplication& application, bool replaceLoaded, UpdateOutcome& outcome);
+// "version 1.4.0.10", or "the previous version" when the library gave none.
+QelString KeptVersionWords(const QelVersion& version) {
+    return version.IsEmpty() ? QelString(kPutBackUnknown) : kPutBackVersion + Dotted(version);
+}
+
+// The user's notice of a kept build that should have gone back into place
+// and did not: a rename failed, or the lock could not be taken (noLock).
+QelString KeptBuildNotice(const QelVersion& version, bool noLock) {
+    return kKeptStart + KeptVersionWords(version) + kKeptNotPutBack + (noLock ? kKeptNoLock : L"") + kKeptEnd +
+           SupportContactText;
+}
+
+struct UpdateResult;
+UpdateResult UpdateApplication(QelLauncherApplication& application, bool replaceLoaded);
 
 // The command's action as the host calls it: always the interactive check.
 // Nothing may escape into the host: whatever does ends the check as a failure.
@@ -110,14 +135,23 @@ void ReportError(const QelString& text, bool interactive) {
     }
 }
 
-// How an accepted update ended: the reports differ.
-enum class UpdateOutcome {
+// How an accepted update ended, which says what the user is told.
+enum class UpdateEnd {
+    // Not an end: the next step follows (between the two stages: the new
+    // build is ready beside the application folder).
+    GoOn,
     Updated,
+    // The new build runs, but the replaced one could not be given up: it
+    // goes back into place at the next start-up.
+    UpdatedUncommitted,
     // Nothing to do: the installed build is the latest (another session
     // may have put it there).
     UpToDate,
     // Nothing changed: no build, or none that could be deployed.
     NotDeployed,
+    // Nothing changed: a build kept by an unfinished update could not be
+    // put back, and no update goes in while it stays.
+    KeptBuildStays,
     // The application would not leave the host; nothing changed.
     NotUnloaded,
     // The host refused the new build; the installed one is back.
@@ -125,6 +159,13 @@ enum class UpdateOutcome {
     // The host refused the new build, and the installed one could not be
     // put back: both are kept for the next start-up's recovery.
     NotRestored,
+};
+
+// What a stage (or a step) of an update came to: how it ended for the user,
+// and the result the update's caller returns.
+struct UpdateResult {
+    UpdateEnd end;
+    QelLauncherResult result;
 };
 
 // The update check's failed first step in the user's words.
@@ -137,16 +178,17 @@ QelString LauncherStepFailure(const QelLauncherResult& result) {
 
 // Under the application's update lock: repairs what an interrupted update
 // left, says which version was put back, and takes the installed version
-// from the disk (another session may have changed it).
-void RepairUnderLock(QelLauncherApplication& application, const QelFile& applicationFolder) {
-    QelVersion restored;
-    if (QelVersionBuilds::RemoveUpdateLeftovers(applicationFolder, ArchiveOf(applicationFolder), &restored)) {
-        const QelString version = restored.IsEmpty() ? QelString(kPutBackUnknown)
-                                                     : kPutBackVersion + Dotted(restored);
-        QelLauncherUi::ShowInfo(kPutBack + version + kPutBackEnd);
-    }
+// from the disk (another session may have changed it). What became of a
+// kept build, its version in keptVersion; the caller tells of one that
+// stays.
+QelKeptBuild RepairUnderLock(QelLauncherApplication& application, const QelFile& applicationFolder,
+                             QelVersion& keptVersion) {
+    const QelKeptBuild kept =
+        QelVersionBuilds::RemoveUpdateLeftovers(applicationFolder, ArchiveOf(applicationFolder), &keptVersion);
+    if (kept == QelKeptBuild::PutBack) QelLauncherUi::ShowInfo(kPutBack + KeptVersionWords(keptVersion) + kPutBackEnd);
     const QelVersion onDisk = application.GetDllFile().GetFileVersion();
     if (!onDisk.IsEmpty()) application.SetInstalledVersion(onDisk);
+    return kept;
 }
 
 // The downloaded archive, removed when the update ends, however it ends.
@@ -211,6 +253,13 @@ QelLauncherResult ToolkitFailure(int toolkitError, const QelString& message) {
     return result;
 }
 
+// A build that could not be deployed: the reason, then the report.
+UpdateResult NotDeployed(const QelError& reason) {
+    QelLauncherUi::ShowError(reason.GetMessage());
+    QelLauncherUi::ShowText(kCannotDeploy);
+    return {UpdateEnd::NotDeployed, ToolkitFailure(PRO_TK_CANT_MODIFY, kCannotDeploy)};
+}
+
 }  // namespace
 
 void ReportUnexpectedFailure() {
@@ -236,10 +285,13 @@ QelLauncherResult RegisterUpdateCommand() {
 int UpdateCommandAccess(int /*accessMode*/) { return ACCESS_AVAILABLE; }
 
 int OnUpdateCommand(bool interactive) {
-    // An interrupted update is repaired before anything goes to the network,
-    // whatever the network does.
-    for (QelLauncherApplication& application : QelLauncherApplications::Instance()->GetApplications()) {
-        RecoverApplication(application);
+    // The command repairs an interrupted update before anything goes to the
+    // network, whatever the network does. The quiet form is start-up's,
+    // which has repaired just before, ahead of loading anything.
+    if (interactive) {
+        for (QelLauncherApplication& application : QelLauncherApplications::Instance()->GetApplications()) {
+            RecoverApplication(application, true);
+        }
     }
     const QelLauncherResult launcher = UpdateLauncher();
     if (launcher.IsFailed()) {
@@ -286,163 +338,230 @@ QelLauncherResult CheckApplicationUpdate(QelLauncherApplication& application, bo
     // Everything that can fail without touching the installation comes
     // first; the application leaves the host only for the swap and is back
     // in it (the new build, or else the installed one) before this returns.
-    UpdateOutcome outcome = UpdateOutcome::NotDeployed;
-    result = UpdateApplication(application, true, outcome);
-    switch (outcome) {
-        case UpdateOutcome::Updated:
+    const UpdateResult update = UpdateApplication(application, true);
+    switch (update.end) {
+        case UpdateEnd::Updated:
             Report(QelString(kUpgradeComplete) + kRestartHint + productWord.MakeTitleCase() + L".", interactive);
             return QelLauncherResult();
-        case UpdateOutcome::UpToDate:
+        case UpdateEnd::UpToDate:
             Report(kUpToDate, interactive);
             return QelLauncherResult();
-        case UpdateOutcome::NotUnloaded:
+        case UpdateEnd::UpdatedUncommitted:
+            ReportError(kUpdatedUncommittedReport + SupportContactText, interactive);
+            break;
+        case UpdateEnd::KeptBuildStays:
+            ReportError(kKeptInTheWay + QelString(L"\n\n") + SupportContactText, interactive);
+            break;
+        case UpdateEnd::NotUnloaded:
             ReportError(kNotUnloadedReport + SupportContactText, interactive);
             break;
-        case UpdateOutcome::NotLoaded:
+        case UpdateEnd::NotLoaded:
             ReportError(kRestartFailedReport + SupportContactText, interactive);
             break;
-        case UpdateOutcome::NotRestored:
+        case UpdateEnd::NotRestored:
             ReportError(kRestartFailedReport + QelString(kPreviousKept) + SupportContactText, interactive);
             break;
-        case UpdateOutcome::NotDeployed:
+        case UpdateEnd::GoOn:
+        case UpdateEnd::NotDeployed:
             ReportError(kDownloadFailedReport + SupportContactText, interactive);
             break;
     }
-    return QelLauncherResult(result.GetToolkitError());
+    return QelLauncherResult(update.result.GetToolkitError());
 }
 
 QelLauncherResult DownloadApplicationUpdate(QelLauncherApplication& application) {
-    UpdateOutcome outcome = UpdateOutcome::NotDeployed;
-    return UpdateApplication(application, false, outcome);
+    return UpdateApplication(application, false).result;
 }
 
-void RecoverApplication(QelLauncherApplication& application) {
+void RecoverApplication(QelLauncherApplication& application, bool interactive) {
     const QelFile applicationFolder = application.GetApplicationDirectory();
     // A session that is updating the application right now is left alone.
     const QelUpdateLock lock(applicationFolder);
-    if (lock.IsHeld()) RepairUnderLock(application, applicationFolder);
+    QelVersion kept;
+    if (lock.IsHeld()) {
+        if (RepairUnderLock(application, applicationFolder, kept) == QelKeptBuild::Stays) {
+            ReportError(KeptBuildNotice(kept, false), interactive);
+        }
+    } else if (!lock.IsHeldElsewhere() && QelVersionBuilds::FindKeptBuild(applicationFolder, &kept)) {
+        // Nothing is repaired without the lock, but a build that should go
+        // back into place is never passed over in silence.
+        ReportError(KeptBuildNotice(kept, true), interactive);
+    }
 }
 
 namespace {
 
-QelLauncherResult UpdateApplication(QelLauncherApplication& application, bool replaceLoaded,
-                                    UpdateOutcome& outcome) {
-    outcome = UpdateOutcome::NotDeployed;
-    const QelString productWord = GetProductWord();
-    const QelVersion hostVersion = GetHostVersion();
-    const QelVersion installed = application.GetInstalledVersion();
-    QelVersionBuilds list;
+// One accepted update of an application, from the check to the commit: the
+// first stage fills it in, the second works on it.
+struct UpdateRun {
+    explicit UpdateRun(QelLauncherApplication& updated)
+        : application(updated),
+          applicationFolder(updated.GetApplicationDirectory()),
+          productWord(GetProductWord()),
+          hostVersion(GetHostVersion()) {}
 
+    QelLauncherApplication& application;
+    const QelFile applicationFolder;
+    const QelString productWord;
+    const QelVersion hostVersion;
+    QelVersionBuilds list;
+    // From the download to the commit no other session touches the
+    // application's files; one that finds the lock taken changes nothing.
+    std::optional<QelUpdateLock> lock;
+    // Taken under the lock, and removed before it is released.
+    std::optional<DownloadedArchive> archive;
+};
+
+// Whether the storage has a newer build than the record's.
+UpdateResult FindUpdate(UpdateRun& run) {
     const QelServerEnvironment& environment = QelGlobal::Instance().GetServerEnvironment();
     if (environment.IsLocal() || environment.IsCustom()) {
         QelLauncherUi::ShowError(kLocalInstallation);
-        return QelLauncherResult(QelError(QelErrorCode::CANT_ACCESS, kLocalInstallation));
+        return {UpdateEnd::NotDeployed, QelLauncherResult(QelError(QelErrorCode::CANT_ACCESS, kLocalInstallation))};
     }
 
+    const QelVersion installed = run.application.GetInstalledVersion();
     QelLauncherUi::ShowInfo(kCheckingServer);
-    QelLauncherResult result(QelVersionBuilds::CheckForUpdate(installed, productWord, hostVersion, list));
-    if (result.HasMessage()) QelLauncherUi::ShowError(result.GetMessage());
-    if (!result.IsFailed()) {
-        outcome = UpdateOutcome::UpToDate;
-        return result;
-    }
-
-    if (result.GetCode() != QelErrorCode::ITEM_FOUND) {
-        QelLauncherUi::ShowError(result.GetMessage());
+    const QelLauncherResult checked(
+        QelVersionBuilds::CheckForUpdate(installed, run.productWord, run.hostVersion, run.list));
+    if (checked.HasMessage()) QelLauncherUi::ShowError(checked.GetMessage());
+    if (!checked.IsFailed()) return {UpdateEnd::UpToDate, checked};
+    if (checked.GetCode() != QelErrorCode::ITEM_FOUND) {
+        QelLauncherUi::ShowError(checked.GetMessage());
         QelLauncherUi::ShowError(kCannotDownload);
-        return ToolkitFailure(PRO_TK_CANT_ACCESS, kCannotDownload);
+        return {UpdateEnd::NotDeployed, ToolkitFailure(PRO_TK_CANT_ACCESS, kCannotDownload)};
     }
 
     QelLauncherUi::ShowText(kFoundUpdate);
-    const QelFile dll = application.GetDllFile();
-    const QelFile applicationFolder = dll.GetParent().GetParent();
-    QelFile_zip archive(ArchiveOf(applicationFolder));
-    const QelVersion latest = list.GetLatestVersion();
-
     QelLauncherUi::ShowText(kCurrentQuelmarin + Dotted(installed));
-    QelLauncherUi::ShowText(kLatestQuelmarin + Dotted(latest));
+    QelLauncherUi::ShowText(kLatestQuelmarin + Dotted(run.list.GetLatestVersion()));
+    return {UpdateEnd::GoOn, QelLauncherResult()};
+}
 
-    // From the download to the commit no other session touches the
-    // application's files; one that finds the lock taken changes nothing.
-    const QelUpdateLock lock(applicationFolder);
+// Takes the update lock and repairs under it. The record then holds the
+// version on the disk: another session may have installed the latest build
+// meanwhile. A kept build that cannot go back into place keeps every update
+// out: the next repair would put it back over the update.
+UpdateResult LockAndRepair(UpdateRun& run) {
+    const QelUpdateLock& lock = run.lock.emplace(run.applicationFolder);
     if (!lock.IsHeld()) {
         const QelString report = kCannotDownloadHint + MessageLogHintText;
         QelLauncherUi::ShowError(lock.IsHeldElsewhere() ? kAnotherSession : kCannotLock);
         QelLauncherUi::ShowError(report);
-        return ToolkitFailure(PRO_TK_CANT_ACCESS, report);
+        return {UpdateEnd::NotDeployed, ToolkitFailure(PRO_TK_CANT_ACCESS, report)};
     }
-    // The record now holds the version on the disk: another session may
-    // have installed the latest build meanwhile.
-    RepairUnderLock(application, applicationFolder);
-    if (!(application.GetInstalledVersion() < latest)) {
-        outcome = UpdateOutcome::UpToDate;
-        return QelLauncherResult();
+    QelVersion kept;
+    if (RepairUnderLock(run.application, run.applicationFolder, kept) == QelKeptBuild::Stays) {
+        QelLauncherUi::ShowError(kKeptInTheWay);
+        return {UpdateEnd::KeptBuildStays, ToolkitFailure(PRO_TK_CANT_MODIFY, kKeptInTheWay)};
     }
+    if (!(run.application.GetInstalledVersion() < run.list.GetLatestVersion())) {
+        return {UpdateEnd::UpToDate, QelLauncherResult()};
+    }
+    return {UpdateEnd::GoOn, QelLauncherResult()};
+}
 
-    const DownloadedArchive downloadedArchive(archive);
+// Downloads the archive and prepares the new build from it beside the
+// application folder.
+UpdateResult DownloadAndPrepare(UpdateRun& run) {
+    QelFile_zip archive(ArchiveOf(run.applicationFolder));
+    run.archive.emplace(archive);
     QelLauncherUi::ShowInfo(kDownloading);
-    const QelError downloaded = QelVersionBuilds::DownloadBuild(list, productWord, hostVersion, archive);
+    const QelError downloaded = QelVersionBuilds::DownloadBuild(run.list, run.productWord, run.hostVersion, archive);
     if (downloaded.IsError()) {
         const QelString report = kCannotDownloadHint + MessageLogHintText;
         QelLauncherUi::ShowError(downloaded.GetMessage());
         QelLauncherUi::ShowError(report);
-        return ToolkitFailure(PRO_TK_CANT_ACCESS, report);
+        return {UpdateEnd::NotDeployed, ToolkitFailure(PRO_TK_CANT_ACCESS, report)};
     }
 
     QelLauncherUi::ShowText(kDeploying);
-    QelError deployed = QelVersionBuilds::PrepareBuild(applicationFolder, archive, latest);
-    if (deployed.GetCode() == QelErrorCode::CANT_OPEN) {
+    const QelError prepared =
+        QelVersionBuilds::PrepareBuild(run.applicationFolder, archive, run.list.GetLatestVersion());
+    if (prepared.GetCode() == QelErrorCode::CANT_OPEN) {
         // The build lacks the library or its text folder.
-        QelLauncherUi::ShowText(deployed.GetMessage());
-        return QelLauncherResult(QelError(QelErrorCode::CANT_OPEN, deployed.GetMessage()));
+        QelLauncherUi::ShowText(prepared.GetMessage());
+        return {UpdateEnd::NotDeployed, QelLauncherResult(QelError(QelErrorCode::CANT_OPEN, prepared.GetMessage()))};
     }
+    if (prepared.IsError()) return NotDeployed(prepared);
+    return {UpdateEnd::GoOn, QelLauncherResult()};
+}
 
-    LoadedInHost host(application);
-    if (!deployed.IsError() && replaceLoaded) {
+// The first stage, while the application runs on: checks, locks, repairs,
+// downloads and prepares the new build beside the application folder.
+// GoOn when the second stage is to follow; nothing installed has changed
+// whatever it ends in.
+UpdateResult FetchAndPrepare(UpdateRun& run) {
+    UpdateResult step = FindUpdate(run);
+    if (step.end == UpdateEnd::GoOn) step = LockAndRepair(run);
+    if (step.end == UpdateEnd::GoOn) step = DownloadAndPrepare(run);
+    return step;
+}
+
+// Loads the new build in place of the unloaded one. A build the host
+// refuses goes out again, and the installed one back into its folder and
+// into the host; GoOn once the new build runs.
+UpdateResult LoadNewBuild(UpdateRun& run, LoadedInHost& host) {
+    const QelLauncherResult loaded = host.Load();
+    if (!loaded.IsFailed()) return {UpdateEnd::GoOn, QelLauncherResult()};
+    const QelError restored = QelVersionBuilds::RestorePreviousBuild(run.applicationFolder);
+    if (!restored.IsError()) {
+        LoadApplication(run.application);
+    } else if (restored.GetCode() != QelErrorCode::DOES_NOT_EXIST) {
+        // Nothing is given up: both builds stay for the next start.
+        QelLauncherUi::ShowError(restored.GetMessage());
+        return {UpdateEnd::NotRestored, loaded};
+    }
+    return {UpdateEnd::NotLoaded, loaded};
+}
+
+// Gives up the replaced build, and tells how that went.
+UpdateResult Commit(UpdateRun& run) {
+    const QelError committed = QelVersionBuilds::CommitBuild(run.applicationFolder);
+    run.application.SetInstalledVersion(run.application.GetDllFile().GetFileVersion());
+    if (committed.IsError()) {
+        // The new build runs; the user learns that the next start brings
+        // the replaced one back.
+        QelLauncherUi::ShowError(committed.GetMessage());
+        return {UpdateEnd::UpdatedUncommitted, ToolkitFailure(PRO_TK_CANT_MODIFY, committed.GetMessage())};
+    }
+    QelLauncherUi::ShowText(QelString(kUpdated) + L" " + MessageLogHintText);
+    return {UpdateEnd::Updated, QelLauncherResult()};
+}
+
+// The second stage, under the first one's lock: swaps the prepared build in
+// (unloading the application only for that, when replaceLoaded) and
+// commits. A first installation commits at once: there is no build it could
+// go back to. An update commits only once the host has loaded the new
+// build; should the host go down while loading it, the next start-up puts
+// the installed build back.
+UpdateResult SwapAndCommit(UpdateRun& run, bool replaceLoaded) {
+    LoadedInHost host(run.application);
+    if (replaceLoaded) {
         const QelLauncherResult unloaded = host.Unload();
         if (unloaded.IsFailed()) {
             // Still loaded: its folder must stay as it is.
-            QelVersionBuilds::DiscardPreparedBuild(applicationFolder);
-            outcome = UpdateOutcome::NotUnloaded;
-            return unloaded;
+            QelVersionBuilds::DiscardPreparedBuild(run.applicationFolder);
+            return {UpdateEnd::NotUnloaded, unloaded};
         }
     }
-    if (!deployed.IsError()) deployed = QelVersionBuilds::SwapInBuild(applicationFolder);
-    if (deployed.IsError()) {
-        QelLauncherUi::ShowError(deployed.GetMessage());
-        QelLauncherUi::ShowText(kCannotDeploy);
-        return ToolkitFailure(PRO_TK_CANT_MODIFY, kCannotDeploy);
-    }
-
-    // A first installation commits at once: there is no build it could go
-    // back to. An update commits only once the host has loaded the new
-    // build; should the host go down while loading it, the next start-up
-    // puts the installed build back.
+    const QelError swapped = QelVersionBuilds::SwapInBuild(run.applicationFolder);
+    if (swapped.IsError()) return NotDeployed(swapped);
     if (replaceLoaded) {
-        const QelLauncherResult loaded = host.Load();
-        if (loaded.IsFailed()) {
-            // The host refused the new build: the installed one goes back
-            // into its folder and into the host.
-            const QelError restored = QelVersionBuilds::RestorePreviousBuild(applicationFolder);
-            outcome = UpdateOutcome::NotLoaded;
-            if (!restored.IsError()) {
-                LoadApplication(application);
-            } else if (restored.GetCode() != QelErrorCode::DOES_NOT_EXIST) {
-                // Nothing is given up: both builds stay for the next start.
-                QelLauncherUi::ShowError(restored.GetMessage());
-                outcome = UpdateOutcome::NotRestored;
-            }
-            return loaded;
-        }
+        const UpdateResult loaded = LoadNewBuild(run, host);
+        if (loaded.end != UpdateEnd::GoOn) return loaded;
     }
-    // Should the commit fail, the kept build goes back at the next start-up
-    // and the update is offered again.
-    QelVersionBuilds::CommitBuild(applicationFolder);
+    return Commit(run);
+}
 
-    outcome = UpdateOutcome::Updated;
-    application.SetInstalledVersion(dll.GetFileVersion());
-    QelLauncherUi::ShowText(QelString(kUpdated) + L" " + MessageLogHintText);
-    return QelLauncherResult();
+// Fetches, prepares, swaps in and commits the latest build of the
+// application; replaceLoaded for an application the host runs (an update),
+// not for a first installation. The archive is removed however it ends.
+UpdateResult UpdateApplication(QelLauncherApplication& application, bool replaceLoaded) {
+    UpdateRun run(application);
+    const UpdateResult prepared = FetchAndPrepare(run);
+    if (prepared.end != UpdateEnd::GoOn) return prepared;
+    return SwapAndCommit(run, replaceLoaded);
 }
 
 }  // namespace

@@ -11,6 +11,13 @@
 
 namespace quelmarin {
 
+// What a repair found of a swap that never committed: no whole kept build;
+// a kept build it put back in place of the application folder; or a whole
+// kept build it could not put back, which stays beside the folder (no
+// update may be swapped in while it does, or the next repair would put it
+// back over that update).
+enum class QelKeptBuild { None, PutBack, Stays };
+
 // The version list of one product on the update storage ("latest_version.txt":
 // the latest version, the application's name and one build per supported host
 // release), with the class functions that fetch, compare, select, download
@@ -91,15 +98,17 @@ public:
     // new folder beside the application folder; a build whose files lie one
     // level deeper, in "v" + latestVersion, is moved up; only when the
     // library "bin\<folder>.dll" and the "text" folder are there, and the
-    // library holds latestVersion or a newer one, does the new folder
-    // replace the old one, and the archive is deleted. On any failure the
-    // application folder stays as it was.
+    // library holds latestVersion or a newer one (asked only when the
+    // application folder holds a whole installation: a first installation
+    // takes the build the archive holds), does the new folder replace the
+    // old one, and the archive is deleted. On any failure the application folder stays as it was.
     // 3 for an unset folder or archive or an archive that is no ZIP file; the
     // extraction's code with "The update package could not be extracted: "
     // and its reason when it fails; 14 "Could not find the
     // application after the deployment finished." when the build lacks the
     // library or the text folder; 20 when its library holds a version below
-    // latestVersion; 16 when the folders cannot be swapped.
+    // latestVersion over a whole installation; 16 when the folders cannot
+    // be swapped.
     static QelError DeployBuild(const QelFile& applicationFolder, const QelFile& archive,
                                 const QelVersion& latestVersion = QelVersion());
 
@@ -121,9 +130,11 @@ public:
     static QelError SwapInBuild(const QelFile& applicationFolder);
     // CommitBuild, once the new build has loaded, gives up the kept folder:
     // renamed to "<folder>.<process id>.del", which nothing puts back, then
-    // removed. 16 when the rename fails: the swap then stays uncommitted, and
-    // the next start-up's recovery puts the kept folder back. Success when
-    // nothing was kept.
+    // removed. When the rename fails, its library is removed first (a
+    // folder that is not whole is never put back), then the rest. 16 when
+    // the kept folder is still whole after all that: the swap then stays
+    // uncommitted, and the next start-up's recovery puts the kept folder
+    // back. Success when nothing was kept.
     static QelError CommitBuild(const QelFile& applicationFolder);
     // RestorePreviousBuild puts the kept folder back in place of the new
     // build (which is removed), for a build the host would not load; 17
@@ -137,15 +148,22 @@ public:
     // Repairs what an interrupted update of the application left beside its
     // folder, matching only the exact names an update gives
     // ("<folder>.<id>.new", ".old" and ".del", "<archive>.<id>.part") and
-    // the archive itself. Each one this process did not make is stale,
-    // whatever its process id: the caller holds the update lock. A whole old
-    // folder means a swap that never committed: the newest one goes back in
-    // place of the application folder (true, with its version in
-    // restoredVersion), and what stood there is removed. Every other
-    // leftover is removed, and no whole old folder while none could be put
-    // back. Call it while holding the application's QelUpdateLock.
-    static bool RemoveUpdateLeftovers(const QelFile& applicationFolder, const QelFile& archive,
-                                      QelVersion* restoredVersion = nullptr);
+    // the archive itself, whatever kind of entry each is (file, folder or
+    // link). Each one this process did not make is stale, whatever its
+    // process id: the caller holds the update lock. A whole old folder
+    // means a swap that never committed: the newest one goes back in place
+    // of the application folder (PutBack), and what stood there is removed;
+    // when that fails, it stays (Stays). Either way its version is handed
+    // back in keptVersion. Every other leftover is removed, and no whole old
+    // folder while none could be put back. Call it while holding the
+    // application's QelUpdateLock.
+    static QelKeptBuild RemoveUpdateLeftovers(const QelFile& applicationFolder, const QelFile& archive,
+                                              QelVersion* keptVersion = nullptr);
+    // For a session that cannot take the update lock at all: whether a whole
+    // old folder of a swap that never committed (one this process did not
+    // make) lies beside the application folder, with the newest one's
+    // version in keptVersion. Changes nothing.
+    static bool FindKeptBuild(const QelFile& applicationFolder, QelVersion* keptVersion = nullptr);
 
     // Hands the launcher's own update to the external updater: 6 "Can't find
     // the update resource" when the storage's update text lacks the product

@@ -61,7 +61,8 @@ bool IsFolder(const QelString& path) {
 
 bool IsFile(const QelString& path) {
     const unsigned long attributes = platform::GetFileAttributes(path);
-    return attributes != platform::INVALID_FILE_ATTRIBUTES && (attributes & platform::FILE_ATTRIBUTE_DIRECTORY) == 0;
+    return attributes != platform::INVALID_FILE_ATTRIBUTES &&
+           (attributes & (platform::FILE_ATTRIBUTE_DIRECTORY | platform::FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
 // Removes a file, or a folder with everything in it, by the names the disk
@@ -86,9 +87,11 @@ QelString ParentPath(const QelString& path) {
     return cut == QelString::npos ? QelString() : path.Substr(0, cut);
 }
 
-// What this process made beside application folders in this session, by
-// path: an update's own folders are never taken for another session's
-// leftovers, whatever becomes of process ids.
+// The names this process gave beside application folders in this session,
+// by path: what an update of this session makes under them is never taken
+// for another session's leftover, whatever becomes of process ids. A name
+// with this process's id alone proves nothing: the id may be that of a
+// session that ended before a restart.
 std::set<QelString>& MadeHere() {
     static std::set<QelString>* made = new std::set<QelString>();
     return *made;
@@ -96,14 +99,13 @@ std::set<QelString>& MadeHere() {
 
 bool IsMadeHere(const QelString& path) { return MadeHere().count(path) != 0; }
 
-// Called before the path is made. A name with this process's id alone
-// proves nothing: the id may be that of a session that ended before a
-// restart.
-void WillMake(const QelString& path) { MadeHere().insert(path); }
-
-// "<stem>.<this process's id><suffix>".
+// "<stem>.<this process's id><suffix>", recorded as this session's before
+// anyone can make it. The one place that gives this process's names: a
+// step that makes one cannot miss the record.
 QelString OwnName(const QelString& stem, const wchar_t* suffix) {
-    return stem + L"." + std::to_wstring(platform::GetCurrentProcessId()) + suffix;
+    const QelString path = stem + L"." + std::to_wstring(platform::GetCurrentProcessId()) + suffix;
+    MadeHere().insert(path);
+    return path;
 }
 
 // Whether name is exactly "<stem>.<id><suffix>" as an update names what it
@@ -163,13 +165,14 @@ void MoveVersionFolderUp(const QelString& folderPath, const QelVersion& latestVe
 namespace {
 
 // The paths of one application's update: its folder (without a trailing
-// separator) and name, and this process's new and old folders beside it.
+// separator) and name, and this process's own folders beside it, each
+// recorded as this session's once asked for (see OwnName).
 struct UpdatePaths {
     QelString folder;
     QelString name;
-    QelString newFolder;
-    QelString oldFolder;
-    QelString deleteFolder;
+    QelString NewFolder() const { return OwnName(folder, kNewSuffix); }
+    QelString OldFolder() const { return OwnName(folder, kOldSuffix); }
+    QelString DeleteFolder() const { return OwnName(folder, kDeleteSuffix); }
 };
 
 // False for a folder no update may touch: not set, unnamed, a drive, or
@@ -178,9 +181,6 @@ bool UpdatePathsOf(const QelFile& applicationFolder, UpdatePaths& paths) {
     if (!applicationFolder.IsSet()) return false;
     paths.folder = FolderPath(applicationFolder);
     paths.name = FolderName(paths.folder);
-    paths.newFolder = OwnName(paths.folder, kNewSuffix);
-    paths.oldFolder = OwnName(paths.folder, kOldSuffix);
-    paths.deleteFolder = OwnName(paths.folder, kDeleteSuffix);
     return !paths.name.empty() && paths.name.find(L':') == QelString::npos && !ParentPath(paths.folder).empty();
 }
 
@@ -188,8 +188,7 @@ bool UpdatePathsOf(const QelFile& applicationFolder, UpdatePaths& paths) {
 // aside under a name that is never put back and is removed once the kept
 // build is in. False, with the place as it was, when a rename fails.
 bool PutBack(const UpdatePaths& paths, const QelString& kept) {
-    const QelString& aside = paths.deleteFolder;
-    WillMake(aside);
+    const QelString aside = paths.DeleteFolder();
     if (!RemoveTree(aside) || (PathExists(paths.folder) && !platform::MoveFile(paths.folder, aside))) return false;
     if (!platform::MoveFile(kept, paths.folder)) {
         if (PathExists(aside)) platform::MoveFile(aside, paths.folder);
@@ -222,10 +221,9 @@ QelError QelVersionBuilds::PrepareBuild(const QelFile& applicationFolder, const 
     if (!zip.IsSet()) return QelError(QelErrorCode::BAD_INPUTS, kBadZipArchive);
     UpdatePaths paths;
     if (!UpdatePathsOf(applicationFolder, paths)) return QelError(QelErrorCode::BAD_INPUTS, kBadApplicationFolder);
-    const QelString& newPath = paths.newFolder;
+    const QelString newPath = paths.NewFolder();
     const QelString& name = paths.name;
     if (!RemoveTree(newPath)) return QelError(QelErrorCode::CANT_MODIFY, kCannotPrepare);
-    WillMake(newPath);
 
     const QelError extracted = zip.ExtractTo(QelFile(newPath + kBackslash), true);
     if (extracted.IsError()) {
@@ -241,7 +239,9 @@ QelError QelVersionBuilds::PrepareBuild(const QelFile& applicationFolder, const 
         RemoveTree(newPath);
         return QelError(QelErrorCode::CANT_OPEN, kApplicationMissing);
     }
-    if (!latestVersion.IsEmpty()) {
+    // The refusal guards an installed build: a first installation takes the
+    // build the archive holds.
+    if (!latestVersion.IsEmpty() && IsCompleteInstallation(paths.folder, name)) {
         const QelVersion held = QelFile(dll).GetFileVersion();
         if (held < latestVersion) {
             RemoveTree(newPath);
@@ -254,15 +254,15 @@ QelError QelVersionBuilds::PrepareBuild(const QelFile& applicationFolder, const 
 
 void QelVersionBuilds::DiscardPreparedBuild(const QelFile& applicationFolder) {
     UpdatePaths paths;
-    if (UpdatePathsOf(applicationFolder, paths)) RemoveTree(paths.newFolder);
+    if (UpdatePathsOf(applicationFolder, paths)) RemoveTree(paths.NewFolder());
 }
 
 QelError QelVersionBuilds::SwapInBuild(const QelFile& applicationFolder) {
     UpdatePaths paths;
     if (!UpdatePathsOf(applicationFolder, paths)) return QelError(QelErrorCode::BAD_INPUTS, kBadApplicationFolder);
     const QelString& folderPath = paths.folder;
-    const QelString& newPath = paths.newFolder;
-    const QelString& oldPath = paths.oldFolder;
+    const QelString newPath = paths.NewFolder();
+    const QelString oldPath = paths.OldFolder();
     if (!IsCompleteInstallation(newPath, paths.name)) return QelError(QelErrorCode::CANT_OPEN, kApplicationMissing);
 
     if (PathExists(folderPath)) {
@@ -272,7 +272,6 @@ QelError QelVersionBuilds::SwapInBuild(const QelFile& applicationFolder) {
             RemoveTree(newPath);
             return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
         }
-        WillMake(oldPath);
         if (!RemoveTree(oldPath) || !platform::MoveFile(folderPath, oldPath)) {
             RemoveTree(newPath);
             return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
@@ -292,26 +291,33 @@ QelError QelVersionBuilds::SwapInBuild(const QelFile& applicationFolder) {
 QelError QelVersionBuilds::RestorePreviousBuild(const QelFile& applicationFolder) {
     UpdatePaths paths;
     if (!UpdatePathsOf(applicationFolder, paths)) return QelError(QelErrorCode::BAD_INPUTS, kBadApplicationFolder);
-    if (!IsCompleteInstallation(paths.oldFolder, paths.name)) {
-        return QelError(QelErrorCode::DOES_NOT_EXIST, kCannotRestore);
-    }
+    const QelString oldPath = paths.OldFolder();
+    if (!IsCompleteInstallation(oldPath, paths.name)) return QelError(QelErrorCode::DOES_NOT_EXIST, kCannotRestore);
     // The kept folder stays whole until it is in place.
-    if (!PutBack(paths, paths.oldFolder)) return QelError(QelErrorCode::CANT_MODIFY, kCannotRestore);
+    if (!PutBack(paths, oldPath)) return QelError(QelErrorCode::CANT_MODIFY, kCannotRestore);
     return QelError();
 }
 
 QelError QelVersionBuilds::CommitBuild(const QelFile& applicationFolder) {
     UpdatePaths paths;
     if (!UpdatePathsOf(applicationFolder, paths)) return QelError(QelErrorCode::BAD_INPUTS, kBadApplicationFolder);
-    if (!PathExists(paths.oldFolder)) return QelError();
+    const QelString oldPath = paths.OldFolder();
+    if (!PathExists(oldPath)) return QelError();
     // One rename commits: from then on nothing puts the kept folder back,
     // however far its removal gets.
-    WillMake(paths.deleteFolder);
-    if (!RemoveTree(paths.deleteFolder) || !platform::MoveFile(paths.oldFolder, paths.deleteFolder)) {
-        return QelError(QelErrorCode::CANT_MODIFY, kCannotCommit);
+    const QelString deletePath = paths.DeleteFolder();
+    if (RemoveTree(deletePath) && platform::MoveFile(oldPath, deletePath)) {
+        // One that cannot be removed now is removed at the next start-up.
+        RemoveTree(deletePath);
+        return QelError();
     }
-    // One that cannot be removed now is removed at the next start-up.
-    RemoveTree(paths.deleteFolder);
+    // Without the rename, one removal commits too: a folder without its
+    // library is no longer whole, and nothing puts back a folder that is
+    // not whole. The rest goes after it; what stays is removed at the next
+    // start-up.
+    RemoveTree(LibraryIn(oldPath, paths.name));
+    RemoveTree(oldPath);
+    if (IsCompleteInstallation(oldPath, paths.name)) return QelError(QelErrorCode::CANT_MODIFY, kCannotCommit);
     return QelError();
 }
 
@@ -319,55 +325,86 @@ void QelVersionBuilds::RemoveArchive(const QelFile& archive) {
     if (archive.IsSet()) RemoveTree(archive.GetFullPath());
 }
 
-bool QelVersionBuilds::RemoveUpdateLeftovers(const QelFile& applicationFolder, const QelFile& archive,
-                                             QelVersion* restoredVersion) {
-    UpdatePaths paths;
-    if (!UpdatePathsOf(applicationFolder, paths)) return false;
-    const QelString& folderPath = paths.folder;
-    const QelString& folderName = paths.name;
-    const QelString archiveName = archive.IsSet() ? FolderName(archive.GetFullPath()) : QelString();
-    const QelString productPath = ParentPath(folderPath);
+namespace {
 
+// What interrupted updates left beside an application folder, by the names
+// an update gives (none this process made): the old folders, and the rest.
+struct Leftovers {
     std::vector<QelString> olds;
     std::vector<QelString> others;
+};
+
+// The archive's name is that of its path, whatever stands there: a folder
+// at the archive's path is a leftover like a file.
+Leftovers FindLeftovers(const UpdatePaths& paths, const QelFile& archive) {
+    const QelString& folderName = paths.name;
+    const QelString archiveName = archive.IsSet() ? FolderName(FolderPath(archive)) : QelString();
+    const QelString productPath = ParentPath(paths.folder);
+    Leftovers found;
     for (const platform::FindEntry& entry : platform::FindFiles(productPath, L"*")) {
         const QelString& name = entry.name;
         const QelString path = productPath + kBackslash + name;
         if (IsLeftover(path, name, folderName, kOldSuffix)) {
-            olds.push_back(path);
+            found.olds.push_back(path);
         } else if (IsLeftover(path, name, folderName, kNewSuffix) ||
                    IsLeftover(path, name, folderName, kDeleteSuffix) ||
                    (!archiveName.empty() &&
                     (name == archiveName || IsLeftover(path, name, archiveName, kPartSuffix)))) {
             // An archive is only ever needed by the update that downloads it.
-            others.push_back(path);
+            found.others.push_back(path);
         }
     }
+    return found;
+}
 
-    // A whole old folder is the installation of an update that never
-    // committed: stopped before the new build was in place, or before it
-    // had loaded (a build that brings the host down while loading). It goes
-    // back into place (the newest, when there are several), and whatever
-    // stands there steps aside under a name that is never put back.
+// A whole old folder is the installation of an update that never
+// committed: stopped before the new build was in place, or before it had
+// loaded (a build that brings the host down while loading). The newest of
+// them, with its version in version; empty when none is whole.
+QelString NewestKeptBuild(const std::vector<QelString>& olds, const QelString& folderName, QelVersion& version) {
     QelString best;
-    QelVersion bestVersion;
     for (const QelString& old : olds) {
         if (!IsCompleteInstallation(old, folderName)) continue;
-        const QelVersion version = QelFile(LibraryIn(old, folderName)).GetFileVersion();
-        if (best.empty() || bestVersion < version) {
+        const QelVersion held = QelFile(LibraryIn(old, folderName)).GetFileVersion();
+        if (best.empty() || version < held) {
             best = old;
-            bestVersion = version;
+            version = held;
         }
     }
-    const bool restored = !best.empty() && PutBack(paths, best);
+    return best;
+}
+
+}  // namespace
+
+QelKeptBuild QelVersionBuilds::RemoveUpdateLeftovers(const QelFile& applicationFolder, const QelFile& archive,
+                                                     QelVersion* keptVersion) {
+    UpdatePaths paths;
+    if (!UpdatePathsOf(applicationFolder, paths)) return QelKeptBuild::None;
+    const Leftovers leftovers = FindLeftovers(paths, archive);
+
+    // The kept build goes back into place, and whatever stands there steps
+    // aside under a name that is never put back.
+    QelVersion version;
+    const QelString kept = NewestKeptBuild(leftovers.olds, paths.name, version);
+    const bool restored = !kept.empty() && PutBack(paths, kept);
 
     // Every whole old folder stays until one of them is back in place.
-    for (const QelString& old : olds) {
-        if (restored || !IsCompleteInstallation(old, folderName)) RemoveTree(old);
+    for (const QelString& old : leftovers.olds) {
+        if (restored || !IsCompleteInstallation(old, paths.name)) RemoveTree(old);
     }
-    for (const QelString& other : others) RemoveTree(other);
-    if (restored && restoredVersion) *restoredVersion = bestVersion;
-    return restored;
+    for (const QelString& other : leftovers.others) RemoveTree(other);
+    if (kept.empty()) return QelKeptBuild::None;
+    if (keptVersion) *keptVersion = version;
+    return restored ? QelKeptBuild::PutBack : QelKeptBuild::Stays;
+}
+
+bool QelVersionBuilds::FindKeptBuild(const QelFile& applicationFolder, QelVersion* keptVersion) {
+    UpdatePaths paths;
+    if (!UpdatePathsOf(applicationFolder, paths)) return false;
+    QelVersion version;
+    if (NewestKeptBuild(FindLeftovers(paths, QelFile()).olds, paths.name, version).empty()) return false;
+    if (keptVersion) *keptVersion = version;
+    return true;
 }
 
 QelUpdateLock::QelUpdateLock(const QelFile& applicationFolder) {

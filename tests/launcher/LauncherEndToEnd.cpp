@@ -92,10 +92,25 @@ Lines DeployedLines(const std::string& installed) {
                  "info.")};
 }
 
+Lines UpdatedAtStart() {
+    return Join({{Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion), Loaded,
+                  Question(OldVersion, NewVersion, "yes")},
+                 DownloadStart(OldVersion), DeployedLines(OldVersion),
+                 {Info(UpgradeComplete), "initialize: 0", Stopped(NewVersion), "unload: Quelmarin -> 0",
+                  "terminate: done"}});
+}
+
 Lines Join(std::initializer_list<Lines> parts) {
     Lines joined;
     for (const Lines& part : parts) joined.insert(joined.end(), part.begin(), part.end());
     return joined;
+}
+
+Lines OfflineStart(const std::string& version, const Lines& repaired) {
+    return Join({repaired,
+                 {Info("Found Quelmarin Application - v" + version), Started(version), Loaded,
+                  Error(CheckFailed(NoUpdateInformation)), "initialize: 0", Stopped(version), "unload: Quelmarin -> 0",
+                  "terminate: done"}});
 }
 
 // ----- Output and files -----
@@ -133,6 +148,16 @@ Lines TopNames(const Tree& tree) {
 }
 
 const Lines CleanProduct = {"quelmarin-creo", "quelmarin-creo.lock", "quelmarin-launcher"};
+
+Lines NamesEndingIn(const Lines& names, const std::string& suffix) {
+    Lines found;
+    for (const std::string& name : names) {
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
 
 // ----- The fixture -----
 

@@ -71,7 +71,13 @@ Lines InstalledLines();
 // The lines of a checked download's deployment: the application leaves the
 // host only for the swap and comes back as the new build.
 Lines DeployedLines(const std::string& installed);
+// The events of a start that finds the old version installed and the new
+// one published, the user answering yes: the update goes through.
+Lines UpdatedAtStart();
 Lines Join(std::initializer_list<Lines> parts);
+// The events of a start with the version installed and the storage out of
+// reach, after what the repair said.
+Lines OfflineStart(const std::string& version, const Lines& repaired = {});
 
 // ----- Output and files -----
 
@@ -86,6 +92,8 @@ Lines TopNames(const Tree& tree);
 // The product folder's names once an update has ended, well or not: the
 // application, its lock file and the launcher, and nothing else.
 extern const Lines CleanProduct;
+// The names that end in the suffix.
+Lines NamesEndingIn(const Lines& names, const std::string& suffix);
 
 // ----- The fixture -----
 

@@ -26,6 +26,8 @@ void ReadTree(const std::string& root, const std::string& relative, FileTree& tr
         if (S_ISDIR(info.st_mode)) {
             tree[path] = "<dir>";
             ReadTree(root, path, tree);
+        } else if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+            tree[path] = "<special>";  // never read: a FIFO would wait for a writer
         } else {
             tree[path] = ReadAll(root + path);
         }

@@ -9,7 +9,8 @@ namespace quelmarin {
 namespace testing {
 
 // Every entry below a folder by its path relative to the folder ("/a/b"):
-// a file's content, "<dir>" for a folder.
+// a file's content, "<dir>" for a folder, "<special>" for a FIFO, a device
+// or a socket.
 using FileTree = std::map<std::string, std::string>;
 
 // The file's bytes; empty when it cannot be read.

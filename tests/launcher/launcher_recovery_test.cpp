@@ -16,32 +16,37 @@ namespace {
 
 using namespace quelmarin::testing;
 
-// The rename faults of the preloaded library: the variable's suffix makes
-// the rename that matches it fail, or kills the process right after it.
-ToolEnvironment RenameFault(const std::string& variable, const std::string& suffix) {
-    return {{"LD_PRELOAD", QEL_RENAME_FAULTS}, {variable, suffix}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+// The faults of the preloaded library: the variable's text makes the
+// rename or removal that matches it fail, or kills the process right after
+// a rename; more faults follow as further variables and texts.
+ToolEnvironment RenameFault(const std::string& variable, const std::string& suffix, const ToolEnvironment& more = {}) {
+    ToolEnvironment environment = {
+        {"LD_PRELOAD", QEL_RENAME_FAULTS}, {variable, suffix}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+    environment.insert(environment.end(), more.begin(), more.end());
+    return environment;
 }
 
-// The events of a start with the version installed and the storage out of
-// reach, after what the repair said.
-Lines OfflineStart(const std::string& version, const Lines& repaired = {}) {
-    return Join({repaired,
-                 {Info("Found Quelmarin Application - v" + version), Started(version), Loaded,
-                  Error(CheckFailed(NoUpdateInformation)), "initialize: 0", Stopped(version), "unload: Quelmarin -> 0",
-                  "terminate: done"}});
+// What the user is told of a kept build that could not go back into place.
+std::string KeptNotice(const std::string& version, bool noLock) {
+    return "The last Quelmarin update did not finish, and version " + version + " could not be put back" +
+           (noLock ? ", as the application's folder could not be locked" : "") +
+           ". Both versions are kept, and no update is installed until it is back in place.\\n\\nPlease contact "
+           "Quelmarin support.";
 }
+const std::string KeptInTheWay =
+    "The version kept from an unfinished update could not be put back, so the update was not installed.";
 
-// The names beside the application folder that end in the suffix.
-Lines NamesEndingIn(const Lines& names, const std::string& suffix) {
-    Lines found;
-    for (const std::string& name : names) {
-        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-            found.push_back(name);
-        }
-    }
-    return found;
+// A whole installation of the library in the product folder, as the kept
+// build of a swap that never committed (named after an ended process): its
+// POSIX path.
+std::string PlantKeptBuild(const std::string& product, const std::string& library) {
+    const std::string kept = product + "/quelmarin-creo." + std::to_string(EndedProcessId()) + ".old";
+    MakeFolders(kept + "/bin");
+    MakeFolders(kept + "/text");
+    CopyFile(library, kept + "/bin/quelmarin-creo.dll");
+    std::ofstream(kept + "/text/version.txt") << "kept\n";
+    return kept;
 }
-
 
 // What an interrupted update left, whatever process made it (a pid that runs
 // again after a restart belongs to another program), goes before the next
@@ -188,34 +193,212 @@ TEST_F(LauncherEndToEnd, ARestoreThatFailsKeepsBothBuilds) {
     EXPECT_EQ(ProductNames(), CleanProduct);
 }
 
-// A commit that fails (the kept folder cannot be renamed) leaves the swap
-// uncommitted: the session that made it runs the new build, and its own
-// later checks leave the kept folder alone; the next start takes the swap
-// for one that never finished and puts the kept build back.
-TEST_F(LauncherEndToEnd, AnUncommittedSwapIsLeftAloneByTheSessionThatMadeIt) {
-    const Tree before = StartWithAnUpdatePublished();
+// A commit whose rename fails (the kept folder is held open) gives the kept
+// build up all the same: without its library it is no longer whole, and
+// nothing puts it back; the user is told of success, and the next start
+// keeps the update. Only when nothing of it can be removed either does the
+// user learn that the previous version comes back at the next start, which
+// then happens; the session that made the swap leaves it alone meanwhile.
+TEST_F(LauncherEndToEnd, ACommitWhoseRenameFailsGivesUpTheKeptBuildAnotherWay) {
+    struct Case {
+        const char* name;
+        ToolEnvironment faults;
+        bool committed;
+    } cases[] = {
+        {"the rename fails", RenameFault("QEL_FAIL_RENAME_FROM", ".old"), true},
+        {"the rename and every removal fail",
+         RenameFault("QEL_FAIL_RENAME_FROM", ".old", {{"QEL_FAIL_REMOVE_IN", ".old/"}}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartAfresh();
+        StartStorage();
+        const Tree before = AppTree();
 
-    const ToolResult result = Simulate({"--answer", "yes", "--command", "quelmarin_update"},
-                                       RenameFault("QEL_FAIL_RENAME_FROM", ".old"));
+        const ToolResult result = Simulate({"--answer", "yes", "--command", "quelmarin_update"}, c.faults);
+
+        EXPECT_EQ(result.status, 0) << result.err;
+        Lines deployed = DeployedLines(OldVersion);
+        Lines told = {Info(UpgradeComplete)};
+        if (!c.committed) {
+            deployed.pop_back();
+            told = {Error("The replaced application could not be set aside."),
+                    Error("Quelmarin was updated, but the previous version could not be set aside, so it will "
+                          "return the next time Creo starts.\\n\\nPlease contact Quelmarin support.")};
+        }
+        EXPECT_EQ(Events(result),
+                  Join({{Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion), Loaded,
+                         Question(OldVersion, NewVersion, "yes")},
+                        DownloadStart(OldVersion), deployed, told,
+                        {"initialize: 0", Dialog("Please select an option to proceed.", UpToDate, "ok"),
+                         "command: quelmarin_update -> 0", Stopped(NewVersion), "unload: Quelmarin -> 0",
+                         "terminate: done"}}))
+            << Show(result.Lines());
+        EXPECT_TRUE(AppTree().at("/bin/quelmarin-creo.dll") == ReadAll(QEL_SAMPLE_APP_NEW));
+        if (c.committed) {
+            EXPECT_EQ(ProductNames(), CleanProduct);
+        } else {
+            const Lines kept = NamesEndingIn(ProductNames(), ".old");
+            ASSERT_EQ(kept.size(), 1u) << Show(ProductNames());
+            EXPECT_EQ(ReadTree(OnDrive(ProductFolder) + "/" + kept[0]), before);
+        }
+
+        StopStorage();
+        const ToolResult next = Simulate();
+
+        if (c.committed) {
+            EXPECT_EQ(Events(next), OfflineStart(NewVersion)) << Show(next.Lines());
+            EXPECT_TRUE(AppTree().at("/bin/quelmarin-creo.dll") == ReadAll(QEL_SAMPLE_APP_NEW));
+        } else {
+            EXPECT_EQ(Events(next), OfflineStart(OldVersion, {PutBack(OldVersion)})) << Show(next.Lines());
+            EXPECT_EQ(AppTree(), before);
+        }
+        EXPECT_EQ(ProductNames(), CleanProduct);
+    }
+}
+
+// A whole kept build that cannot go back into place (every rename of it
+// fails, or the update lock cannot be taken at all: a folder stands at its
+// path) is never passed over: start-up says so in the message area and the
+// command in a dialog, and both builds stay.
+TEST_F(LauncherEndToEnd, AKeptBuildThatCannotGoBackIsToldOf) {
+    struct Case {
+        const char* name;
+        ToolEnvironment faults;
+        bool noLock;
+    } cases[] = {
+        {"its rename fails", RenameFault("QEL_FAIL_RENAME_FROM", ".old"), false},
+        {"the lock cannot be taken", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartAfresh();
+        const Tree before = AppTree();
+        const std::string kept = PlantKeptBuild(OnDrive(ProductFolder), QEL_SAMPLE_APP_LOWER);
+        const Tree keptBefore = ReadTree(kept);
+        if (c.noLock) MakeFolders(OnDrive(AppFolder) + ".lock");
+
+        const ToolResult result = Simulate({"--command", "quelmarin_update"}, c.faults);
+
+        EXPECT_EQ(result.status, 0) << result.err;
+        const std::string notice = KeptNotice(LowerVersion, c.noLock);
+        EXPECT_EQ(Events(result),
+                  (Lines{Error(notice), Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion),
+                         Loaded, Error(CheckFailed(NoUpdateInformation)), "initialize: 0", ErrorDialog(notice),
+                         ErrorDialog(CheckFailed(NoUpdateInformation)), "command: quelmarin_update -> -4",
+                         Stopped(OldVersion), "unload: Quelmarin -> 0", "terminate: done"}))
+            << Show(result.Lines());
+        EXPECT_EQ(AppTree(), before);
+        EXPECT_EQ(ReadTree(kept), keptBefore);
+    }
+}
+
+// While a kept build cannot go back into place, no update goes in: the next
+// start would put the kept build back over it. Once the fault is gone, the
+// next start puts the kept build back, as for any swap that never
+// committed.
+TEST_F(LauncherEndToEnd, AKeptBuildThatCannotGoBackKeepsUpdatesOut) {
+    const Tree before = StartWithAnUpdatePublished();
+    const std::string kept = PlantKeptBuild(OnDrive(ProductFolder), QEL_SAMPLE_APP_LOWER);
+    const Tree keptBefore = ReadTree(kept);
+    StorageRequests();
+    Lines checked = DownloadStart(OldVersion);
+    checked.pop_back();
+
+    // No at start-up, yes when the user runs the command (after the notice).
+    const ToolResult result =
+        Simulate({"--answer", "no", "--command", "quelmarin_update", "--answer", "ok", "--answer", "yes"},
+                 RenameFault("QEL_FAIL_RENAME_FROM", ".old"));
 
     EXPECT_EQ(result.status, 0) << result.err;
-    const Lines events = Events(result);
-    const auto command = std::find(events.begin(), events.end(), "initialize: 0");
-    ASSERT_NE(command, events.end()) << Show(events);
-    EXPECT_EQ(Lines(command, events.end()),
-              (Lines{"initialize: 0", Dialog("Please select an option to proceed.", UpToDate, "ok"),
-                     "command: quelmarin_update -> 0", Stopped(NewVersion), "unload: Quelmarin -> 0",
-                     "terminate: done"}))
-        << Show(events);
-    EXPECT_TRUE(AppTree().at("/bin/quelmarin-creo.dll") == ReadAll(QEL_SAMPLE_APP_NEW));
-    ASSERT_EQ(NamesEndingIn(ProductNames(), ".old").size(), 1u) << Show(ProductNames());
+    const std::string notice = KeptNotice(LowerVersion, false);
+    EXPECT_EQ(Events(result),
+              Join({{Error(notice), Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion), Loaded,
+                     Question(OldVersion, NewVersion, "no"), "initialize: 0", ErrorDialog(notice),
+                     Question(OldVersion, NewVersion, "yes")},
+                    checked,
+                    {Error(KeptInTheWay), ErrorDialog(KeptInTheWay + "\\n\\nPlease contact Quelmarin support."),
+                     "command: quelmarin_update -> 0", Stopped(OldVersion), "unload: Quelmarin -> 0",
+                     "terminate: done"}}))
+        << Show(result.Lines());
+    EXPECT_EQ(AppTree(), before);
+    EXPECT_EQ(ReadTree(kept), keptBefore);
+    for (const std::string& request : StorageRequests()) {
+        EXPECT_EQ(request.find(".zip"), std::string::npos) << request;
+    }
 
     StopStorage();
     const ToolResult next = Simulate();
 
-    EXPECT_EQ(Events(next), OfflineStart(OldVersion, {PutBack(OldVersion)})) << Show(next.Lines());
-    EXPECT_EQ(AppTree(), before);
+    EXPECT_EQ(Events(next), OfflineStart(LowerVersion, {PutBack(LowerVersion)})) << Show(next.Lines());
+    EXPECT_EQ(AppTree(), keptBefore);
     EXPECT_EQ(ProductNames(), CleanProduct);
+}
+
+// Nor does a first installation go in beside such a kept build: start-up
+// says why it installed nothing, and the kept build stays.
+TEST_F(LauncherEndToEnd, AKeptBuildThatCannotGoBackKeepsAFirstInstallationOut) {
+    Publish(QEL_SAMPLE_APP_NEW);
+    StartStorage();
+    const std::string kept = PlantKeptBuild(OnDrive(ProductFolder), QEL_SAMPLE_APP_LOWER);
+    const Tree keptBefore = ReadTree(kept);
+    Lines checked = DownloadStart("0.0.0.0");
+    checked.pop_back();
+
+    const ToolResult result = Simulate({}, RenameFault("QEL_FAIL_RENAME_FROM", ".old"));
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(Events(result),
+              Join({{Error(KeptNotice(LowerVersion, false)), Info("No existing Quelmarin installation found.")},
+                    checked,
+                    {Error(KeptInTheWay), InstallFailedDialog, "initialize: 0", "unload: (none) -> -2",
+                     "terminate: done"}}))
+        << Show(result.Lines());
+    EXPECT_FALSE(Exists(OnDrive(AppFolder)));
+    EXPECT_EQ(ReadTree(kept), keptBefore);
+}
+
+// The archive's names beside the application folder are leftovers whatever
+// stands there (a folder, a link): they go, without following the link,
+// and the update downloads and completes.
+TEST_F(LauncherEndToEnd, TheArchiveNamesAreLeftoversWhateverTheyAre) {
+    const std::string ended = std::to_string(EndedProcessId());
+    const std::string part = "update.zip." + ended + ".part";
+    struct Case {
+        const char* name;
+        Lines entries;
+        bool link;
+    } cases[] = {
+        {"a folder named as the archive", {"update.zip"}, false},
+        {"folders named as the archive and as a stale partial download", {"update.zip", part}, false},
+        {"a link named as the archive", {"update.zip"}, true},
+        {"a link named as a partial download", {part}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartAfresh();
+        StartStorage();
+        const std::string local = OnDrive(LocalAppData);
+        MakeFolders(local + "/victimdir");
+        std::ofstream(local + "/victimdir/precious.txt") << "precious";
+        for (const std::string& name : c.entries) {
+            const std::string entry = OnDrive(ProductFolder) + "/" + name;
+            if (c.link) {
+                ASSERT_EQ(symlink((local + "/victimdir").c_str(), entry.c_str()), 0);
+            } else {
+                MakeFolders(entry + "/sub");
+                std::ofstream(entry + "/sub/stale.txt") << "stale";
+            }
+        }
+
+        const ToolResult result = Simulate({"--answer", "yes"});
+
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(Events(result), UpdatedAtStart()) << Show(result.Lines());
+        EXPECT_TRUE(AppTree().at("/bin/quelmarin-creo.dll") == ReadAll(QEL_SAMPLE_APP_NEW));
+        EXPECT_EQ(ProductNames(), CleanProduct);
+        EXPECT_EQ(ReadAll(local + "/victimdir/precious.txt"), "precious");
+    }
 }
 
 // A leftover named after a process that runs (ids are given again after a

@@ -65,6 +65,30 @@ TEST_F(LauncherEndToEnd, FirstInstallationDeploysAndLoadsTheLatestBuild) {
                                         "request: GET /creo/latest_version.txt -> 200"}));
 }
 
+// A first installation has no build to guard: it installs the build the
+// archive holds, even one below the listed version, and later checks read
+// its version from its library.
+TEST_F(LauncherEndToEnd, AFirstInstallationTakesTheBuildTheArchiveHolds) {
+    Publish(QEL_SAMPLE_APP_NEW);
+    const std::string top = "quelmarin-creo-v" + NewVersion + "/";
+    ZipBuilder zip;
+    zip.AddFile(top + "bin/quelmarin-creo.dll", ReadAll(QEL_SAMPLE_APP_LOWER));
+    zip.AddFile(top + "text/version.txt", "lower");
+    zip.WriteTo(ArchiveOf(NewVersion));
+    StartStorage();
+
+    const ToolResult result = Simulate({"--answer", "no"});
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(Events(result),
+              Join({{Info("No existing Quelmarin installation found.")}, DownloadStart("0.0.0.0"), InstalledLines(),
+                    {Started(LowerVersion), Loaded, Question(LowerVersion, NewVersion, "no"), "initialize: 0",
+                     Stopped(LowerVersion), "unload: Quelmarin -> 0", "terminate: done"}}))
+        << Show(result.Lines());
+    EXPECT_TRUE(AppTree().at("/bin/quelmarin-creo.dll") == ReadAll(QEL_SAMPLE_APP_LOWER));
+    EXPECT_EQ(ProductNames(), CleanProduct);
+}
+
 // The archive fetched is the build for the running host, else the newest one
 // below it; without one the installation fails.
 TEST_F(LauncherEndToEnd, TheBuildFollowsTheHostRelease) {
@@ -164,13 +188,7 @@ TEST_F(LauncherEndToEnd, AnUpdateAnsweredYesReplacesTheApplication) {
     const ToolResult result = Simulate({"--answer", "yes"});
 
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(Events(result),
-              Join({{Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion), Loaded,
-                     Question(OldVersion, NewVersion, "yes")},
-                    DownloadStart(OldVersion), DeployedLines(OldVersion),
-                    {Info(UpgradeComplete), "initialize: 0", Stopped(NewVersion), "unload: Quelmarin -> 0",
-                     "terminate: done"}}))
-        << Show(result.Lines());
+    EXPECT_EQ(Events(result), UpdatedAtStart()) << Show(result.Lines());
 
     const Tree app = AppTree();
     EXPECT_TRUE(app.at("/bin/quelmarin-creo.dll") == ReadAll(QEL_SAMPLE_APP_NEW));

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "OtherFileSystem.h"
+#include "ScopedMount.h"
 #include "CallLogRecording.h"
 #include "platform/windows/WinCallLog.h"
 #include "platform/windows/WinFileSystem.h"
@@ -266,29 +268,111 @@ TEST_F(FileSystem, MovesFilesAndWholeFolders) {
 }
 
 TEST_F(FileSystem, MovesFoldersAcrossFileSystems) {
-    struct stat tmp;
-    struct stat shm;
-    if (::stat("/dev/shm", &shm) != 0 || ::stat(temp_.Path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev) {
-        GTEST_SKIP() << "no second file system to move to";
-    }
-    char pattern[] = "/dev/shm/qel-fs-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    struct Cleanup {
-        std::string path;
-        ~Cleanup() { quelmarin::testing::TempDir::RemoveTree(path); }
-    } other{pattern};
-    pf::SetDriveRoot(L'E', other.path);
+    const quelmarin::testing::OtherFileSystem other(temp_.Path());
+    if (other.Path().empty()) GTEST_SKIP() << "no second file system to move to";
+    pf::SetDriveRoot(L'E', other.Path());
     ASSERT_EQ(::mkdir((c_ + "/app").c_str(), 0777), 0);
     ASSERT_EQ(::mkdir((c_ + "/app/sub").c_str(), 0777), 0);
     WriteBytes(c_ + "/app/sub/data.bin", std::string("\0\1\2", 3));
     WriteBytes(c_ + "/one.txt", "one");
 
     EXPECT_TRUE(pf::MoveFile(L"C:\\app", L"E:\\app"));
-    EXPECT_EQ(ReadBytes(other.path + "/app/sub/data.bin"), std::string("\0\1\2", 3));
+    EXPECT_EQ(ReadBytes(other.Path() + "/app/sub/data.bin"), std::string("\0\1\2", 3));
     EXPECT_FALSE(Exists(c_ + "/app"));
     EXPECT_TRUE(pf::MoveFile(L"C:\\one.txt", L"E:\\one.txt"));
-    EXPECT_EQ(ReadBytes(other.path + "/one.txt"), "one");
+    EXPECT_EQ(ReadBytes(other.Path() + "/one.txt"), "one");
     EXPECT_FALSE(Exists(c_ + "/one.txt"));
+}
+
+// A folder moved to another file system whose source cannot then be removed
+// wholly (nested too deep for the removal, or holding a mount point): the
+// move fails, the whole copy stays at the target, and what is left of the
+// source stays where it was.
+TEST_F(FileSystem, AFolderMoveAcrossFileSystemsFailsWhileItsSourceStays) {
+    const quelmarin::testing::OtherFileSystem other(temp_.Path());
+    if (other.Path().empty()) GTEST_SKIP() << "no second file system to move to";
+    pf::SetDriveRoot(L'E', other.Path());
+    const std::string mounts = quelmarin::testing::MountsUnavailable();
+    struct Case {
+        const char* name;
+        std::string innermost;  // below the folder, where its last file lies
+        bool mounted;           // that folder is a bind mount of a folder beside
+    } cases[] = {
+        {"nested 300 levels deep", [] {
+             std::string path;
+             for (int level = 0; level < 300; ++level) path += "/d";
+             return path;
+         }(), false},
+        {"holding a mount point", "/text/shared", true},
+    };
+    std::vector<std::string> skipped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.mounted && !mounts.empty()) {
+            skipped.push_back(std::string(c.name) + ": " + mounts);
+            continue;
+        }
+        const std::string source = c_ + "/app";
+        quelmarin::testing::TempDir::RemoveTree(source);
+        std::string folder = source;
+        ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+        for (size_t at = 1; at <= c.innermost.size(); ++at) {
+            if (at == c.innermost.size() || c.innermost[at] == '/') {
+                folder = source + c.innermost.substr(0, at);
+                ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0) << folder;
+            }
+        }
+        WriteBytes(source + "/top.txt", "top");
+        quelmarin::testing::ScopedMount mount;
+        if (c.mounted) {
+            ASSERT_EQ(::mkdir((c_ + "/shared").c_str(), 0777), 0);
+            WriteBytes(c_ + "/shared/last.txt", "last");
+            ASSERT_TRUE(mount.Bind(c_ + "/shared", folder)) << mount.Reason();
+        } else {
+            WriteBytes(folder + "/last.txt", "last");
+        }
+
+        pf::SetLastError(0);
+        EXPECT_FALSE(pf::MoveFile(L"C:\\app", L"E:\\app"));
+        EXPECT_NE(pf::GetLastError(), 0u);
+
+        EXPECT_EQ(ReadBytes(other.Path() + "/app/top.txt"), "top");
+        EXPECT_EQ(ReadBytes(other.Path() + "/app" + c.innermost + "/last.txt"), "last");
+        EXPECT_TRUE(IsDir(source));
+        EXPECT_EQ(ReadBytes(folder + "/last.txt"), "last");
+        quelmarin::testing::TempDir::RemoveTree(other.Path() + "/app");
+    }
+    if (!skipped.empty()) GTEST_SKIP() << skipped.front();
+}
+
+// A mount point stays where it is, whatever removes or moves it; a folder
+// that holds one is renamed with it.
+TEST_F(FileSystem, AMountPointNeverLeavesItsPlace) {
+    const std::string mounts = quelmarin::testing::MountsUnavailable();
+    if (!mounts.empty()) GTEST_SKIP() << mounts;
+    const quelmarin::testing::OtherFileSystem other(temp_.Path());
+    if (!other.Path().empty()) pf::SetDriveRoot(L'E', other.Path());
+    ASSERT_EQ(::mkdir((c_ + "/shared").c_str(), 0777), 0);
+    WriteBytes(c_ + "/shared/data.txt", "data");
+    ASSERT_EQ(::mkdir((c_ + "/holder").c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir((c_ + "/holder/mnt").c_str(), 0777), 0);
+    quelmarin::testing::ScopedMount mount;
+    ASSERT_TRUE(mount.Bind(c_ + "/shared", c_ + "/holder/mnt")) << mount.Reason();
+
+    EXPECT_FALSE(pf::RemoveDirectory(L"C:\\holder\\mnt"));
+    EXPECT_EQ(pf::GetLastError(), pf::ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(pf::MoveFile(L"C:\\holder\\mnt", L"C:\\moved"));
+    EXPECT_EQ(pf::GetLastError(), pf::ERROR_SHARING_VIOLATION);
+    if (!other.Path().empty()) {
+        EXPECT_FALSE(pf::MoveFile(L"C:\\holder\\mnt", L"E:\\moved"));
+        EXPECT_EQ(pf::GetLastError(), pf::ERROR_SHARING_VIOLATION);
+        EXPECT_EQ(ReadBytes(other.Path() + "/moved/data.txt"), "data");
+    }
+    EXPECT_EQ(ReadBytes(c_ + "/holder/mnt/data.txt"), "data");
+
+    EXPECT_TRUE(pf::MoveFile(L"C:\\holder", L"C:\\renamed"));
+    EXPECT_EQ(ReadBytes(c_ + "/renamed/mnt/data.txt"), "data");
+    EXPECT_EQ(ReadBytes(c_ + "/shared/data.txt"), "data");
 }
 
 TEST_F(FileSystem, CopiesFilesWithoutEverHarmingTheSource) {

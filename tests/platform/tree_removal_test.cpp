@@ -2,19 +2,93 @@
 // names below it are the disk's own, whatever Windows would make of them.
 
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "DriveTest.h"
+#include "ScopedMount.h"
 #include "platform/windows/WinLastError.h"
 #include "platform/windows/WinTreeRemoval.h"
 
 namespace pf = quelmarin::platform;
+using quelmarin::testing::ScopedMount;
 
 namespace {
+
+bool IsOpenCall(long number) {
+#ifdef SYS_open
+    if (number == SYS_open) return true;
+#endif
+    return number == SYS_openat || number == SYS_openat2;
+}
+
+// Runs body in a child process as user nobody, traced from here: the first
+// time the child is refused an open (EACCES), race runs before the child
+// goes on, as a racing process of that user could act just then. Empty when
+// the child ran to its end and race ran; else why not.
+std::string RunAsNobodyRacing(const std::function<void()>& body, const std::function<void()>& race) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) return "there is no user nobody";
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    const pid_t child = ::fork();
+    if (child < 0) return std::string("fork: ") + std::strerror(errno);
+    if (child == 0) {
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(4);
+        ::raise(SIGSTOP);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(3);
+        // A process whose user has changed loses its own entries in /proc;
+        // a process started as that user has them.
+        ::prctl(PR_SET_DUMPABLE, 1);
+        body();
+        ::_exit(0);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return "the child was lost";
+    if (WIFEXITED(status)) return WEXITSTATUS(status) == 4 ? "this system does not allow tracing" : "the child ended early";
+    if (::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return "this system does not allow tracing";
+    }
+    bool raced = false;
+    long number = -1;
+    int signal = 0;
+    for (;;) {
+        if (::ptrace(PTRACE_SYSCALL, child, nullptr, signal) != 0) break;
+        signal = 0;
+        if (::waitpid(child, &status, 0) != child || WIFEXITED(status) || WIFSIGNALED(status)) break;
+        if (!WIFSTOPPED(status)) continue;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            signal = WSTOPSIG(status);
+            continue;
+        }
+        __ptrace_syscall_info info{};
+        if (::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0) continue;
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+            number = static_cast<long>(info.entry.nr);
+        } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && !raced && IsOpenCall(number) && info.exit.is_error &&
+                   info.exit.rval == -EACCES) {
+            race();
+            raced = true;
+        }
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child did not end well";
+    return raced ? std::string() : "the child was never refused an open";
+}
 
 class TreeRemovalTest : public quelmarin::testing::DriveTest {
 protected:
@@ -92,6 +166,95 @@ TEST_F(TreeRemovalTest, ReadOnlyAndUnreadableFoldersGoToo) {
 
     EXPECT_TRUE(pf::RemoveTree(Leftover));
     EXPECT_FALSE(IsOnDisk(InLeftover("")));
+}
+
+// A racing process of the same user swaps a folder the removal must open
+// up (mode 000) for a link to one of the user's files outside the tree, at
+// the moment the folder's opening is refused: the opening up acts on the
+// folder the removal found, never on what the link leads to.
+TEST_F(TreeRemovalTest, OpeningAFolderUpNeverFollowsALink) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a second user needs root";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "there is no user nobody";
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    MakeFile(InLeftover("d/f.txt"));
+    MakeFile("Local/outside/mine.txt", "mine");
+    // The user's own: the product folder, the leftover and a file outside.
+    ASSERT_EQ(::chmod(drive_.Path().c_str(), 0755), 0);
+    for (const std::string& relative : {std::string("Local/Quelmarin"), InLeftover(""), InLeftover("d"),
+                                        InLeftover("d/f.txt"), std::string("Local/outside/mine.txt")}) {
+        ASSERT_EQ(::chown(OnDisk(relative).c_str(), uid, gid), 0) << relative;
+    }
+    ASSERT_EQ(::chmod(OnDisk("Local/outside/mine.txt").c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(OnDisk(InLeftover("d")).c_str(), 0), 0);
+
+    const std::string failure = RunAsNobodyRacing([] { pf::RemoveTree(Leftover); }, [&] {
+        ASSERT_EQ(::rename(OnDisk(InLeftover("d")).c_str(), OnDisk(InLeftover("found")).c_str()), 0);
+        ASSERT_EQ(::symlink(OnDisk("Local/outside/mine.txt").c_str(), OnDisk(InLeftover("d")).c_str()), 0);
+    });
+    if (failure == "this system does not allow tracing") GTEST_SKIP() << failure;
+    ASSERT_EQ(failure, "");
+
+    struct stat status {};
+    ASSERT_EQ(::stat(OnDisk("Local/outside/mine.txt").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(ReadBytes("Local/outside/mine.txt"), "mine");
+    ExpectOutsideUntouched();
+    // What was opened up is the folder the removal found.
+    ASSERT_EQ(::lstat(OnDisk(InLeftover("found")).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & S_IRWXU, static_cast<mode_t>(S_IRWXU));
+}
+
+// A folder where something is mounted (another file system, or a folder of
+// the same one bound there) is left with all that is mounted there; the
+// rest goes, and the call says the tree was not wholly removed.
+TEST_F(TreeRemovalTest, AMountPointIsLeftWithWhatIsMountedThere) {
+    const std::string unavailable = quelmarin::testing::MountsUnavailable();
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    MakeFile("Local/shared/data.txt", "data");
+    MakeFile("Local/shared/sub/notes.txt", "notes");
+    struct Case {
+        const char* name;
+        bool bind;             // else a tmpfs
+        std::string mountedAt;  // below the leftover; empty for the leftover itself
+    } cases[] = {
+        {"a bind mount of the same file system", true, "text/shared"},
+        {"a tmpfs", false, "text/shared"},
+        {"the path itself", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeFile(InLeftover("bin/app.dll"));
+        MakeFile(InLeftover("text/readme.txt"));
+        const std::string at = c.mountedAt.empty() ? std::string() : c.mountedAt + "/";
+        MakeFolder(InLeftover(at));
+        {
+            ScopedMount mount;
+            if (c.bind) {
+                ASSERT_TRUE(mount.Bind(OnDisk("Local/shared"), OnDisk(InLeftover(at)))) << mount.Reason();
+            } else {
+                ASSERT_TRUE(mount.Tmpfs(OnDisk(InLeftover(at)))) << mount.Reason();
+                MakeFile(InLeftover(at + "data.txt"), "data");
+                MakeFile(InLeftover(at + "sub/notes.txt"), "notes");
+            }
+
+            pf::SetLastError(0);
+            EXPECT_FALSE(pf::RemoveTree(Leftover));
+            EXPECT_EQ(pf::GetLastError(), pf::ERROR_SHARING_VIOLATION);
+
+            EXPECT_EQ(ReadBytes(InLeftover(at + "data.txt")), "data");
+            EXPECT_EQ(ReadBytes(InLeftover(at + "sub/notes.txt")), "notes");
+            if (!c.mountedAt.empty()) {
+                EXPECT_EQ(Names(InLeftover("")), std::vector<std::string>{"text"});
+                EXPECT_EQ(Names(InLeftover("text")), std::vector<std::string>{"shared"});
+            }
+        }
+        EXPECT_EQ(ReadBytes("Local/shared/data.txt"), "data");
+        EXPECT_EQ(ReadBytes("Local/shared/sub/notes.txt"), "notes");
+        ExpectOutsideUntouched();
+        quelmarin::testing::TempDir::RemoveTree(OnDisk(InLeftover("")));
+    }
 }
 
 TEST_F(TreeRemovalTest, AFileAndAMissingPath) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -61,6 +62,12 @@ void Touch(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0) << path;
     ::close(fd);
+}
+
+bool MakeFifo(const std::string& path, std::string& reason) {
+    if (::mkfifo(path.c_str(), 0600) == 0) return true;
+    reason = "mkfifo " + path + ": " + std::strerror(errno);
+    return false;
 }
 
 } // namespace testing

@@ -30,6 +30,9 @@ private:
 // Creates an empty file at a POSIX path (or empties one); fails the current
 // test when it cannot.
 void Touch(const std::string& path);
+// Makes a FIFO at a POSIX path; false, with the reason, when this system
+// cannot.
+bool MakeFifo(const std::string& path, std::string& reason);
 
 } // namespace testing
 } // namespace quelmarin

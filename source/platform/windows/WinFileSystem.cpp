@@ -14,6 +14,7 @@
 #include "platform/windows/WinCaseMapping.h"
 #include "platform/windows/WinLastError.h"
 #include "platform/windows/WinPathMapping.h"
+#include "platform/windows/WinRegularFile.h"
 #include "platform/windows/WinText.h"
 
 namespace quelmarin {
@@ -51,8 +52,9 @@ unsigned long AttributesOf(const struct stat& st, const std::string& name) {
     unsigned long attributes = 0;
     if (S_ISDIR(st.st_mode)) {
         attributes |= FILE_ATTRIBUTE_DIRECTORY;
-    } else if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        attributes |= FILE_ATTRIBUTE_READONLY;
+    } else {
+        if (!S_ISREG(st.st_mode)) attributes |= FILE_ATTRIBUTE_DEVICE;
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
     }
     if (IsHiddenName(name)) attributes |= FILE_ATTRIBUTE_HIDDEN;
     return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
@@ -89,12 +91,14 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-// Copies one file's bytes, permissions and modification time; on failure the
-// target is removed and errno tells why.
+// Copies one file's bytes, permissions and modification time. Both must be
+// regular files (the target may be missing): anything else is refused as it
+// is. On a failure once the target is open, the target is removed; errno
+// tells why.
 bool CopyFileContents(const std::string& from, const std::string& to, const struct stat& fromStat) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = OpenRegularFile(from, O_RDONLY);
     if (in < 0) return false;
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int out = OpenRegularFile(to, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0) {
         const int error = errno;
         ::close(in);
@@ -408,7 +412,9 @@ bool MoveFileEx(const std::wstring& from, const std::wstring& to, unsigned long 
             errno = error;
             return FailErrno(target);
         }
-        RemovePosixTree(source);
+        // A source that cannot be removed wholly fails the move; the whole
+        // copy stays at the target, as nothing else holds all of it now.
+        if (!RemovePosixTree(source)) return FailErrno(source);
         return true;
     }
     if (!CopyFileContents(source, target, sourceStat)) return FailErrno(target);
@@ -441,13 +447,12 @@ bool CopyFile(const std::wstring& from, const std::wstring& to, bool failIfExist
 bool GetFileSize(const std::wstring& path, std::uint64_t& size) {
     std::string posix;
     if (!MapForCall(path, posix)) return false;
-    const int fd = ::open(posix.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(posix, O_RDONLY);
     if (fd < 0) return FailErrno(posix);
     struct stat st;
     const bool statted = ::fstat(fd, &st) == 0;
     ::close(fd);
     if (!statted) return Fail(ERROR_GEN_FAILURE);
-    if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
     size = static_cast<std::uint64_t>(st.st_size);
     return true;
 }
@@ -551,9 +556,7 @@ bool TextFileReader::Open(const std::wstring& path) {
     CallLog::Record(L"OpenTextRead", path);
     std::string posix;
     if (!MapForCall(path, posix)) return false;
-    struct stat st;
-    if (::stat(posix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
-    file_ = std::fopen(posix.c_str(), "rbe");
+    file_ = OpenFileStream(posix, "r");
     if (file_ == nullptr) return FailErrno(posix);
     ended_ = false;
     return true;
@@ -628,7 +631,7 @@ bool TextFileWriter::Open(const std::wstring& path, bool append) {
     if (!MapForCall(path, posix)) return false;
     struct stat st;
     if (::stat(posix.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnlyFile(st))) return Fail(ERROR_ACCESS_DENIED);
-    file_ = std::fopen(posix.c_str(), append ? "abe" : "wbe");
+    file_ = OpenFileStream(posix, append ? "a" : "w");
     if (file_ == nullptr) return FailErrno(posix);
     return true;
 }
@@ -679,8 +682,7 @@ std::FILE* OpenNarrow(const std::wstring& path, const char* mode) {
         Fail(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    posixMode += "be";
-    std::FILE* file = std::fopen(posix.c_str(), posixMode.c_str());
+    std::FILE* file = OpenFileStream(posix, posixMode.c_str());
     if (file == nullptr) FailErrno(posix);
     return file;
 }

@@ -18,6 +18,7 @@ constexpr unsigned long FILE_ATTRIBUTE_HIDDEN = 0x2;
 constexpr unsigned long FILE_ATTRIBUTE_SYSTEM = 0x4;
 constexpr unsigned long FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr unsigned long FILE_ATTRIBUTE_ARCHIVE = 0x20;
+constexpr unsigned long FILE_ATTRIBUTE_DEVICE = 0x40;
 constexpr unsigned long FILE_ATTRIBUTE_NORMAL = 0x80;
 
 // Flags of MoveFileEx.
@@ -36,9 +37,11 @@ unsigned long ErrorFromErrno(int error, const std::string& posixPath = std::stri
 // recorded; the attribute, size and time queries are not (they are asked
 // constantly).
 
-// DIRECTORY for a folder; READONLY for a file nobody may write; HIDDEN for a
-// name that begins with '.' (the POSIX convention for hidden); NORMAL for a
-// file with none of these. INVALID_FILE_ATTRIBUTES when the path is missing.
+// DIRECTORY for a folder; DEVICE for what is neither a folder nor a regular
+// file (a FIFO, a device, a socket), which no call here opens for its bytes;
+// READONLY for a file nobody may write; HIDDEN for a name that begins with
+// '.' (the POSIX convention for hidden); NORMAL for a file with none of
+// these. INVALID_FILE_ATTRIBUTES when the path is missing.
 unsigned long GetFileAttributes(const std::wstring& path);
 // Only READONLY can be changed (it clears or sets the write permission); the
 // other bits are accepted and ignored, since hidden follows the name here.
@@ -53,25 +56,36 @@ bool CreateDirectory(const std::wstring& path);
 // path, ERROR_PATH_NOT_FOUND when a file is in the way, or the failure's number.
 int CreateDirectoryTree(const std::wstring& path);
 // An empty folder only: ERROR_DIR_NOT_EMPTY otherwise, ERROR_DIRECTORY for a file.
+// A mount point stays (ERROR_SHARING_VIOLATION).
 bool RemoveDirectory(const std::wstring& path);
 // A file only: a folder or a read-only file gives ERROR_ACCESS_DENIED.
 bool DeleteFile(const std::wstring& path);
 // Moves or renames a file or a whole folder; fails with ERROR_ALREADY_EXISTS
 // when the target exists. Across file systems a file is copied and deleted,
-// and so is a folder with everything in it.
+// and so is a folder with everything in it (removed from its source as
+// RemoveTree removes it). A folder holding anything but folders, regular
+// files and links is not copied: the move fails and leaves no target. A
+// source that cannot then be removed wholly (a mount point inside it, or too
+// deep a tree) fails the move: the whole copy stays at the target, and what
+// could not be removed stays at the source. A mount point itself never
+// leaves its place (ERROR_SHARING_VIOLATION; across file systems once it is
+// copied, as above); within a file system, a folder that holds one is
+// renamed with it.
 bool MoveFile(const std::wstring& from, const std::wstring& to);
 // As MoveFile; with MOVEFILE_REPLACE_EXISTING an existing target file is
 // replaced (a target folder never is).
 bool MoveFileEx(const std::wstring& from, const std::wstring& to, unsigned long flags);
 // Copies a file with its permissions and modification time. Fails with
 // ERROR_FILE_EXISTS when the target exists and failIfExists is set,
-// ERROR_ACCESS_DENIED for a folder or a read-only target, and
+// ERROR_ACCESS_DENIED for a folder or a read-only target, and for a source
+// or a target that is no regular file (never waited on), and
 // ERROR_SHARING_VIOLATION when both names are the same file (the file is
 // then left untouched). A copy that fails part-way leaves no target.
 bool CopyFile(const std::wstring& from, const std::wstring& to, bool failIfExists);
 
-// The size of a file; false for a folder (ERROR_ACCESS_DENIED) or a file that
-// cannot be opened for reading.
+// The size of a file; false for a folder or anything else that is no regular
+// file (ERROR_ACCESS_DENIED, never waited on) or a file that cannot be opened
+// for reading.
 bool GetFileSize(const std::wstring& path, std::uint64_t& size);
 
 // File times in seconds since 1970-01-01 UTC. Creation is the birth time
@@ -109,6 +123,9 @@ std::vector<FindEntry> FindFiles(const std::wstring& searchText);
 bool MatchesFilePattern(const std::wstring& name, const std::wstring& pattern);
 
 // ---- Streams -----------------------------------------------------------------
+// A stream that reads opens only a regular file; one that only writes may
+// also open a device. Anything else (a folder, a FIFO, a socket) is refused
+// at once with ERROR_ACCESS_DENIED, never waited on.
 // Reads a file as a wide stream in Windows text mode: one byte is one
 // character (0-255), CR LF reads as "\n" (a lone CR stays), and a Ctrl-Z byte
 // ends the text.

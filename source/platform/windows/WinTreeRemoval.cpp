@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/windows/WinCallLog.h"
@@ -18,18 +19,69 @@ namespace platform {
 
 namespace {
 
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+// A folder held without being opened for reading: only its place is taken,
+// never through a link.
+constexpr int kPlaceFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 bool EmptyFolder(int folder, int depth);
 
-// Opens the folder name inside parent without following a link. A folder
-// this user may not read or search is opened up first: it is going anyway.
-int OpenFolder(int parent, const char* name, const struct stat& st) {
-    int fd = ::openat(parent, name, kFolderFlags);
-    if (fd < 0 && errno == EACCES && ::fchmodat(parent, name, (st.st_mode & 07777) | S_IRWXU, 0) == 0) {
-        fd = ::openat(parent, name, kFolderFlags);
+// Whether the folder held by descriptor is the root of a mount: another file
+// system, or a folder of the same one bound there (same device, so the
+// device alone cannot tell).
+bool IsMountPoint(int parent, int folder) {
+    struct statx own;
+    if (::statx(folder, "", AT_EMPTY_PATH, STATX_INO | STATX_MNT_ID, &own) == 0) {
+        if ((own.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
+            return (own.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+        }
+        struct statx above;
+        if ((own.stx_mask & STATX_MNT_ID) != 0 && ::statx(parent, "", AT_EMPTY_PATH, STATX_MNT_ID, &above) == 0 &&
+            (above.stx_mask & STATX_MNT_ID) != 0) {
+            return own.stx_mnt_id != above.stx_mnt_id;
+        }
     }
-    return fd;
+    struct stat ownStat;
+    struct stat aboveStat;
+    return ::fstat(folder, &ownStat) != 0 || ::fstat(parent, &aboveStat) != 0 || ownStat.st_dev != aboveStat.st_dev;
+}
+
+// Gives this user read, write and search permission on the folder held by
+// place. Through the descriptor's name in /proc, which leads to that very
+// folder whatever stands at its name by now; without /proc nothing changes.
+bool OpenUp(int place) {
+    struct stat st;
+    if (::fstat(place, &st) != 0) return false;
+    const std::string self = "/proc/self/fd/" + std::to_string(place);
+    return ::chmod(self.c_str(), (st.st_mode & 07777) | S_IRWXU) == 0;
+}
+
+// Opens the folder name inside parent for reading; -1 with errno set when it
+// cannot. A link is never followed, and once the folder is found everything
+// acts on it, never on what comes to stand at its name meanwhile. A folder
+// this user may not read or search is opened up first: it is going anyway.
+// A mount point is not entered (EBUSY): what is mounted there is not the
+// tree's.
+int OpenFolder(int parent, const char* name) {
+    const int place = ::openat(parent, name, kPlaceFlags);
+    if (place < 0) return -1;
+    int folder = -1;
+    if (IsMountPoint(parent, place)) {
+        errno = EBUSY;
+    } else {
+        folder = ::openat(place, ".", kFolderFlags);
+        if (folder < 0 && errno == EACCES) {
+            if (OpenUp(place)) {
+                folder = ::openat(place, ".", kFolderFlags);
+            } else {
+                errno = EACCES;
+            }
+        }
+    }
+    const int error = errno;
+    ::close(place);
+    errno = error;
+    return folder;
 }
 
 // Removes the entry name of the open folder parent, and all below it. True
@@ -42,7 +94,7 @@ bool RemoveEntry(int parent, const char* name, int depth) {
         errno = ENAMETOOLONG;
         return false;
     }
-    const int folder = OpenFolder(parent, name, st);
+    const int folder = OpenFolder(parent, name);
     if (folder < 0) return errno == ENOENT;
     const bool emptied = EmptyFolder(folder, depth + 1);
     const int emptyError = errno;

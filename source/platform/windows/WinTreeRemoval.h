@@ -10,10 +10,17 @@ namespace platform {
 // way; what lies below it is removed by the names the disk gives, never
 // mapped again, so names Windows could not hold ("...", "a\b", "x.", "x ")
 // go as themselves and none of them can lead out of the folder. A link is
-// removed as a link, never followed, dangling or not. Folders nested deeper
-// than kMaxTreeRemovalDepth below the path are left, and the call fails.
-// True when nothing is left at the path (also when nothing was there); else
-// false with the thread's last error set.
+// removed as a link, never followed, dangling or not, and a folder this user
+// may not read or search is opened up (given the user's permissions) only
+// once it has been found without following a link: a change of modes never
+// reaches anything outside the tree. The removal stops at mount points: a
+// folder where a file system, or a folder of the same one, is mounted is
+// left with all that is mounted there (as Windows leaves a mount point's
+// target alone), and so are the folders that lead to it; the call then
+// fails with ERROR_SHARING_VIOLATION. Folders nested deeper than
+// kMaxTreeRemovalDepth below the path are left, and the call fails. True
+// when nothing is left at the path (also when nothing was there); else false
+// with the thread's last error set, and whatever could go has gone.
 constexpr int kMaxTreeRemovalDepth = 256;
 bool RemoveTree(const std::wstring& path);
 // The same below a POSIX path, for the layer's own calls; errno tells why

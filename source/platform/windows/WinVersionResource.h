@@ -39,8 +39,10 @@ static_assert(sizeof(VersionResourceRecord) == 16, "the record's layout is read 
 
 // Reads the version record of a library file on disk (a 64-bit ELF file;
 // Windows-grammar path). False, with the last error set, for a missing file
-// (ERROR_FILE_NOT_FOUND / ERROR_PATH_NOT_FOUND), a file that is no 64-bit ELF
-// file or is damaged (ERROR_BAD_FORMAT), or one without the record
+// (ERROR_FILE_NOT_FOUND / ERROR_PATH_NOT_FOUND), a path that is no regular
+// file, such as a folder or a FIFO (ERROR_ACCESS_DENIED, at once: nothing is
+// waited on), a file that is no 64-bit ELF file or is damaged
+// (ERROR_BAD_FORMAT), or one without the record
 // (ERROR_RESOURCE_TYPE_NOT_FOUND). Recorded as "GetFileVersion".
 bool GetFileVersion(const std::wstring& path, unsigned short version[4]);
 
