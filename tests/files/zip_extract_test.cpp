@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
@@ -455,6 +457,28 @@ TEST_F(ZipExtractTest, NamesMadeMeanwhileAreWrittenIntoNotBeside) {
         EXPECT_EQ(tree, Tree(Out("")));
         const std::map<std::string, int> reads = {{"", 1}, {"sub", 1}};
         EXPECT_EQ(reads, ReadsByFolder());
+    }
+}
+
+// A FIFO where an entry goes is refused at once, whatever the case of the
+// entry's name; nothing is written into it. (The test holds its reading end
+// open, so that a wrong open would write rather than wait.)
+TEST_F(ZipExtractTest, AFifoWhereAnEntryGoesIsRefusedAtOnce) {
+    for (const std::string name : {"a.txt", "A.TXT"}) {
+        SCOPED_TRACE(name);
+        TempDir::RemoveTree(Out(""));
+        const QelFile target = Target();
+        if (::mkfifo(Out("a.txt").c_str(), 0600) != 0) GTEST_SKIP() << "no FIFO can be made here";
+        const int reader = ::open(Out("a.txt").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_LE(0, reader);
+        ZipBuilder b;
+        b.AddFile("top/" + name, "data");
+        const QelError result = Archive(b).ExtractTo(target, true);
+        char byte = 0;
+        const ssize_t read = ::read(reader, &byte, 1);
+        ::close(reader);
+        EXPECT_EQ("Error creating file 'T:\\out\\" + name + "'", result.GetMessage().GetUtf8());
+        EXPECT_GE(0, read) << "the entry was written into the FIFO";
     }
 }
 

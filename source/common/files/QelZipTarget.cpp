@@ -8,6 +8,7 @@
 #include "common/files/QelZipExtractor.h"
 #include "platform/windows/WinNameLookup.h"
 #include "platform/windows/WinPathMapping.h"
+#include "platform/windows/WinRegularFile.h"
 #include "platform/windows/WinText.h"
 
 namespace quelmarin {
@@ -143,7 +144,7 @@ std::FILE* QelZipTarget::OpenFile(Folder& folder, const std::string& name, std::
     if (entry == nullptr) {
         const std::string fresh = found.empty() ? written : found;
         local = platform::JoinPosix(folder.local, fresh);
-        if (std::FILE* stream = std::fopen(local.c_str(), "wbxe")) {
+        if (std::FILE* stream = platform::OpenFileStream(local, "wx")) {
             folder.entries[key] = Entry{fresh, false, true};
             return stream;
         }
@@ -152,7 +153,7 @@ std::FILE* QelZipTarget::OpenFile(Folder& folder, const std::string& name, std::
         if (Find(folder, key, written, found) == nullptr) found = fresh;
     }
     local = platform::JoinPosix(folder.local, found);
-    std::FILE* stream = std::fopen(local.c_str(), "wbe");
+    std::FILE* stream = platform::OpenFileStream(local, "w");
     if (stream != nullptr) folder.entries.emplace(key, Entry{found});
     return stream;
 }

@@ -17,7 +17,7 @@ namespace quelmarin {
 // (NameKeyIgnoringCase, WinNameLookup.h), and every name the extraction
 // writes is added, so a later name meets an earlier one (in another letter
 // case, or with trailing dots or blanks) without asking the disk. A new name
-// is created exclusively (fopen "wbx", mkdir): when someone made it
+// is created exclusively ("wx", mkdir): when someone made it
 // meanwhile, its folder is read again and the entry goes into what is there.
 // All that is kept is dropped when the extraction ends.
 //
@@ -67,8 +67,9 @@ public:
     // its start: the folder's entry of that key when it holds one, else a new
     // file. A file this extraction created itself is replaced by a new one of
     // the same name instead (its data need not reach the disk first); any
-    // other is written into, whatever it links to. Null when it cannot be
-    // opened; local receives the path it was opened by.
+    // other is written into, whatever it links to, when it is a file or a
+    // device (never waiting: OpenFileStream, WinRegularFile.h). Null when it
+    // cannot be opened; local receives the path it was opened by.
     std::FILE* OpenFile(Folder& folder, const std::string& name, std::string& local);
 
 private:
