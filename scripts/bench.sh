@@ -15,6 +15,11 @@
 #                                          in folder order, as many entries:
 #                                          "sub/é.txt" first, and 1,100 folders
 #                                          whose files are interleaved
+#   extraction into one folder             the same on names all in one folder vs
+#                                          plain names into a fresh folder: names
+#                                          ending in a dot, half the names then
+#                                          their upper-case twins, and the plain
+#                                          names into an existing empty folder
 #
 # It builds optimised in its own folder, makes incompressible archives and
 # data in a temporary folder there, serves the archives over HTTPS on
@@ -29,6 +34,8 @@
 #   QEL_BENCH_ROUNDS     runs of each side (default 3)
 #   QEL_BENCH_ENTRIES    entries of the name-shape archives, blank-separated
 #                        (default "2500 10000")
+#   QEL_BENCH_FOLDER_ENTRIES  entries of the one-folder archives, blank-separated
+#                        (default "20000 50000")
 #   QEL_BENCH_FIGURES    the groups of figures to run, blank-separated, from
 #                        "update" (updates and extraction alone), "names" (the
 #                        name shapes) and "formats" (default: all three)
@@ -43,6 +50,7 @@ port="${QEL_BENCH_PORT:-47615}"
 sizes="${QEL_BENCH_SIZES:-50 200 800}"
 rounds="${QEL_BENCH_ROUNDS:-3}"
 name_entries="${QEL_BENCH_ENTRIES:-2500 10000}"
+folder_entries="${QEL_BENCH_FOLDER_ENTRIES:-20000 50000}"
 groups="${QEL_BENCH_FIGURES:-update names formats}"
 jobs="${QEL_BUILD_JOBS:-$(nproc)}"
 latest=1.4.0.12
@@ -59,6 +67,9 @@ for size in $sizes; do
 done
 for count in $name_entries; do
   case "$count" in '' | *[!0-9]* | 0 | 1) fail "QEL_BENCH_ENTRIES holds '$count', not a number of entries above 1" ;; esac
+done
+for count in $folder_entries; do
+  case "$count" in '' | *[!0-9]* | 0 | 1) fail "QEL_BENCH_FOLDER_ENTRIES holds '$count', not a number of entries above 1" ;; esac
 done
 for group in $groups; do
   case "$group" in update | names | formats) ;; *) fail "QEL_BENCH_FIGURES holds '$group', not update, names or formats" ;; esac
@@ -275,6 +286,9 @@ update_figures() {
 #   grouped      1,100 folders of ENTRIES / 1,100 files each (rounded up),
 #                folder after folder
 #   interleaved  the same files, the first of every folder, then the second...
+#   one-folder   ENTRIES files directly below the top folder
+#   dot-ended    the same names, each ending in a dot
+#   twins        the first half of those names, then their upper-case twins
 make_names_archive() {
   python3 - "$@" <<'EOF'
 import sys, zipfile
@@ -286,6 +300,11 @@ if shape in ("plain", "accent-first"):
         names.append("sub/\u00e9.txt")
     per_folder = -(-(entries - len(names)) // 10)
     names += ["data/d%02d/f%05d.bin" % (i // per_folder, i) for i in range(entries - len(names))]
+elif shape in ("one-folder", "dot-ended"):
+    names = ["f%05d.bin%s" % (i, "." if shape == "dot-ended" else "") for i in range(entries)]
+elif shape == "twins":
+    names = ["f%05d.bin" % i for i in range(entries - entries // 2)]
+    names += [name.upper() for name in names[:entries // 2]]
 else:
     folders, files = 1100, -(-entries // 1100)
     order = [(f, i) for f in range(folders) for i in range(files)]
@@ -318,6 +337,30 @@ names_figures() {
       "$bench/qel-bench-extract" "$work/grouped.zip" "$work/extracted"
     rm -f "$work/plain.zip" "$work/accent.zip" "$work/grouped.zip" "$work/interleaved.zip"
   done
+
+  # Into one folder: each shape beside the plain names into a fresh folder.
+  # The existing folder is made before each run of ours; the reference's
+  # target is missing then, as in every other figure.
+  clean_existing() {
+    rm -rf "$work/extracted" "$work/extracted-fresh"
+    mkdir "$work/extracted"
+  }
+  for count in $folder_entries; do
+    make_names_archive "$work/one-folder.zip" one-folder "$count"
+    make_names_archive "$work/dot-ended.zip" dot-ended "$count"
+    make_names_archive "$work/twins.zip" twins "$count"
+    figure "names ending in a dot, $count entries" clean_extract \
+      "$bench/qel-bench-extract" "$work/dot-ended.zip" "$work/extracted" -- \
+      "$bench/qel-bench-extract" "$work/one-folder.zip" "$work/extracted"
+    figure "$((count - count / 2)) names, then $((count / 2)) twins" clean_extract \
+      "$bench/qel-bench-extract" "$work/twins.zip" "$work/extracted" -- \
+      "$bench/qel-bench-extract" "$work/one-folder.zip" "$work/extracted"
+    figure "existing empty folder, $count entries" clean_existing \
+      "$bench/qel-bench-extract" "$work/one-folder.zip" "$work/extracted" -- \
+      "$bench/qel-bench-extract" "$work/one-folder.zip" "$work/extracted-fresh"
+    rm -f "$work/one-folder.zip" "$work/dot-ended.zip" "$work/twins.zip"
+  done
+  rm -rf "$work/extracted-fresh"
 }
 
 # ----- Formats and text -----
@@ -350,4 +393,5 @@ if selected formats; then format_figures; fi
 
 printf '\nMedians of %s runs each, ours and reference in turn; ratio = ours / reference\n' "$rounds"
 printf '(for the name shapes, the reference is the same extraction of plain names in\n'
-printf 'folder order); peak memory is the largest resident size (GNU time %%M).\n'
+printf 'folder order, or into a fresh folder for the one-folder shapes); peak memory is\n'
+printf 'the largest resident size (GNU time %%M).\n'

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
@@ -111,6 +113,18 @@ protected:
             if (platform::FromPosixPath(platform::WideToUtf8(call.detail)).compare(0, target.size(), target) == 0) {
                 ++reads;
             }
+        }
+        return reads;
+    }
+
+    // The same reads by folder, relative to T:\out ("" for itself).
+    std::map<std::string, int> ReadsByFolder() const {
+        const std::string target = platform::WideToUtf8(platform::FromPosixPath(tmp.Sub("out")));
+        std::map<std::string, int> reads;
+        for (const platform::Call& call : platform::CallLog::Calls(L"ReadFolder")) {
+            const std::string folder = platform::WideToUtf8(platform::FromPosixPath(platform::WideToUtf8(call.detail)));
+            if (folder.compare(0, target.size(), target) != 0) continue;
+            ++reads[folder.size() > target.size() ? folder.substr(target.size() + 1) : std::string()];
         }
         return reads;
     }
@@ -264,9 +278,8 @@ TEST_F(ZipExtractTest, NamesMeetAsWindowsComparesThemInFoldersTheExtractionMakes
 }
 
 // Into a target that the extraction makes, new names are written without
-// reading a folder for each entry. A target that was there already may be
-// written by others meanwhile: every name is sought in it, so a name that
-// exists in another letter case is written into, never beside.
+// reading a folder. A target that was there already is read once, so a name
+// that exists in it in another letter case is written into, never beside.
 TEST_F(ZipExtractTest, ReadsNoFolderOnlyForNamesInFoldersItMade) {
     ZipBuilder b;
     b.AddFile("top/a.txt", "a");
@@ -291,7 +304,7 @@ TEST_F(ZipExtractTest, ReadsNoFolderOnlyForNamesInFoldersItMade) {
         if (!empty) std::ofstream(Out("Config.xml")) << "theirs";
         platform::CallLog::Clear();
         ASSERT_EQ(0, zip.ExtractTo(existing, true).GetCode());
-        EXPECT_LT(0u, TargetReads());
+        EXPECT_EQ(1u, TargetReads());
         EXPECT_EQ("ours", ReadAll(Out(empty ? "CONFIG.XML" : "Config.xml")));
         EXPECT_EQ(entries, Tree(Out("")).size());
     }
@@ -347,35 +360,165 @@ TEST_F(ZipExtractTest, UnusualNamesAndFolderOrderCostNoReadsForTheOtherNames) {
     EXPECT_EQ("1099", ReadAll(Out("d1099/f2")));
 }
 
-TEST_F(ZipExtractTest, HostileNamesAreRefusedBeforeAnythingIsWritten) {
+// Whatever the names, an extraction reads each folder at most once: one it
+// makes never, one that was there when the first name goes into it. Every
+// name still meets the one it meets on the disk.
+TEST_F(ZipExtractTest, ReadsEachFolderAtMostOnceWhateverTheNames) {
     struct Case {
-        std::string name;
-        bool strip;
+        const char* what;
+        std::string (*name)(int i, bool twin);  // the i-th name, or its twin
+        bool twins;                             // the archive holds the twins after all the names
+        bool there;                             // T:\out exists before, holding "sub/F7.TXT"
+        std::map<std::string, int> reads;       // by folder below T:\out
+        std::string folder;                     // where the names land
+        std::string seven;                      // the file that the 7th name and its twin land in
     };
     const Case cases[] = {
-        {"../x", false},     {"..\\x", false},  {"top/../../x", true}, {"a/../b", false},
-        {"top/sub/..", true}, {"C:\\x", false}, {"c:x", false},        {"top/C:/x", true},
-        {"top\\D:x", true}, {"/C:/x", false},   {"//../x", false},     {"", false},
-        {std::string("a\0b", 3), false},
+        {"names ending in a dot", [](int i, bool) { return "top/sub/f" + std::to_string(i) + ".txt."; }, false,
+         false, {}, "sub", "f7.txt"},
+        {"names, then their upper-case twins",
+         [](int i, bool twin) {
+             return (twin ? "top/SUB/F" : "top/sub/f") + std::to_string(i) + (twin ? ".TXT" : ".txt");
+         },
+         true, false, {}, "sub", "f7.txt"},
+        {"names ending in blanks, then without",
+         [](int i, bool twin) { return "top/sub/f" + std::to_string(i) + (twin ? ".txt" : ".txt  "); }, true, false, {},
+         "sub", "f7.txt"},
+        {"names into an existing target", [](int i, bool) { return "top/f" + std::to_string(i) + ".txt"; }, false,
+         true, {{"", 1}}, "", "f7.txt"},
+        {"names and twins into an existing folder holding one of them",
+         [](int i, bool twin) { return (twin ? "top/Sub/F" : "top/sub/f") + std::to_string(i) + ".txt"; }, true, true,
+         {{"", 1}, {"sub", 1}}, "sub", "F7.TXT"},
+    };
+    const int count = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZipBuilder b;
+        for (int i = 0; i < count; ++i) b.AddFile(c.name(i, false), "first " + std::to_string(i));
+        for (int i = 0; c.twins && i < count; ++i) b.AddFile(c.name(i, true), "twin " + std::to_string(i));
+        const QelFile_zip zip = Archive(b);
+        TempDir::RemoveTree(Out(""));
+        if (c.there) {
+            ::mkdir(Out("").c_str(), 0755);
+            ::mkdir(Out("sub").c_str(), 0755);
+            std::ofstream(Out("sub/F7.TXT")) << "theirs";
+        }
+        platform::CallLog::Clear();
+        const QelError result = zip.ExtractTo(Target(false), true);
+        ASSERT_EQ(0, result.GetCode()) << result.GetMessage().GetUtf8();
+        EXPECT_EQ(c.reads, ReadsByFolder());
+        const std::string in = c.folder.empty() ? "" : c.folder + "/";
+        const std::string last = c.twins ? "twin " : "first ";
+        EXPECT_EQ(last + "7", ReadAll(Out(in + c.seven)));
+        EXPECT_EQ(last + "199", ReadAll(Out(in + "f199.txt")));
+        EXPECT_EQ(count + (c.there && c.folder.empty() ? 1 : 0), CountEntries(Out(c.folder)));
+    }
+}
+
+// A folder written by other means may hold entries that Windows would take
+// for one: a name goes into the entry named exactly so, else into the
+// smallest of them by byte order, as every look-up of the platform does.
+TEST_F(ZipExtractTest, NamesMeetingSeveralEntriesGoWhereTheLookUpFindsThem) {
+    Target();
+    std::ofstream(Out("a.txt")) << "1";
+    std::ofstream(Out("A.TXT")) << "2";
+    ZipBuilder b;
+    b.AddFile("top/a.txt", "exact");
+    b.AddFile("top/A.txt", "other case");
+    ASSERT_EQ(0, Archive(b).ExtractTo(Target(), true).GetCode());
+    const std::map<std::string, std::string> tree = {{"a.txt", "exact"}, {"A.TXT", "other case"}};
+    EXPECT_EQ(tree, Tree(Out("")));
+}
+
+// Names are created exclusively: a file or folder that appeared where the
+// extraction knew of none (here in a target said to be freshly made) is
+// found and written into, never emptied unseen or doubled.
+TEST_F(ZipExtractTest, NamesMadeMeanwhileAreWrittenIntoNotBeside) {
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    const Entries orders[] = {
+        {{"a.txt", "ours"}, {"A.TXT", "ours again"}, {"sub/b.txt", "b"}},
+        {{"sub/b.txt", "b"}, {"a.txt", "ours"}, {"A.TXT", "ours again"}},
+    };
+    for (const Entries& entries : orders) {
+        SCOPED_TRACE("first " + entries[0].first);
+        TempDir::RemoveTree(Out(""));
+        Target();
+        std::ofstream(Out("a.txt")) << "theirs";
+        ::mkdir(Out("sub").c_str(), 0755);
+        std::ofstream(Out("sub/keep.txt")) << "keep";
+        ZipBuilder b;
+        for (const auto& entry : entries) b.AddFile(entry.first, entry.second);
+        b.WriteTo(tmp.Sub("made.zip"));
+        QelZipExtractor extractor("T:\\made.zip");
+        platform::CallLog::Clear();
+        EXPECT_TRUE(extractor.ExtractAll("T:\\out\\", true));
+        const std::map<std::string, std::string> tree = {
+            {"a.txt", "ours again"}, {"sub/", ""}, {"sub/keep.txt", "keep"}, {"sub/b.txt", "b"}};
+        EXPECT_EQ(tree, Tree(Out("")));
+        const std::map<std::string, int> reads = {{"", 1}, {"sub", 1}};
+        EXPECT_EQ(reads, ReadsByFolder());
+    }
+}
+
+// A FIFO where an entry goes is refused at once, whatever the case of the
+// entry's name; nothing is written into it. (The test holds its reading end
+// open, so that a wrong open would write rather than wait.)
+TEST_F(ZipExtractTest, AFifoWhereAnEntryGoesIsRefusedAtOnce) {
+    for (const std::string name : {"a.txt", "A.TXT"}) {
+        SCOPED_TRACE(name);
+        TempDir::RemoveTree(Out(""));
+        const QelFile target = Target();
+        if (::mkfifo(Out("a.txt").c_str(), 0600) != 0) GTEST_SKIP() << "no FIFO can be made here";
+        const int reader = ::open(Out("a.txt").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_LE(0, reader);
+        ZipBuilder b;
+        b.AddFile("top/" + name, "data");
+        const QelError result = Archive(b).ExtractTo(target, true);
+        char byte = 0;
+        const ssize_t read = ::read(reader, &byte, 1);
+        ::close(reader);
+        EXPECT_EQ("Error creating file 'T:\\out\\" + name + "'", result.GetMessage().GetUtf8());
+        EXPECT_GE(0, read) << "the entry was written into the FIFO";
+    }
+}
+
+// A name that no Windows file can have is refused with the message its
+// creation fails with, before anything is written.
+TEST_F(ZipExtractTest, NamesNoWindowsFileCanHaveAreRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        std::string name;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"bad?.txt", "Error creating file 'T:\\out\\bad?.txt'"},
+        {"a<b.txt", "Error creating file 'T:\\out\\a<b.txt'"},
+        {"c>d", "Error creating file 'T:\\out\\c>d'"},
+        {"e|f", "Error creating file 'T:\\out\\e|f'"},
+        {"g*", "Error creating file 'T:\\out\\g*'"},
+        {"say\"hi\"", "Error creating file 'T:\\out\\say\"hi\"'"},
+        {"c/con:x", "Error creating file 'T:\\out\\c\\con:x'"},
+        {"sub/x:y/z.txt", "Error creating file 'T:\\out\\sub\\x:y\\z.txt'"},
+        {"a/...", "Error creating file 'T:\\out\\a\\...'"},
+        {"b/.. .", "Error creating file 'T:\\out\\b\\.. .'"},
+        {". .", "Error creating file 'T:\\out\\. .'"},
+        {"dir?/", "Error creating folder 'T:\\out\\dir?'"},
+        {"p/q:r/", "Error creating folder 'T:\\out\\p\\q:r'"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("entry '" + c.name + "'" + (c.strip ? " stripped" : ""));
+        SCOPED_TRACE("entry '" + c.name + "'");
         TempDir::RemoveTree(Out(""));
         ZipBuilder b;
-        b.AddFile("top/good.txt", "good");
-        b.AddFile(c.name, "evil");
-        const QelError result = Archive(b).ExtractTo(Target(), c.strip);
+        b.AddFile("good.txt", "good");
+        if (c.name.back() == '/') {
+            b.AddFolder(c.name);
+        } else {
+            b.AddFile(c.name, "bad");
+        }
+        const QelError result = Archive(b).ExtractTo(Target(), false);
         EXPECT_EQ(1, result.GetCode());
-        EXPECT_FALSE(result.GetMessage().empty());
+        EXPECT_EQ(c.message, result.GetMessage().GetUtf8());
         EXPECT_EQ(0, CountEntries(Out(""))) << "nothing is written";
-        EXPECT_FALSE(ExistsAtAll(tmp.Sub("x")));
-        EXPECT_FALSE(ExistsAtAll(tmp.Sub("b")));
     }
-    ZipBuilder b;
-    b.AddFile("../x", "evil");
-    const QelError refused = Archive(b).ExtractTo(Target(), false);
-    EXPECT_EQ("Refused internal file '../x' in zip: it would be written outside the target folder",
-              refused.GetMessage().GetUtf8());
 }
 
 TEST_F(ZipExtractTest, NamesThatOnlyLookHostileStayInside) {

@@ -11,11 +11,10 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
-#include <unordered_map>
 #include <utility>
 
+#include "common/files/QelZipTarget.h"
 #include "common/foundation/QelSharedConstants.h"
-#include "platform/windows/WinCaseMapping.h"
 #include "platform/windows/WinCrt.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinText.h"
@@ -75,98 +74,6 @@ std::string MethodName(int method) {
         default: return std::string();
     }
 }
-
-// Whether one part of a name reaches the disk exactly as written: UTF-8
-// throughout, no control character and none that Windows refuses, and no
-// trailing dot or blank (Windows drops those). Only such parts are made
-// without asking the file system whether they exist already.
-bool IsDirectPart(const std::string& part) {
-    if (part.empty() || part.back() == '.' || part.back() == ' ') return false;
-    bool ascii = true;
-    for (char c : part) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 0x80) {
-            ascii = false;
-        } else if (u < 0x20 || u == 0x7F || std::strchr("<>:\"|?*\\", c) != nullptr) {
-            return false;
-        }
-    }
-    return ascii || platform::WideToUtf8(Wide(part)) == part;
-}
-
-// One part of a name as the file system compares it: without its trailing
-// dots and blanks, letter case folded (WinCaseMapping.h). Two parts name the
-// same entry of a folder exactly when their keys are equal; a part whose key
-// is empty is dropped from the path.
-std::string PartKey(const std::string& part) {
-    bool ascii = true;
-    for (char c : part) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii) {
-        size_t end = part.size();
-        while (end > 0 && (part[end - 1] == '.' || part[end - 1] == ' ')) --end;
-        std::string key = part.substr(0, end);
-        for (char& c : key) {
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        }
-        return key;
-    }
-    std::wstring wide = Wide(part);
-    while (!wide.empty() && (wide.back() == L'.' || wide.back() == L' ')) wide.pop_back();
-    return platform::WideToUtf8(platform::FoldCase(wide));
-}
-
-// The keys of a relative name's parts ("/" separators) joined by "/".
-std::string NameKey(const std::string& relative) {
-    std::string key;
-    for (size_t start = 0; start < relative.size();) {
-        size_t end = relative.find('/', start);
-        if (end == std::string::npos) end = relative.size();
-        const std::string part = PartKey(relative.substr(start, end - start));
-        if (!part.empty()) key += (key.empty() ? "" : "/") + part;
-        start = end + 1;
-    }
-    return key;
-}
-
-// The Windows path of a name in a folder given by its local path.
-std::string InFolder(const std::string& local, const std::string& name) {
-    return platform::WideToUtf8(platform::FromPosixPath(local)) + "\\" + name;
-}
-
-// Remembers the names written by one extraction in constant memory: "maybe
-// written" can be wrong, "not written" never is.
-class NameFilter {
-public:
-    void Clear() { bits_.assign(kBits / 64, 0); }
-    void Release() { std::vector<uint64_t>().swap(bits_); }
-    void Add(const std::string& folded) {
-        ForEachBit(folded, [this](size_t bit) { bits_[bit / 64] |= uint64_t{1} << (bit % 64); });
-    }
-    bool MaybeHas(const std::string& folded) const {
-        if (bits_.empty()) return true;
-        bool all = true;
-        ForEachBit(folded, [&](size_t bit) { all = all && (bits_[bit / 64] >> (bit % 64) & 1) != 0; });
-        return all;
-    }
-
-private:
-    // One MiB: a name wrongly taken as written costs a read of its folder,
-    // which stays rare (below one in a thousand up to 200,000 names).
-    static constexpr size_t kBits = size_t{1} << 23;
-
-    template <typename Visit>
-    static void ForEachBit(const std::string& key, Visit visit) {
-        uint64_t hash = 14695981039346656037ull;  // FNV-1a
-        for (char c : key) {
-            hash ^= static_cast<unsigned char>(c);
-            hash *= 1099511628211ull;
-        }
-        const uint64_t step = (hash >> 32) | 1;
-        for (uint64_t i = 0; i < 3; ++i) visit(static_cast<size_t>((hash + i * step) % kBits));
-    }
-
-    std::vector<uint64_t> bits_;
-};
 
 // The archive as the reader sees it. Reads are served from two windows kept
 // in memory: one follows the central directory, the other the entry data, so
@@ -326,142 +233,9 @@ struct QelZipExtractor::Impl {
     std::vector<char> name;
     std::vector<char> buffer;
 
-    // The extraction in progress. What it knows of its folders and names is
-    // its own: it is dropped when the extraction ends, and nothing is known
-    // beyond the folders this extraction made itself, which hold nothing it
-    // did not write.
-    std::string destination;
-    size_t destinationLocalLength = 0;
-    // The destination: made when the caller made it for this extraction, or
-    // when the extraction had to make it.
-    Folder top;
-    bool topThere = false;  // known to exist
-    // Every folder below it that the extraction met, by the key of its name
-    // relative to the destination (NameKey), for as long as it runs: names
-    // that meet on the disk meet here, whatever their order in the archive.
-    std::unordered_map<std::string, Folder> folders;
-    // What the extraction wrote into folders it made, by key.
-    NameFilter written;
-    // The folder of the previous entry, by its name as written, and its key.
-    std::string lastName;
-    std::string lastKey;
-    Folder* last = nullptr;
-
-    void Begin(const std::string& folder, bool destinationMade) {
-        destination = folder;
-        destinationLocalLength = folder.empty() ? 0 : platform::ToPosixPath(Wide(folder)).size();
-        top = Folder();
-        topThere = false;
-        folders.clear();
-        written.Clear();
-        last = nullptr;
-        // A destination that the caller has just made for this extraction
-        // holds only what the extraction writes into it. Any other folder may
-        // be written by others meanwhile: its names are always looked up.
-        if (destinationMade && !folder.empty() && QelZipFolder::IsFolder(folder)) {
-            top = Folder{true, platform::ToPosixPath(Wide(folder))};
-            topThere = true;
-        }
-    }
-
-    void End() {
-        std::unordered_map<std::string, Folder>().swap(folders);
-        written.Release();
-        last = nullptr;
-        lastName.clear();
-        lastKey.clear();
-    }
-
-    // The destination, made when it is missing; null when it does not exist
-    // afterwards.
-    Folder* Top() {
-        if (topThere) return &top;
-        topThere = QelZipFolder::IsFolder(destination);
-        if (!topThere) {
-            top.made = QelZipFolder::Create(destination, std::string());
-            if (top.made) top.local = platform::ToPosixPath(Wide(destination));
-            topThere = top.made || QelZipFolder::IsFolder(destination);
-        }
-        return topThere ? &top : nullptr;
-    }
-
-    // The folder of that name (relative to the destination, as written),
-    // made with its missing parents when needed; null when it does not exist
-    // afterwards. key receives the key of its name.
-    Folder* FolderOf(const std::string& relative, std::string& key) {
-        if (last != nullptr && relative == lastName) {
-            key = lastKey;
-            return last;
-        }
-        key = NameKey(relative);
-        Folder* folder = Top();
-        if (!key.empty()) {
-            const auto known = folders.find(key);
-            folder = known != folders.end() ? &known->second : MakeFolders(relative, folder);
-        }
-        if (folder != nullptr) {
-            last = folder;
-            lastName = relative;
-            lastKey = key;
-        }
-        return folder;
-    }
-
-    // From the top down, each folder of the name not met yet is made in its
-    // parent.
-    Folder* MakeFolders(const std::string& relative, Folder* parent) {
-        std::string key;
-        for (size_t start = 0; start < relative.size();) {
-            size_t end = relative.find('/', start);
-            if (end == std::string::npos) end = relative.size();
-            const std::string part = relative.substr(start, end - start);
-            start = end + 1;
-            const std::string partKey = PartKey(part);
-            if (partKey.empty()) continue;  // the file system drops such a part
-            key += (key.empty() ? "" : "/") + partKey;
-            auto found = folders.find(key);
-            if (found == folders.end()) {
-                Folder folder;
-                if (!MakeFolder(relative.substr(0, end), part, key, parent, folder)) return nullptr;
-                found = folders.emplace(key, std::move(folder)).first;
-            }
-            parent = &found->second;
-        }
-        return parent;
-    }
-
-    // One folder below the destination whose parent is there; false when it
-    // does not exist afterwards. In a folder this extraction made, a new name
-    // that reaches the disk as written is made so; any other goes through the
-    // file system, which finds a name whatever its case and reads only the
-    // parent to do so. In any other folder the name is looked up from the
-    // destination down.
-    bool MakeFolder(const std::string& relative, const std::string& part, const std::string& key,
-                    const Folder* parent, Folder& folder) {
-        if (parent != nullptr && parent->made) {
-            if (IsDirectPart(part) && !written.MaybeHas(key)) {
-                const std::string local = parent->local + "/" + part;
-                if (::mkdir(local.c_str(), 0777) == 0) folder = Folder{true, local};
-            }
-            if (!folder.made) {
-                const std::string path = InFolder(parent->local, part);
-                if (platform::CreateDirectory(Wide(path))) {
-                    folder = Folder{true, platform::ToPosixPath(Wide(path))};
-                } else if (!QelZipFolder::IsFolder(path)) {
-                    return false;
-                }
-            }
-        } else {
-            const std::string path = Join(destination, relative);
-            if (!QelZipFolder::IsFolder(path)) {
-                folder.made = QelZipFolder::Create(path, std::string());
-                if (!folder.made && !QelZipFolder::IsFolder(path)) return false;
-            }
-            if (folder.made) folder.local = platform::ToPosixPath(Wide(path));
-        }
-        if (folder.made) written.Add(key);
-        return true;
-    }
+    // The extraction in progress: its destination and the folders it
+    // writes into.
+    QelZipTarget target;
 };
 
 // ----- Opening and closing ----------------------------------------------------------------
@@ -611,20 +385,23 @@ bool QelZipExtractor::ExtractAllStripped(const std::string& destination, bool de
 }
 
 bool QelZipExtractor::Extract(const std::string& destination, bool stripTopFolder, bool destinationMade) {
-    // Every name is checked before anything is written, so a hostile archive
-    // leaves the destination untouched. The walk keeps no list: memory stays
-    // the same whatever the number of entries.
+    // Every name is checked before anything is written: one that would lead
+    // outside the destination, and one that no Windows file can have, leave
+    // the destination untouched. The walk keeps no list of the entries; what
+    // grows with the archive is the names kept of the folders written into
+    // (QelZipTarget).
     if (GoToFirstEntry()) {
         do {
-            SafeRelativeName(GetCurrentEntry().name, stripTopFolder);
+            const std::string name = SafeRelativeName(GetCurrentEntry().name, stripTopFolder);
+            if (!QelZipTarget::CanName(name)) Fail(CreationFailure(destination, name));
         } while (GoToNextEntry());
     }
     if (!GoToFirstEntry()) return true;
     struct Ending {
-        Impl& impl;
-        ~Ending() { impl.End(); }
-    } ending{*m_impl};
-    m_impl->Begin(destination, destinationMade);
+        QelZipTarget& target;
+        ~Ending() { target.End(); }
+    } ending{m_impl->target};
+    m_impl->target.Begin(destination, destinationMade);
     do {
         const QelZipEntryInfo entry = GetCurrentEntry();
         const std::string name = SafeRelativeName(entry.name, stripTopFolder);
@@ -633,14 +410,24 @@ bool QelZipExtractor::Extract(const std::string& destination, bool stripTopFolde
     return true;
 }
 
+std::string QelZipExtractor::CreationFailure(const std::string& destination, const std::string& relativeName) {
+    const bool isFolder = !relativeName.empty() && relativeName.back() == '/';
+    if (isFolder) {
+        return "Error creating folder " +
+               Quoted(SystemPath(Join(destination, relativeName.substr(0, relativeName.size() - 1))));
+    }
+    return "Error creating file " + Quoted(SystemPath(Join(destination, relativeName)));
+}
+
 bool QelZipExtractor::ExtractEntryToFile(const QelZipEntryInfo& entry, const std::string& relativeName) {
     if (!entry.IsValid() || relativeName.empty()) return false;
     Impl& x = *m_impl;
-    const std::string path = Join(x.destination, relativeName);
+    QelZipTarget& target = x.target;
+    const std::string path = Join(target.Destination(), relativeName);
 
     // Long names are fine as long as the file system can take the whole path;
     // refusing longer ones early also bounds the folder creation below.
-    if (x.destinationLocalLength + 1 + relativeName.size() >= PATH_MAX) {
+    if (target.DestinationLocalLength() + 1 + relativeName.size() >= PATH_MAX) {
         Fail("Error creating file " + Quoted(SystemPath(path)) + ": the path is too long");
     }
 
@@ -648,10 +435,9 @@ bool QelZipExtractor::ExtractEntryToFile(const QelZipEntryInfo& entry, const std
     const std::string name = isFolder ? relativeName.substr(0, relativeName.size() - 1) : relativeName;
     const size_t cut = name.rfind('/');
     const std::string folderName = isFolder ? name : cut == std::string::npos ? std::string() : name.substr(0, cut);
-    std::string key;
-    Impl::Folder* folder = x.FolderOf(folderName, key);
+    QelZipTarget::Folder* folder = target.FolderOf(folderName);
     if (isFolder) {
-        if (folder == nullptr) Fail("Error creating folder " + Quoted(SystemPath(Join(x.destination, name))));
+        if (folder == nullptr) Fail(CreationFailure(target.Destination(), relativeName));
         return true;
     }
 
@@ -662,44 +448,19 @@ bool QelZipExtractor::ExtractEntryToFile(const QelZipEntryInfo& entry, const std
              std::to_string(entry.method) + (method.empty() ? "" : " (" + method + ")") + ", which is not supported");
     }
 
-    // A new name in a folder this extraction made cannot exist yet: when it
-    // reaches the disk as written, it is created so, without looking through
-    // the folder. Anything else goes through the file system's look-up, which
-    // finds a name whatever its case: in a folder made here it reads that
-    // folder alone.
     const std::string fileName = cut == std::string::npos ? name : name.substr(cut + 1);
-    const std::string fileKey = PartKey(fileName);
-    if (!fileKey.empty()) key += (key.empty() ? "" : "/") + fileKey;
-    std::string local;        // where the file was created unread
-    std::string opened = path;  // else the Windows path it was opened by
-    std::FILE* stream = nullptr;
-    if (folder != nullptr && folder->made) {
-        if (IsDirectPart(fileName) && !x.written.MaybeHas(key)) {
-            local = folder->local + "/" + fileName;
-            stream = std::fopen(local.c_str(), "wbxe");
-            if (stream == nullptr) local.clear();
-        }
-        if (stream == nullptr) opened = InFolder(folder->local, fileName);
-    }
-    if (stream == nullptr) stream = platform::OpenNarrow(Wide(opened), "wb");
-    if (stream == nullptr) Fail("Error creating file " + Quoted(SystemPath(path)));
-    x.written.Add(key);
-    // A file known to be incomplete or wrong is not left behind.
-    auto remove = [&local, &opened]() {
-        if (!local.empty()) {
-            ::unlink(local.c_str());
-        } else {
-            platform::DeleteFile(Wide(opened));
-        }
-    };
+    std::string local;
+    std::FILE* stream = folder == nullptr ? nullptr : target.OpenFile(*folder, fileName, local);
+    if (stream == nullptr) Fail(CreationFailure(target.Destination(), relativeName));
     std::setvbuf(stream, nullptr, _IONBF, 0);
 
+    // A file known to be incomplete or wrong is not left behind.
     CopyResult copy;
     try {
         copy = CopyEntryToStream(entry, stream);
     } catch (...) {
         std::fclose(stream);
-        remove();
+        ::unlink(local.c_str());
         throw;
     }
     std::string failure;
@@ -721,7 +482,7 @@ bool QelZipExtractor::ExtractEntryToFile(const QelZipEntryInfo& entry, const std
     if (failure.empty()) SetFileTime(stream, entry.dosDateTime);
     if (std::fclose(stream) != 0 && failure.empty()) failure = "Error writing file " + Quoted(SystemPath(path));
     if (!failure.empty()) {
-        remove();
+        ::unlink(local.c_str());
         Fail(failure);
     }
     return true;

@@ -41,9 +41,11 @@ public:
 // checked its size and CRC.
 //
 // An entry is never written outside the destination: a name that carries a
-// drive or holds a ".." part is refused before anything is written. Leading
-// separators, empty parts and "." parts of a name are dropped, so "/a//b"
-// lands at "a/b" below the destination.
+// drive or holds a ".." part is refused before anything is written, and so is
+// a name that no Windows file can have (QelZipTarget::CanName), with the
+// message its creation would fail with. Leading separators, empty parts and
+// "." parts of a name are dropped, so "/a//b" lands at "a/b" below the
+// destination.
 class QelZipExtractor {
 public:
     // Opens the archive; throws "Error loading zip file!" when it is no
@@ -54,15 +56,12 @@ public:
     QelZipExtractor& operator=(const QelZipExtractor&) = delete;
 
     // Every entry under its stored name; true when it returns.
-    // destinationMade tells that the caller has just made the destination
-    // for this extraction, so that it holds nothing the extraction did not
-    // write: new names in it, and in the folders the extraction makes below
-    // it, are then written without reading the folder for each one, whatever
-    // their order in the archive. A name the file system reads otherwise than
-    // written (a part ending in a dot or a blank, a control character or one
-    // that Windows refuses, bytes that are no UTF-8), or one that may meet a
-    // name written before, is looked up in its own folder alone. Names in any
-    // other folder are looked up on the disk, whatever their case.
+    // Names meet as the file system compares them: an entry whose name
+    // differs from an earlier one, or from one already on the disk, only in
+    // letter case or trailing dots and blanks is written into that file. Each folder is read at most once (QelZipTarget): destinationMade
+    // tells that the caller has just made the destination for this
+    // extraction, so that it holds nothing the extraction did not write and
+    // is not read at all, like the folders the extraction makes below it.
     bool ExtractAll(const std::string& destination, bool destinationMade = false);
     // The same with the first part of every name (the archive's top folder)
     // dropped.
@@ -79,8 +78,11 @@ public:
     // stripTopFolder, its first part dropped (unless the name begins with a
     // separator); then leading separators, empty parts and "." parts are
     // dropped. A folder entry keeps its trailing "/". Empty for an entry that
-    // names the destination itself (the top folder). Throws for a name that
-    // would lead outside the destination or cannot name a file.
+    // names the destination itself (the top folder). Throws for an empty
+    // name, one that holds a zero byte, and one that would lead outside the
+    // destination (a ".." part, or a drive as its first part). Names that no
+    // Windows file can have are refused by the extraction's first pass
+    // (QelZipTarget::CanName).
     static std::string SafeRelativeName(const std::string& storedName, bool stripTopFolder);
 
 private:
@@ -95,6 +97,9 @@ private:
     // without entries.
     static bool IsEmptyArchive(const std::string& archivePath);
     bool Extract(const std::string& destination, bool stripTopFolder, bool destinationMade);
+    // The message for a relative name whose file (or folder, for a name
+    // ending with "/") cannot be created below the destination.
+    static std::string CreationFailure(const std::string& destination, const std::string& relativeName);
     // Walks the entries: false when the archive has none; throws when the
     // reader fails.
     bool GoToFirstEntry();

@@ -54,22 +54,37 @@ private:
 }  // namespace
 
 std::string FindEntryNameIgnoringCase(const std::string& folder, const std::string& name) {
-    const std::string path = folder.empty() ? "." : folder;
-    DIR* dir = ::opendir(path.c_str());
-    if (dir == nullptr) return name;
-    if (CallLog::Enabled()) CallLog::Record(L"ReadFolder", Utf8ToWide(path));
     const WantedName wanted(name);
     std::string best;
     bool found = false;
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* candidate = entry->d_name;
-        if (std::strcmp(candidate, ".") == 0 || std::strcmp(candidate, "..") == 0) continue;
-        if (!wanted.Matches(candidate)) continue;
+    ReadFolderNames(folder, [&](const char* candidate) {
+        if (!wanted.Matches(candidate)) return;
         if (!found || best.compare(candidate) > 0) best = candidate;
         found = true;
+    });
+    return found ? best : name;
+}
+
+std::string NameKeyIgnoringCase(const std::string& name) {
+    std::string key = name;
+    for (char& c : key) {
+        if (static_cast<unsigned char>(c) >= 0x80) return WideToUtf8(FoldCase(Utf8ToWide(name)));
+        c = UpperAscii(c);
+    }
+    return key;
+}
+
+bool ReadFolderNames(const std::string& folder, const std::function<void(const char* name)>& visit) {
+    const std::string path = folder.empty() ? "." : folder;
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) return false;
+    if (CallLog::Enabled()) CallLog::Record(L"ReadFolder", Utf8ToWide(path));
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) visit(name);
     }
     ::closedir(dir);
-    return found ? best : name;
+    return true;
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace quelmarin {
@@ -14,6 +15,17 @@ namespace platform {
 // made by anyone (another process, another machine on a network share) is
 // seen by the next look-up.
 std::string FindEntryNameIgnoringCase(const std::string& folder, const std::string& name);
+
+// The key under which the look-up above meets names: two names are the same
+// entry of a folder, whatever their letter case, exactly when their keys are
+// equal. Trailing dots and blanks count: a Windows path drops them before the
+// disk is asked, so an entry made with them meets no name looked up.
+std::string NameKeyIgnoringCase(const std::string& name);
+
+// Calls visit with the name of every entry of a POSIX folder ("" for the
+// current directory), "." and ".." left out; false when the folder cannot be
+// opened. Every call reads the folder (recorded as "ReadFolder").
+bool ReadFolderNames(const std::string& folder, const std::function<void(const char* name)>& visit);
 
 }  // namespace platform
 }  // namespace quelmarin
