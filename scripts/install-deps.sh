@@ -10,6 +10,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev openssl zlib1g-dev libminizip-dev
   rapidjson-dev librapidxml-dev libspdlog-dev libfmt-dev
   libcpp-httplib-dev libgtest-dev
+  e2fsprogs mount
 )
 PACKAGES+=("$@")
 missing=()
