@@ -321,8 +321,12 @@ QelError QelVersionBuilds::CommitBuild(const QelFile& applicationFolder) {
     if (!PathExists(oldPath)) return QelError();
     // One rename commits: from then on nothing puts the kept folder back,
     // however far its removal gets.
+    // The commit is on the disk before the update is reported: a power cut
+    // must not bring back a whole kept folder, which the next start-up would
+    // put back over the update.
     const QelString deletePath = paths.DeleteFolder();
     if (RemoveTree(deletePath) && platform::MoveFile(oldPath, deletePath)) {
+        platform::FlushFolder(ParentPath(paths.folder));
         // One that cannot be removed now is removed at the next start-up.
         RemoveTree(deletePath);
         return QelError();
@@ -332,6 +336,7 @@ QelError QelVersionBuilds::CommitBuild(const QelFile& applicationFolder) {
     // not whole. The rest goes after it; what stays is removed at the next
     // start-up.
     RemoveTree(LibraryIn(oldPath, paths.name));
+    platform::FlushFolder(oldPath + kBackslash + kBinFolder);
     RemoveTree(oldPath);
     if (IsCompleteInstallation(oldPath, paths.name)) return QelError(QelErrorCode::CANT_MODIFY, kCannotCommit);
     return QelError();

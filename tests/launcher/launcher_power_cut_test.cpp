@@ -46,7 +46,7 @@ Lines MovesAndFlushes() {
     Lines kept;
     for (const platform::Call& call : platform::CallLog::Calls()) {
         const std::string detail = platform::WideToUtf8(call.detail);
-        if (call.service == L"MoveFile" || call.service == L"FlushFileSystem" ||
+        if (call.service == L"MoveFile" || call.service == L"FlushFileSystem" || call.service == L"FlushFolder" ||
             (call.service == L"RemoveTree" && detail == Archive)) {
             kept.push_back(platform::WideToUtf8(call.service) + " " + detail);
         }
@@ -54,7 +54,7 @@ Lines MovesAndFlushes() {
     return kept;
 }
 
-TEST(DeploymentFlush, TheFileSystemIsFlushedAfterTheSwapAndBeforeTheCommit) {
+TEST(DeploymentFlush, TheSwapIsOnTheDiskBeforeTheCommitAndTheCommitBeforeTheReport) {
     TempDir temp("qelflush");
     platform::SetDriveRoot(L'c', temp.Path());
     const std::string id = std::to_string(platform::GetCurrentProcessId());
@@ -68,10 +68,10 @@ TEST(DeploymentFlush, TheFileSystemIsFlushedAfterTheSwapAndBeforeTheCommit) {
     } cases[] = {
         // The archive goes once the build is prepared, so the flush does
         // not write it; the swap's two renames, the flush, then the
-        // commit's rename.
+        // commit's rename, made lasting before the update is reported.
         {"an update", true,
          {removal, "MoveFile " + app + " -> " + app + "." + id + ".old", "MoveFile " + app + "." + id + ".new -> " + app,
-          flush, "MoveFile " + app + "." + id + ".old -> " + app + "." + id + ".del"}},
+          flush, "MoveFile " + app + "." + id + ".old -> " + app + "." + id + ".del", "FlushFolder C:\\apps"}},
         // The one rename, then the flush, before success is reported.
         {"a first installation", false, {removal, "MoveFile " + app + "." + id + ".new -> " + app, flush}},
     };
