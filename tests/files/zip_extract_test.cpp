@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -484,6 +485,20 @@ TEST_F(ZipExtractTest, AFifoWhereAnEntryGoesIsRefusedAtOnce) {
 
 // A name that no Windows file can have is refused with the message its
 // creation fails with, before anything is written.
+// Folders "d/d/.../" longer than any path can be.
+std::string LongPath() {
+    std::string path;
+    while (path.size() < PATH_MAX) path += "d/";
+    return path;
+}
+
+std::string Backslashed(std::string path) {
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    return path;
+}
+
 TEST_F(ZipExtractTest, NamesNoWindowsFileCanHaveAreRefusedBeforeAnythingIsWritten) {
     struct Case {
         std::string name;
@@ -503,9 +518,16 @@ TEST_F(ZipExtractTest, NamesNoWindowsFileCanHaveAreRefusedBeforeAnythingIsWritte
         {". .", "Error creating file 'T:\\out\\. .'"},
         {"dir?/", "Error creating folder 'T:\\out\\dir?'"},
         {"p/q:r/", "Error creating folder 'T:\\out\\p\\q:r'"},
+        // A name longer than a file system takes, and a path longer than any
+        // path can be, are refused before anything is written too.
+        {std::string(300, 'n'), "Error creating file 'T:\\out\\" + std::string(300, 'n') + "'"},
+        {"x/" + std::string(300, 'n') + "/y.txt",
+         "Error creating file 'T:\\out\\x\\" + std::string(300, 'n') + "\\y.txt'"},
+        {LongPath() + "f.txt",
+         "Error creating file 'T:\\out\\" + Backslashed(LongPath()) + "f.txt': the path is too long"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("entry '" + c.name + "'");
+        SCOPED_TRACE("entry '" + c.name.substr(0, 60) + "'");
         TempDir::RemoveTree(Out(""));
         ZipBuilder b;
         b.AddFile("good.txt", "good");

@@ -360,8 +360,9 @@ TEST_F(LauncherEndToEnd, AKeptBuildThatCannotGoBackKeepsAFirstInstallationOut) {
 }
 
 // The archive's names beside the application folder are leftovers whatever
-// stands there (a folder, a link): they go, without following the link,
-// and the update downloads and completes.
+// stands there (a folder, a link), and the archive's own name in whatever
+// letter case the disk has it (the download's path meets it): they go,
+// without following the link, and the update downloads and completes.
 TEST_F(LauncherEndToEnd, TheArchiveNamesAreLeftoversWhateverTheyAre) {
     const std::string ended = std::to_string(EndedProcessId());
     const std::string part = "update.zip." + ended + ".part";
@@ -371,6 +372,7 @@ TEST_F(LauncherEndToEnd, TheArchiveNamesAreLeftoversWhateverTheyAre) {
         bool link;
     } cases[] = {
         {"a folder named as the archive", {"update.zip"}, false},
+        {"a folder named as the archive in another letter case", {"UPDATE.Zip"}, false},
         {"folders named as the archive and as a stale partial download", {"update.zip", part}, false},
         {"a link named as the archive", {"update.zip"}, true},
         {"a link named as a partial download", {part}, true},

@@ -389,19 +389,20 @@ bool QelZipExtractor::Extract(const std::string& destination, bool stripTopFolde
     // outside the destination, and one that no Windows file can have, leave
     // the destination untouched. The walk keeps no list of the entries; what
     // grows with the archive is the names kept of the folders written into
-    // (QelZipTarget).
-    if (GoToFirstEntry()) {
-        do {
-            const std::string name = SafeRelativeName(GetCurrentEntry().name, stripTopFolder);
-            if (!QelZipTarget::CanName(name)) Fail(CreationFailure(destination, name));
-        } while (GoToNextEntry());
-    }
-    if (!GoToFirstEntry()) return true;
+    // (QelZipTarget). A path too long for the file system is one of them.
     struct Ending {
         QelZipTarget& target;
         ~Ending() { target.End(); }
     } ending{m_impl->target};
     m_impl->target.Begin(destination, destinationMade);
+    if (GoToFirstEntry()) {
+        do {
+            const std::string name = SafeRelativeName(GetCurrentEntry().name, stripTopFolder);
+            if (!QelZipTarget::CanName(name)) Fail(CreationFailure(destination, name));
+            if (!name.empty()) CheckPathLength(name);
+        } while (GoToNextEntry());
+    }
+    if (!GoToFirstEntry()) return true;
     do {
         const QelZipEntryInfo entry = GetCurrentEntry();
         const std::string name = SafeRelativeName(entry.name, stripTopFolder);
@@ -419,17 +420,21 @@ std::string QelZipExtractor::CreationFailure(const std::string& destination, con
     return "Error creating file " + Quoted(SystemPath(Join(destination, relativeName)));
 }
 
+void QelZipExtractor::CheckPathLength(const std::string& relativeName) {
+    // Long names are fine as long as the file system can take the whole path;
+    // refusing longer ones early also bounds the folder creation.
+    const QelZipTarget& target = m_impl->target;
+    if (target.DestinationLocalLength() + 1 + relativeName.size() >= PATH_MAX) {
+        Fail("Error creating file " + Quoted(SystemPath(Join(target.Destination(), relativeName))) +
+             ": the path is too long");
+    }
+}
+
 bool QelZipExtractor::ExtractEntryToFile(const QelZipEntryInfo& entry, const std::string& relativeName) {
     if (!entry.IsValid() || relativeName.empty()) return false;
     Impl& x = *m_impl;
     QelZipTarget& target = x.target;
     const std::string path = Join(target.Destination(), relativeName);
-
-    // Long names are fine as long as the file system can take the whole path;
-    // refusing longer ones early also bounds the folder creation below.
-    if (target.DestinationLocalLength() + 1 + relativeName.size() >= PATH_MAX) {
-        Fail("Error creating file " + Quoted(SystemPath(path)) + ": the path is too long");
-    }
 
     const bool isFolder = relativeName.back() == '/';
     const std::string name = isFolder ? relativeName.substr(0, relativeName.size() - 1) : relativeName;

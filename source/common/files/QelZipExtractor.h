@@ -105,6 +105,9 @@ private:
     bool GoToFirstEntry();
     bool GoToNextEntry();
     QelZipEntryInfo GetCurrentEntry();
+    // Throws when the relative name's whole path below the destination of the
+    // extraction in progress is longer than the file system takes.
+    void CheckPathLength(const std::string& relativeName);
     // One entry into the file (or folder) of that name below the destination
     // of the extraction in progress; throws when it cannot be written whole.
     bool ExtractEntryToFile(const QelZipEntryInfo& entry, const std::string& relativeName);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "common/files/QelZipExtractor.h"
 #include "platform/windows/WinNameLookup.h"
@@ -39,6 +40,12 @@ std::string QelZipTarget::NameOnDisk(const std::string& part) {
 
 bool QelZipTarget::CanName(const std::string& relative) {
     if (platform::HasInvalidPathCharacters(platform::Utf8ToWide(relative))) return false;
+    for (size_t start = 0; start < relative.size();) {
+        size_t end = relative.find('/', start);
+        if (end == std::string::npos) end = relative.size();
+        if (NameOnDisk(relative.substr(start, end - start)).size() > NAME_MAX) return false;
+        start = end + 1;
+    }
     if (relative.empty() || relative.back() == '/') return true;
     const size_t cut = relative.rfind('/');
     return !NameOnDisk(cut == std::string::npos ? relative : relative.substr(cut + 1)).empty();

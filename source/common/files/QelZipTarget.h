@@ -44,8 +44,9 @@ public:
     static std::string NameOnDisk(const std::string& part);
     // Whether a Windows file (a folder when the name ends with "/") can have
     // that relative name: no character Windows refuses (< > : " | ? *, the
-    // colon anywhere), and a file's own name not empty on disk. "a/..." names
-    // the folder "a", which no file can be written as.
+    // colon anywhere), no part longer on disk than a name can be (NAME_MAX
+    // bytes), and a file's own name not empty on disk. "a/..." names the
+    // folder "a", which no file can be written as.
     static bool CanName(const std::string& relative);
 
     // Starts an extraction into destination (a Windows path). destinationMade
