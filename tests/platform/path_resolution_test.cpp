@@ -417,6 +417,39 @@ TEST_F(PathResolution, RelativePathsStartAtTheCurrentFolder) {
     }
 }
 
+// The current folder is held open as on Windows: however it is named, it is
+// neither removed nor moved, and what it holds stays.
+TEST_F(PathResolution, TheCurrentFolderIsNeverRemovedOrMoved) {
+    using Call = std::function<bool(const std::wstring&)>;
+    const std::pair<const char*, Call> calls[] = {
+        {"RemoveTree", [](const std::wstring& p) { return pf::RemoveTree(p); }},
+        {"RemoveDirectory", [](const std::wstring& p) { return pf::RemoveDirectory(p); }},
+        {"MoveFile from", [](const std::wstring& p) { return pf::MoveFile(p, L"C:\\moved"); }},
+    };
+    for (const auto& call : calls) {
+        for (const wchar_t* path : {L"C:", L".", L"C:\\SUB\\", L"deeper\\.."}) {
+            SCOPED_TRACE(std::string(call.first) + " " + pf::WideToUtf8(path));
+            MakeLayout();
+            MakeFolder("sub/deeper");
+            MakeFile("sub/here.txt", "here");
+            ASSERT_TRUE(pf::SetCurrentDirectory(L"C:\\sub"));
+            pf::SetLastError(0);
+            EXPECT_FALSE(call.second(path));
+            EXPECT_EQ(pf::GetLastError(), pf::ERROR_SHARING_VIOLATION);
+            EXPECT_EQ(ReadBytes("sub/here.txt"), "here");
+            EXPECT_FALSE(IsOnDisk("moved"));
+        }
+    }
+    // A link to it is only a link.
+    MakeLayout();
+    MakeFolder("sub");
+    MakeFile("sub/here.txt", "here");
+    ASSERT_EQ(::symlink(OnDisk("sub").c_str(), OnDisk("link").c_str()), 0);
+    ASSERT_TRUE(pf::SetCurrentDirectory(L"C:\\sub"));
+    EXPECT_TRUE(pf::RemoveTree(L"C:\\link"));
+    EXPECT_EQ(ReadBytes("sub/here.txt"), "here");
+}
+
 // When the current folder lies on no drive, a relative path starts at the
 // process's current directory and its ".." climb above it, as POSIX takes it.
 TEST_F(PathResolution, RelativePathsOffTheDrivesResolveBelowTheirStart) {

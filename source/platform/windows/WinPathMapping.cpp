@@ -186,10 +186,28 @@ bool MapForCall(const std::wstring& path, std::string& posix) {
     return true;
 }
 
+namespace {
+
+// Whether the entry at the path (not what a link there leads to) is the
+// process's current folder.
+bool IsCurrentFolder(const std::string& posix) {
+    struct stat entry;
+    struct stat current;
+    return ::lstat(posix.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode) && ::stat(".", &current) == 0 &&
+           entry.st_dev == current.st_dev && entry.st_ino == current.st_ino;
+}
+
+}  // namespace
+
 bool MapForRemoval(const std::wstring& path, std::string& posix) {
     if (!MapForCall(path, posix)) return false;
     if (IsRootOfTheDrives(posix)) {
         SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    // Windows holds the current folder open: it is neither removed nor moved.
+    if (IsCurrentFolder(posix)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
         return false;
     }
     return true;

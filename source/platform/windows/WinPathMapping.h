@@ -99,7 +99,9 @@ bool MapForCall(const std::wstring& path, std::string& posix);
 // The same for a call that removes, moves or renames what the path names (or
 // puts something in its place): the root of a drive, the network root, a
 // server's folder, a share's root and "/" are refused with
-// ERROR_ACCESS_DENIED, also when reached through a link (WinDriveRoots.h).
+// ERROR_ACCESS_DENIED, also when reached through a link (WinDriveRoots.h);
+// the process's current folder ("C:" or "." when it is C:\sub, say), which
+// Windows holds open, with ERROR_SHARING_VIOLATION (a link to it is not it).
 bool MapForRemoval(const std::wstring& path, std::string& posix);
 
 // The process's current directory as POSIX has it; empty when it cannot be read.
