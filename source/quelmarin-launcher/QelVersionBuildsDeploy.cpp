@@ -319,10 +319,15 @@ QelError QelVersionBuilds::CommitBuild(const QelFile& applicationFolder) {
     if (!UpdatePathsOf(applicationFolder, paths)) return QelError(QelErrorCode::BAD_INPUTS, kBadApplicationFolder);
     const QelString oldPath = paths.OldFolder();
     if (!PathExists(oldPath)) return QelError();
+    // What commits is on the disk before the update is reported, so a power
+    // cut after the report never brings the kept folder back. Should the
+    // flush fail, the update stands all the same: the new build runs.
+    const QelString productPath = ParentPath(paths.folder);
     // One rename commits: from then on nothing puts the kept folder back,
     // however far its removal gets.
     const QelString deletePath = paths.DeleteFolder();
     if (RemoveTree(deletePath) && platform::MoveFile(oldPath, deletePath)) {
+        platform::FlushFileSystem(productPath);
         // One that cannot be removed now is removed at the next start-up.
         RemoveTree(deletePath);
         return QelError();
@@ -334,6 +339,7 @@ QelError QelVersionBuilds::CommitBuild(const QelFile& applicationFolder) {
     RemoveTree(LibraryIn(oldPath, paths.name));
     RemoveTree(oldPath);
     if (IsCompleteInstallation(oldPath, paths.name)) return QelError(QelErrorCode::CANT_MODIFY, kCannotCommit);
+    platform::FlushFileSystem(productPath);
     return QelError();
 }
 

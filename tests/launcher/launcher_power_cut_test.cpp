@@ -1,6 +1,8 @@
 // A power cut after an update: the new build's files, and the renames that
 // put it in place, are on the disk before the replaced build is given up or
-// a first installation is reported, so the next start loads a working build.
+// a first installation is reported, and the rename that gives it up is on
+// the disk before the update is reported, so the next start loads the new
+// build.
 // Shown by the order of the calls, by a flush that fails, and by a real power
 // cut: the drive on a loop-mounted ext4 image whose file system is shut down
 // without writing what its journal does not yet hold.
@@ -68,10 +70,10 @@ TEST(DeploymentFlush, TheFileSystemIsFlushedAfterTheSwapAndBeforeTheCommit) {
     } cases[] = {
         // The archive goes once the build is prepared, so the flush does
         // not write it; the swap's two renames, the flush, then the
-        // commit's rename.
+        // commit's rename, flushed before the update is reported.
         {"an update", true,
          {removal, "MoveFile " + app + " -> " + app + "." + id + ".old", "MoveFile " + app + "." + id + ".new -> " + app,
-          flush, "MoveFile " + app + "." + id + ".old -> " + app + "." + id + ".del"}},
+          flush, "MoveFile " + app + "." + id + ".old -> " + app + "." + id + ".del", "FlushFileSystem C:\\apps"}},
         // The one rename, then the flush, before success is reported.
         {"a first installation", false, {removal, "MoveFile " + app + "." + id + ".new -> " + app, flush}},
     };
