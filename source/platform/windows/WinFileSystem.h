@@ -61,7 +61,8 @@ int CreateDirectoryTree(const std::wstring& path);
 // or rename refuse the root of a drive, the network root, a server and a
 // share with ERROR_ACCESS_DENIED (MapForRemoval in WinPathMapping.h).
 bool RemoveDirectory(const std::wstring& path);
-// A file only: a folder or a read-only file gives ERROR_ACCESS_DENIED.
+// A file only: a folder or a read-only file gives ERROR_ACCESS_DENIED; a
+// file mounted there stays (ERROR_SHARING_VIOLATION).
 bool DeleteFile(const std::wstring& path);
 // Moves or renames a file or a whole folder; fails with ERROR_ALREADY_EXISTS
 // when the target exists, ERROR_ACCESS_DENIED when either path is the root of
