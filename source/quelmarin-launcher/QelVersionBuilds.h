@@ -89,7 +89,8 @@ public:
     // Downloads the archive of the build that fits the host into target: 6
     // when no build fits; the download's code with "Could not download the
     // update package properly." when it fails (an error status of the
-    // storage included). A failed download leaves target as it was.
+    // storage included), followed by the reason when the link stayed below
+    // the speed floor. A failed download leaves target as it was.
     static QelError DownloadBuild(const QelVersionBuilds& list, const QelString& productWord,
                                   const QelVersion& hostVersion, QelFile_zip& target);
 
@@ -191,9 +192,10 @@ private:
 };
 
 // One update of an application at a time, on this machine: the lock file
-// "<application folder>.lock" beside the folder, held open exclusively from
-// the download to the swap. Another session (or process) that finds it held
-// leaves the update alone. Taken on construction (once, without waiting),
+// "<application folder>.lock" beside the folder, held open exclusively while
+// a session repairs what an interrupted update left, and by an update from
+// that repair, before the download, to the commit. Another session (or
+// process) that finds it held leaves the update alone. Taken on construction (once, without waiting),
 // released on destruction or when the process ends.
 class QelUpdateLock {
 public:
