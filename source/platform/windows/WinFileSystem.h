@@ -5,7 +5,13 @@
 #include <string>
 #include <vector>
 
-// Every call below takes a Windows path and maps it as WinPathMapping.h says.
+// Every call below takes a Windows path and maps it as WinPathMapping.h says
+// (a relative path starts at the current folder). The root of a drive, the
+// network root, a server's folder, a share's root and a mount point are
+// folders (a mount point may be a file) like any other, except that
+// removing, moving or renaming one fails, a root with ERROR_ACCESS_DENIED
+// and a mount point with ERROR_SHARING_VIOLATION, and nothing is moved into
+// their place.
 #include "platform/windows/WinPathMapping.h"
 
 namespace quelmarin {
