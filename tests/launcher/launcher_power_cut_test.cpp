@@ -171,10 +171,11 @@ std::string FirstProgram(const Lines& candidates) {
 }
 
 // An ext4 image mounted, as root, on a folder, with the journal committed
-// every second; unmounted when it goes.
+// every commitSeconds; unmounted when it goes.
 class Ext4Image {
 public:
-    Ext4Image(const std::string& image, const std::string& folder) : image_(image), folder_(folder) {}
+    Ext4Image(const std::string& image, const std::string& folder, int commitSeconds)
+        : image_(image), folder_(folder), commitSeconds_(commitSeconds) {}
     ~Ext4Image() {
         if (mounted_) umount2(folder_.c_str(), 0);
     }
@@ -218,7 +219,8 @@ private:
     std::string Mount() {
         const std::string mount = FirstProgram({"/usr/bin/mount", "/bin/mount"});
         if (mount.empty()) return "mount is not installed";
-        const ToolResult mounted = RunTool({mount, "-t", "ext4", "-o", "loop,commit=1", image_, folder_});
+        const ToolResult mounted = RunTool(
+            {mount, "-t", "ext4", "-o", "loop,commit=" + std::to_string(commitSeconds_), image_, folder_});
         if (mounted.status != 0) return "cannot mount an ext4 image on a loop device: " + mounted.err;
         mounted_ = true;
         return "";
@@ -226,6 +228,7 @@ private:
 
     std::string image_;
     std::string folder_;
+    int commitSeconds_;
     bool mounted_ = false;
 };
 
@@ -251,16 +254,20 @@ void CommitJournal(const std::string& folder) {
 
 // The probe: an update (or a first installation) ends with its report, the
 // journal then commits, and the power goes. The next start, offline, loads
-// the new build.
+// the new build. So it does when the power goes before the journal's own
+// commit (a minute away): what the report rests on was flushed before it.
 TEST_F(LauncherEndToEnd, APowerCutAfterAnUpdateLeavesAWorkingBuild) {
     struct Case {
         const char* name;
         bool installed;
         Lines answers;
         std::string report;
+        int commitSeconds = 1;
+        bool journalCommits = true;  // before the power goes
     } cases[] = {
         {"an update", true, {"--answer", "yes"}, Info(UpgradeComplete)},
         {"a first installation", false, {}, InstalledLines().back()},
+        {"an update, cut before the journal commits", true, {"--answer", "yes"}, Info(UpgradeComplete), 60, false},
     };
     bool first = true;
     for (const Case& c : cases) {
@@ -275,7 +282,7 @@ TEST_F(LauncherEndToEnd, APowerCutAfterAnUpdateLeavesAWorkingBuild) {
         const std::string seed = temp_->Sub("seed");
         ASSERT_EQ(rename(drive.c_str(), seed.c_str()), 0);
         MakeFolders(drive);
-        Ext4Image image(temp_->Sub("drive.img"), drive);
+        Ext4Image image(temp_->Sub("drive.img"), drive, c.commitSeconds);
         const std::string missing = image.Make();
         if (!missing.empty()) GTEST_SKIP() << "no power cut here: " << missing;
         ASSERT_EQ(RunTool({"/bin/cp", "-a", seed + "/.", drive}).status, 0);
@@ -288,7 +295,7 @@ TEST_F(LauncherEndToEnd, APowerCutAfterAnUpdateLeavesAWorkingBuild) {
         const ToolResult update = Simulate(c.answers);
         ASSERT_TRUE(Holds(Events(update), c.report)) << Show(update.Lines());
 
-        CommitJournal(drive);
+        if (c.journalCommits) CommitJournal(drive);
         ASSERT_TRUE(image.CutPowerAndRemount());
         StopStorage();
         const ToolResult next = Simulate();
