@@ -89,7 +89,8 @@ public:
     // Downloads the archive of the build that fits the host into target: 6
     // when no build fits; the download's code with "Could not download the
     // update package properly." when it fails (an error status of the
-    // storage included). A failed download leaves target as it was.
+    // storage included), followed by the reason when the link stayed below
+    // the speed floor. A failed download leaves target as it was.
     static QelError DownloadBuild(const QelVersionBuilds& list, const QelString& productWord,
                                   const QelVersion& hostVersion, QelFile_zip& target);
 
@@ -131,22 +132,26 @@ public:
     // flushes the file system that holds them, so that a power cut from then
     // on finds the new build's files and the renames on the disk. On failure
     // (16), a failed flush included, the application folder is as it was
-    // (should putting the replaced build back fail too, both stay, for the
-    // next start-up's recovery). 14 without a prepared build.
+    // (should putting the replaced build back fail too, it stays whole as
+    // "<folder>.<process id>.old", and the next start-up's recovery puts it
+    // back). 14 without a prepared build.
     static QelError SwapInBuild(const QelFile& applicationFolder);
     // CommitBuild, once the new build has loaded, gives up the kept folder:
     // renamed to "<folder>.<process id>.del", which nothing puts back, then
     // removed. When the rename fails, its library is removed first (a
-    // folder that is not whole is never put back), then the rest. 16 when
-    // the kept folder is still whole after all that: the swap then stays
-    // uncommitted, and the next start-up's recovery puts the kept folder
-    // back. Success when nothing was kept.
+    // folder that is not whole is never put back), then the rest. Either
+    // way the file system is flushed once the kept folder is given up, so a
+    // power cut after the call never brings it back. 16 when the kept folder
+    // is still whole after all that: the swap then stays uncommitted, and
+    // the next start-up's recovery puts the kept folder back. Success when
+    // nothing was kept.
     static QelError CommitBuild(const QelFile& applicationFolder);
     // RestorePreviousBuild puts the kept folder back in place of the new
     // build (which is removed), for a build the host would not load; 17
     // when no whole previous folder is kept, 16 when the folders cannot be
-    // swapped (the new build then stays in place and the kept folder beside
-    // it, for the next start-up's recovery).
+    // swapped (the kept folder then stays whole beside the application
+    // folder, for the next start-up's recovery, and the new build in place,
+    // unless moving it back fails too).
     static QelError RestorePreviousBuild(const QelFile& applicationFolder);
     // Removes the downloaded archive, whatever became of the update.
     static void RemoveArchive(const QelFile& archive);
@@ -187,9 +192,10 @@ private:
 };
 
 // One update of an application at a time, on this machine: the lock file
-// "<application folder>.lock" beside the folder, held open exclusively from
-// the download to the swap. Another session (or process) that finds it held
-// leaves the update alone. Taken on construction (once, without waiting),
+// "<application folder>.lock" beside the folder, held open exclusively while
+// a session repairs what an interrupted update left, and by an update from
+// that repair, before the download, to the commit. Another session (or
+// process) that finds it held leaves the update alone. Taken on construction (once, without waiting),
 // released on destruction or when the process ends.
 class QelUpdateLock {
 public:

@@ -12,9 +12,7 @@
 #include "platform/windows/WinFileDurability.h"
 #include "platform/windows/WinFileLock.h"
 #include "platform/windows/WinFileSystem.h"
-#include "platform/windows/WinNameLookup.h"
 #include "platform/windows/WinProcessId.h"
-#include "platform/windows/WinText.h"
 #include "platform/windows/WinTreeRemoval.h"
 #include "quelmarin-launcher/QelVersionBuilds.h"
 
@@ -321,14 +319,15 @@ QelError QelVersionBuilds::CommitBuild(const QelFile& applicationFolder) {
     if (!UpdatePathsOf(applicationFolder, paths)) return QelError(QelErrorCode::BAD_INPUTS, kBadApplicationFolder);
     const QelString oldPath = paths.OldFolder();
     if (!PathExists(oldPath)) return QelError();
+    // What commits is on the disk before the update is reported, so a power
+    // cut after the report never brings the kept folder back. Should the
+    // flush fail, the update stands all the same: the new build runs.
+    const QelString productPath = ParentPath(paths.folder);
     // One rename commits: from then on nothing puts the kept folder back,
     // however far its removal gets.
-    // The commit is on the disk before the update is reported: a power cut
-    // must not bring back a whole kept folder, which the next start-up would
-    // put back over the update.
     const QelString deletePath = paths.DeleteFolder();
     if (RemoveTree(deletePath) && platform::MoveFile(oldPath, deletePath)) {
-        platform::FlushFolder(ParentPath(paths.folder));
+        platform::FlushFileSystem(productPath);
         // One that cannot be removed now is removed at the next start-up.
         RemoveTree(deletePath);
         return QelError();
@@ -338,9 +337,9 @@ QelError QelVersionBuilds::CommitBuild(const QelFile& applicationFolder) {
     // not whole. The rest goes after it; what stays is removed at the next
     // start-up.
     RemoveTree(LibraryIn(oldPath, paths.name));
-    platform::FlushFolder(oldPath + kBackslash + kBinFolder);
     RemoveTree(oldPath);
     if (IsCompleteInstallation(oldPath, paths.name)) return QelError(QelErrorCode::CANT_MODIFY, kCannotCommit);
+    platform::FlushFileSystem(productPath);
     return QelError();
 }
 
@@ -357,13 +356,6 @@ struct Leftovers {
     std::vector<QelString> others;
 };
 
-// Whether name is the archive's name as the disk compares names: the
-// download's path meets an entry of that name in any letter case.
-bool IsArchiveName(const QelString& name, const QelString& archiveName) {
-    return !archiveName.empty() && platform::NameKeyIgnoringCase(platform::WideToUtf8(name)) ==
-                                       platform::NameKeyIgnoringCase(platform::WideToUtf8(archiveName));
-}
-
 // The archive's name is that of its path, whatever stands there: a folder
 // at the archive's path is a leftover like a file.
 Leftovers FindLeftovers(const UpdatePaths& paths, const QelFile& archive) {
@@ -378,8 +370,8 @@ Leftovers FindLeftovers(const UpdatePaths& paths, const QelFile& archive) {
             found.olds.push_back(path);
         } else if (IsLeftover(path, name, folderName, kNewSuffix) ||
                    IsLeftover(path, name, folderName, kDeleteSuffix) ||
-                   IsArchiveName(name, archiveName) ||
-                   (!archiveName.empty() && IsLeftover(path, name, archiveName, kPartSuffix))) {
+                   (!archiveName.empty() &&
+                    (name == archiveName || IsLeftover(path, name, archiveName, kPartSuffix)))) {
             // An archive is only ever needed by the update that downloads it.
             found.others.push_back(path);
         }

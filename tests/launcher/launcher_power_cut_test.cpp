@@ -1,6 +1,8 @@
 // A power cut after an update: the new build's files, and the renames that
 // put it in place, are on the disk before the replaced build is given up or
-// a first installation is reported, so the next start loads a working build.
+// a first installation is reported, and the rename that gives it up is on
+// the disk before the update is reported, so the next start loads the new
+// build.
 // Shown by the order of the calls, by a flush that fails, and by a real power
 // cut: the drive on a loop-mounted ext4 image whose file system is shut down
 // without writing what its journal does not yet hold.
@@ -46,7 +48,7 @@ Lines MovesAndFlushes() {
     Lines kept;
     for (const platform::Call& call : platform::CallLog::Calls()) {
         const std::string detail = platform::WideToUtf8(call.detail);
-        if (call.service == L"MoveFile" || call.service == L"FlushFileSystem" || call.service == L"FlushFolder" ||
+        if (call.service == L"MoveFile" || call.service == L"FlushFileSystem" ||
             (call.service == L"RemoveTree" && detail == Archive)) {
             kept.push_back(platform::WideToUtf8(call.service) + " " + detail);
         }
@@ -54,7 +56,7 @@ Lines MovesAndFlushes() {
     return kept;
 }
 
-TEST(DeploymentFlush, TheSwapIsOnTheDiskBeforeTheCommitAndTheCommitBeforeTheReport) {
+TEST(DeploymentFlush, TheFileSystemIsFlushedAfterTheSwapAndBeforeTheCommit) {
     TempDir temp("qelflush");
     platform::SetDriveRoot(L'c', temp.Path());
     const std::string id = std::to_string(platform::GetCurrentProcessId());
@@ -68,10 +70,10 @@ TEST(DeploymentFlush, TheSwapIsOnTheDiskBeforeTheCommitAndTheCommitBeforeTheRepo
     } cases[] = {
         // The archive goes once the build is prepared, so the flush does
         // not write it; the swap's two renames, the flush, then the
-        // commit's rename, made lasting before the update is reported.
+        // commit's rename, flushed before the update is reported.
         {"an update", true,
          {removal, "MoveFile " + app + " -> " + app + "." + id + ".old", "MoveFile " + app + "." + id + ".new -> " + app,
-          flush, "MoveFile " + app + "." + id + ".old -> " + app + "." + id + ".del", "FlushFolder C:\\apps"}},
+          flush, "MoveFile " + app + "." + id + ".old -> " + app + "." + id + ".del", "FlushFileSystem C:\\apps"}},
         // The one rename, then the flush, before success is reported.
         {"a first installation", false, {removal, "MoveFile " + app + "." + id + ".new -> " + app, flush}},
     };
@@ -169,10 +171,11 @@ std::string FirstProgram(const Lines& candidates) {
 }
 
 // An ext4 image mounted, as root, on a folder, with the journal committed
-// every second; unmounted when it goes.
+// every commitSeconds; unmounted when it goes.
 class Ext4Image {
 public:
-    Ext4Image(const std::string& image, const std::string& folder) : image_(image), folder_(folder) {}
+    Ext4Image(const std::string& image, const std::string& folder, int commitSeconds)
+        : image_(image), folder_(folder), commitSeconds_(commitSeconds) {}
     ~Ext4Image() {
         if (mounted_) umount2(folder_.c_str(), 0);
     }
@@ -216,7 +219,8 @@ private:
     std::string Mount() {
         const std::string mount = FirstProgram({"/usr/bin/mount", "/bin/mount"});
         if (mount.empty()) return "mount is not installed";
-        const ToolResult mounted = RunTool({mount, "-t", "ext4", "-o", "loop,commit=1", image_, folder_});
+        const ToolResult mounted = RunTool(
+            {mount, "-t", "ext4", "-o", "loop,commit=" + std::to_string(commitSeconds_), image_, folder_});
         if (mounted.status != 0) return "cannot mount an ext4 image on a loop device: " + mounted.err;
         mounted_ = true;
         return "";
@@ -224,6 +228,7 @@ private:
 
     std::string image_;
     std::string folder_;
+    int commitSeconds_;
     bool mounted_ = false;
 };
 
@@ -249,16 +254,20 @@ void CommitJournal(const std::string& folder) {
 
 // The probe: an update (or a first installation) ends with its report, the
 // journal then commits, and the power goes. The next start, offline, loads
-// the new build.
+// the new build. So it does when the power goes before the journal's own
+// commit (a minute away): what the report rests on was flushed before it.
 TEST_F(LauncherEndToEnd, APowerCutAfterAnUpdateLeavesAWorkingBuild) {
     struct Case {
         const char* name;
         bool installed;
         Lines answers;
         std::string report;
+        int commitSeconds = 1;
+        bool journalCommits = true;  // before the power goes
     } cases[] = {
         {"an update", true, {"--answer", "yes"}, Info(UpgradeComplete)},
         {"a first installation", false, {}, InstalledLines().back()},
+        {"an update, cut before the journal commits", true, {"--answer", "yes"}, Info(UpgradeComplete), 60, false},
     };
     bool first = true;
     for (const Case& c : cases) {
@@ -273,7 +282,7 @@ TEST_F(LauncherEndToEnd, APowerCutAfterAnUpdateLeavesAWorkingBuild) {
         const std::string seed = temp_->Sub("seed");
         ASSERT_EQ(rename(drive.c_str(), seed.c_str()), 0);
         MakeFolders(drive);
-        Ext4Image image(temp_->Sub("drive.img"), drive);
+        Ext4Image image(temp_->Sub("drive.img"), drive, c.commitSeconds);
         const std::string missing = image.Make();
         if (!missing.empty()) GTEST_SKIP() << "no power cut here: " << missing;
         ASSERT_EQ(RunTool({"/bin/cp", "-a", seed + "/.", drive}).status, 0);
@@ -286,7 +295,7 @@ TEST_F(LauncherEndToEnd, APowerCutAfterAnUpdateLeavesAWorkingBuild) {
         const ToolResult update = Simulate(c.answers);
         ASSERT_TRUE(Holds(Events(update), c.report)) << Show(update.Lines());
 
-        CommitJournal(drive);
+        if (c.journalCommits) CommitJournal(drive);
         ASSERT_TRUE(image.CutPowerAndRemount());
         StopStorage();
         const ToolResult next = Simulate();

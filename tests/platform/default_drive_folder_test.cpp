@@ -8,11 +8,16 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TempDir.h"
+#include "platform/windows/WinEnvironment.h"
+#include "platform/windows/WinFileDurability.h"
+#include "platform/windows/WinFileSecurity.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinLastError.h"
 
@@ -152,6 +157,19 @@ TEST_F(DefaultDriveFolder, IsRefusedWhenOthersMayWriteIt) {
         EXPECT_FALSE(pf::CreateDirectory(L"\\\\server\\share"));
         EXPECT_EQ(pf::GetLastError(), pf::ERROR_ACCESS_DENIED);
         EXPECT_EQ(pf::CreateDirectoryTree(L"D:\\a\\b"), static_cast<int>(pf::ERROR_ACCESS_DENIED));
+        // So do the layer's calls beside the file system's.
+        const std::pair<const char*, std::function<bool()>> others[] = {
+            {"SetCurrentDirectory", [] { return pf::SetCurrentDirectory(L"C:\\"); }},
+            {"FlushFolder", [] { return pf::FlushFolder(L"C:\\"); }},
+            {"FlushFileSystem", [] { return pf::FlushFileSystem(L"C:\\"); }},
+            {"CopyFileSecurity", [] { return pf::CopyFileSecurity(L"C:\\a", L"C:\\b"); }},
+            {"CreateOwnerOnlyFile", [] { return pf::CreateOwnerOnlyFile(L"C:\\token") != nullptr; }},
+        };
+        for (const auto& other : others) {
+            pf::SetLastError(0);
+            EXPECT_FALSE(other.second()) << other.first;
+            EXPECT_EQ(pf::GetLastError(), pf::ERROR_ACCESS_DENIED) << other.first;
+        }
         EXPECT_FALSE(Exists(folder + "/c"));
         EXPECT_FALSE(Exists(folder + "/d"));
         EXPECT_FALSE(Exists(folder + "/unc"));

@@ -384,13 +384,16 @@ TEST_F(PathResolution, NothingIsWrittenIntoTheNetworkRoot) {
 
 // A relative path is joined to the current folder when that lies on a drive
 // or a share, and then resolved like any other: ".." stops at the drive's or
-// the share's root.
+// the share's root. So it does when the drive and the network root are set
+// through links, where the system gives the current directory by the
+// folders' real places.
 TEST_F(PathResolution, RelativePathsStartAtTheCurrentFolder) {
     struct Case {
         const wchar_t* current;
         std::wstring path;
         std::string content;  // empty: nothing there
         unsigned long error;
+        bool linked = false;  // the roots set through links
     };
     const Case cases[] = {
         {L"C:\\sub", L"here.txt", "here", 0},
@@ -406,13 +409,26 @@ TEST_F(PathResolution, RelativePathsStartAtTheCurrentFolder) {
         {L"C:\\sub", L"c:..\\..\\x.txt", "in", 0},
         {L"\\\\server\\share\\sub", L"..\\..\\..\\s.txt", "share", 0},
         {L"\\\\server\\share\\sub", L"..\\..\\..\\..\\outside.txt", "", pf::ERROR_FILE_NOT_FOUND},
+        {L"C:\\sub", L"..\\..\\x.txt", "in", 0, true},
+        {L"C:\\sub", L"..\\..\\outside.txt", "", pf::ERROR_FILE_NOT_FOUND, true},
+        {L"C:\\sub", L"c:..\\..\\x.txt", "in", 0, true},
+        {L"\\\\server\\share\\sub", L"..\\..\\..\\..\\outside.txt", "", pf::ERROR_FILE_NOT_FOUND, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::wstring(c.current) + L" | " + c.path);
+        SCOPED_TRACE(std::wstring(c.current) + L" | " + c.path + (c.linked ? L" | linked" : L""));
         MakeLayout();
         MakeFile("sub/here.txt", "here");
         MakeFolder("sub/deeper");
+        if (c.linked) {
+            ASSERT_EQ(::symlink(drive_.Sub("c").c_str(), drive_.Sub("c-link").c_str()), 0);
+            ASSERT_EQ(::symlink(drive_.Sub("unc").c_str(), drive_.Sub("unc-link").c_str()), 0);
+            pf::SetDriveRoot(L'C', drive_.Sub("c-link"));
+            pf::SetNetworkRoot(drive_.Sub("unc-link"));
+        }
         ASSERT_TRUE(pf::SetCurrentDirectory(c.current));
+        if (c.linked) {
+            EXPECT_EQ(pf::GetCurrentDirectory(), c.current);
+        }
         ExpectFoundThroughEveryCall(c.path, c.content, c.error);
     }
 }

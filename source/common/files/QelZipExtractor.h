@@ -58,7 +58,9 @@ public:
     // Every entry under its stored name; true when it returns.
     // Names meet as the file system compares them: an entry whose name
     // differs from an earlier one, or from one already on the disk, only in
-    // letter case or trailing dots and blanks is written into that file. Each folder is read at most once (QelZipTarget): destinationMade
+    // letter case or trailing dots and blanks is written into that file.
+    // Each folder is read at most once, and again only when a name in it
+    // was made meanwhile by someone else (QelZipTarget): destinationMade
     // tells that the caller has just made the destination for this
     // extraction, so that it holds nothing the extraction did not write and
     // is not read at all, like the folders the extraction makes below it.

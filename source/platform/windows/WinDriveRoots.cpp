@@ -118,6 +118,17 @@ bool SameFolder(const struct stat& a, const std::string& other) {
     return !other.empty() && ::stat(other.c_str(), &st) == 0 && st.st_dev == a.st_dev && st.st_ino == a.st_ino;
 }
 
+// The folder as it lies on disk, every link resolved; empty when it cannot
+// be found.
+std::string RealFolder(const std::string& folder) {
+    if (folder.empty()) return std::string();
+    char* real = ::realpath(folder.c_str(), nullptr);
+    if (real == nullptr) return std::string();
+    const std::string result = real;
+    std::free(real);
+    return result;
+}
+
 std::string ParentOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -167,8 +178,15 @@ bool FindRootHolding(const std::string& posixPath, RootOfPath& found) {
         found.folder = root;
         rootLength = root.size();
     };
-    for (wchar_t drive = L'A'; drive <= L'Z'; ++drive) consider(DriveRootFolder(drive).folder, drive);
-    consider(NetworkRootFolder().folder, 0);
+    auto considerEvery = [&](std::string (*form)(const std::string&)) {
+        for (wchar_t drive = L'A'; drive <= L'Z'; ++drive) consider(form(DriveRootFolder(drive).folder), drive);
+        consider(form(NetworkRootFolder().folder), 0);
+    };
+    considerEvery([](const std::string& root) { return root; });
+    // A path the system gives as it lies on disk (the current directory, an
+    // open file's) passes no link: a root reached through one holds it by
+    // the root's own place on disk, read now.
+    if (rootLength == 0) considerEvery(RealFolder);
     if (rootLength == 0) return false;
     found.rest = posixPath.substr(rootLength);
     while (!found.rest.empty() && found.rest[0] == '/') found.rest.erase(0, 1);

@@ -31,7 +31,9 @@ RootFolder NetworkRootFolder();
 bool ReadyRootFolder(const RootFolder& root, bool makeRoot, unsigned long& error);
 
 // The root that holds a POSIX path (the longest one; the POSIX root "/" never
-// counts), and the rest of the path below it without leading '/'.
+// counts), and the rest of the path below it without leading '/'. A root set
+// through a link also holds the paths below its real place on disk, as the
+// system gives the current directory; folder is then that real place.
 struct RootOfPath {
     wchar_t drive = 0;  // the upper-case letter; 0 for the network root
     std::string folder;
@@ -41,7 +43,8 @@ bool FindRootHolding(const std::string& posixPath, RootOfPath& found);
 
 // True when a POSIX path is "/", a drive's root, the network root, a server's
 // folder or a share's root, by its text or, for a folder, by being the same
-// folder on disk (a path through a link to a root is one too).
+// folder on disk (a path that reaches a root through a linked folder is one
+// too; a link itself is not, and removing or moving it leaves the root).
 bool IsRootOfTheDrives(const std::string& posixPath);
 
 }  // namespace platform

@@ -290,7 +290,9 @@ bool SetCurrentDirectory(const std::wstring& path) {
     CallLog::Record(L"SetCurrentDirectory", path);
     unsigned long error = ERROR_FILE_NOT_FOUND;
     if (!path.empty()) {
-        if (chdir(ToPosixPath(path).c_str()) == 0) return true;
+        std::string posix;
+        if (!MapForCall(path, posix)) return false;
+        if (chdir(posix.c_str()) == 0) return true;
         if (errno == ENOTDIR) error = ERROR_DIRECTORY;
         if (errno == EACCES || errno == EPERM) error = ERROR_ACCESS_DENIED;
     }

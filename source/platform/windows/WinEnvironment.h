@@ -46,10 +46,10 @@ void SetModulePath(const std::wstring& path);
 // The current directory in Windows grammar (a folder under a drive root shows
 // as "X:\..."); empty when it cannot be read. The relative paths of the
 // layer's calls start there (WinPathMapping.h). SetCurrentDirectory takes a
-// Windows-grammar path (a relative one from the current directory) and
-// fails (false) when the folder cannot be entered, with the thread's last
-// error set (ERROR_FILE_NOT_FOUND, ERROR_DIRECTORY for a file,
-// ERROR_ACCESS_DENIED).
+// Windows-grammar path (a relative one from the current directory), mapped
+// as every call maps it (MapForCall), and fails (false) when the folder
+// cannot be entered, with the thread's last error set (ERROR_FILE_NOT_FOUND,
+// ERROR_DIRECTORY for a file, ERROR_ACCESS_DENIED, or the mapping's error).
 std::wstring GetCurrentDirectory();
 bool SetCurrentDirectory(const std::wstring& path);
 

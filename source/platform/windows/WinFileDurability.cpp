@@ -57,27 +57,25 @@ bool FlushFileBuffers(std::FILE* file) {
 
 bool FlushFolder(const std::wstring& folder) {
     CallLog::Record(L"FlushFolder", folder);
-    return SyncThroughFolder(folder.empty() ? std::string(".") : ToPosixPath(folder), ::fsync);
+    std::string posix = ".";
+    if (!folder.empty() && !MapForCall(folder, posix)) return false;
+    return SyncThroughFolder(posix, ::fsync);
 }
 
 bool FlushFileSystem(const std::wstring& folder) {
     CallLog::Record(L"FlushFileSystem", folder);
-    if (HasInvalidPathCharacters(folder)) {
-        SetLastError(ERROR_INVALID_NAME);
-        return false;
-    }
-    return SyncThroughFolder(ToPosixPath(folder), ::syncfs);
+    std::string posix;
+    return MapForCall(folder, posix) && SyncThroughFolder(posix, ::syncfs);
 }
 
 bool CopyFileSecurity(const std::wstring& model, const std::wstring& path) {
     if (CallLog::Enabled()) CallLog::Record(L"CopyFileSecurity", model + L" -> " + path);
-    if (HasInvalidPathCharacters(model) || HasInvalidPathCharacters(path)) {
-        SetLastError(ERROR_INVALID_NAME);
-        return false;
-    }
+    std::string posixModel;
+    std::string posixPath;
+    if (!MapForCall(model, posixModel) || !MapForCall(path, posixPath)) return false;
     struct stat status {};
-    if (::stat(ToPosixPath(model).c_str(), &status) != 0) return Fail(errno);
-    if (::chmod(ToPosixPath(path).c_str(), status.st_mode & 07777) != 0) return Fail(errno);
+    if (::stat(posixModel.c_str(), &status) != 0) return Fail(errno);
+    if (::chmod(posixPath.c_str(), status.st_mode & 07777) != 0) return Fail(errno);
     return true;
 }
 

@@ -9,8 +9,9 @@ namespace platform {
 // What a careful writer needs to replace a file or a folder without losing
 // it: data forced to the disk, the folder entry made lasting (or a whole file
 // system's writes at once), and the old file's access rights carried over to
-// the new one. Paths are Windows paths, mapped as in WinFileSystem.h; every
-// call sets the last error when it fails and is recorded in the call log.
+// the new one. Paths are Windows paths, mapped as in WinFileSystem.h (and
+// refused as there: MapForCall in WinPathMapping.h); every call sets the
+// last error when it fails and is recorded in the call log.
 
 // Writes the stream's buffers and has the system put the file's data on the
 // disk (FlushFileBuffers on the file's handle; fsync here). Recorded as

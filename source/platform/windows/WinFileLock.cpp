@@ -16,11 +16,14 @@ namespace platform {
 ExclusiveFileHandle OpenExclusiveFile(const std::wstring& path, bool* heldElsewhere) {
     if (heldElsewhere != nullptr) *heldElsewhere = false;
     const std::string posixPath = ToPosixPath(path);
-    int descriptor = open(posixPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Nothing is read or written through the descriptor, and its open never
+    // waits: a FIFO at the path is not held until a writer comes.
+    const int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int descriptor = open(posixPath.c_str(), O_RDWR | O_CREAT | flags, 0644);
     // A lock file this user may not write (left by a run with other rights)
     // still locks: the lock is taken on the open file, whatever its mode.
     if (descriptor < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-        descriptor = open(posixPath.c_str(), O_RDONLY | O_CLOEXEC);
+        descriptor = open(posixPath.c_str(), O_RDONLY | flags);
     }
     if (descriptor < 0) return INVALID_EXCLUSIVE_FILE;
     int locked = -1;

@@ -15,7 +15,8 @@ constexpr ExclusiveFileHandle INVALID_EXCLUSIVE_FILE = -1;
 // The handle, or INVALID_EXCLUSIVE_FILE when another handle holds the file or
 // it cannot be created (the folder must exist). heldElsewhere, when given,
 // tells the two apart. An existing file that may only be read still serves
-// as the lock.
+// as the lock. Opening it never waits, whatever stands at the path (a FIFO
+// is not held until its other end opens).
 ExclusiveFileHandle OpenExclusiveFile(const std::wstring& path, bool* heldElsewhere = nullptr);
 void CloseExclusiveFile(ExclusiveFileHandle handle);
 

@@ -23,15 +23,6 @@ constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
 // A file that already exists is ERROR_FILE_EXISTS for a file created new.
 void FailFromErrno(int error) { SetLastError(error == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(error)); }
 
-bool MapPath(const std::wstring& path, std::string& posix) {
-    if (path.empty() || HasInvalidPathCharacters(path)) {
-        SetLastError(path.empty() ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME);
-        return false;
-    }
-    posix = ToPosixPath(path);
-    return true;
-}
-
 }  // namespace
 
 std::FILE* CreateOwnerOnlyFile(const std::wstring& path) {
@@ -41,7 +32,7 @@ std::FILE* CreateOwnerOnlyFile(const std::wstring& path) {
         return nullptr;
     }
     std::string posix;
-    if (!MapPath(path, posix)) return nullptr;
+    if (!MapForCall(path, posix)) return nullptr;
     // The mode is given at creation, so the file is never readable by others,
     // not even for a moment; fchmod then undoes whatever the umask took away
     // from the owner.
@@ -70,7 +61,7 @@ std::FILE* CreateOwnerOnlyFile(const std::wstring& path) {
 
 bool IsOwnerOnly(const std::wstring& path) {
     std::string posix;
-    if (!MapPath(path, posix)) return false;
+    if (!MapForCall(path, posix)) return false;
     struct stat status {};
     if (::stat(posix.c_str(), &status) != 0) {
         FailFromErrno(errno);

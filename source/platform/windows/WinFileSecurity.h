@@ -9,7 +9,7 @@ namespace platform {
 // Files that hold a secret (a session token): created so that only the
 // user who owns them may read or write them, as a Windows file created with
 // a security descriptor that grants its owner alone. Here that is mode 0600.
-// Paths are Windows paths, mapped as in WinFileSystem.h.
+// Paths are Windows paths, mapped (and refused) as in WinFileSystem.h.
 
 // Creates a new file for binary writing that only its owner may read and
 // write. Fails (null, last error set) when anything is at the path already

@@ -5,7 +5,13 @@
 #include <string>
 #include <vector>
 
-// Every call below takes a Windows path and maps it as WinPathMapping.h says.
+// Every call below takes a Windows path and maps it as WinPathMapping.h says
+// (a relative path starts at the current folder). The root of a drive, the
+// network root, a server's folder, a share's root and a mount point are
+// folders (a mount point may be a file) like any other, except that
+// removing, moving or renaming one fails, a root with ERROR_ACCESS_DENIED
+// and a mount point with ERROR_SHARING_VIOLATION, and nothing is moved into
+// their place.
 #include "platform/windows/WinPathMapping.h"
 
 namespace quelmarin {
@@ -61,7 +67,8 @@ int CreateDirectoryTree(const std::wstring& path);
 // or rename refuse the root of a drive, the network root, a server and a
 // share with ERROR_ACCESS_DENIED (MapForRemoval in WinPathMapping.h).
 bool RemoveDirectory(const std::wstring& path);
-// A file only: a folder or a read-only file gives ERROR_ACCESS_DENIED.
+// A file only: a folder or a read-only file gives ERROR_ACCESS_DENIED; a
+// file mounted there stays (ERROR_SHARING_VIOLATION).
 bool DeleteFile(const std::wstring& path);
 // Moves or renames a file or a whole folder; fails with ERROR_ALREADY_EXISTS
 // when the target exists, ERROR_ACCESS_DENIED when either path is the root of

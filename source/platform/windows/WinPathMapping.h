@@ -31,7 +31,8 @@ namespace platform {
 // "\\server\..\x" name nothing and map to an empty path.
 // A relative path is joined to the current folder (GetCurrentDirectory in
 // WinEnvironment.h) before it is resolved, as on Windows, when that folder
-// lies on a drive or on a share: with the current folder "C:\sub",
+// lies on a drive or on a share (also one whose folder is set through a
+// link, which the system resolves): with the current folder "C:\sub",
 // "..\..\x.txt" is "C:\x.txt". A drive-relative path "X:rest" is joined to the
 // current folder when that lies on drive X, and taken as "X:\rest" otherwise
 // (Windows would use the last current folder of drive X). When the current

@@ -10,9 +10,10 @@ namespace platform {
 
 // Opening a file for its bytes (POSIX paths, links followed), never waiting
 // on what is not a file: a FIFO is not held until its other end opens. What
-// is refused fails at once with errno EACCES, which the layer reports as
-// ERROR_ACCESS_DENIED, as Windows refuses a file it cannot open. A file
-// created here gets mode 0666 less the umask.
+// is refused fails at once with errno EACCES (EISDIR for a folder opened for
+// writing), which the layer reports as ERROR_ACCESS_DENIED, as Windows
+// refuses a file it cannot open. A file created here gets the mode given
+// (0666 unless said) less the umask.
 
 // Only a regular file, whatever open(2)'s flags: the descriptor, or -1 with
 // errno set.

@@ -17,8 +17,9 @@ namespace platform {
 // folder where a file system, or a folder of the same one, is mounted is
 // left with all that is mounted there (as Windows leaves a mount point's
 // target alone), and so are the folders that lead to it; the call then
-// fails with ERROR_SHARING_VIOLATION. Folders nested deeper than
-// kMaxTreeRemovalDepth below the path are left, and the call fails. True
+// fails with ERROR_SHARING_VIOLATION. A folder kMaxTreeRemovalDepth or more
+// levels below the path is left, with the folders that lead to it, and the
+// call fails (ERROR_FILENAME_EXCED_RANGE). True
 // when nothing is left at the path (also when nothing was there); else false
 // with the thread's last error set, and whatever could go has gone.
 constexpr int kMaxTreeRemovalDepth = 256;
