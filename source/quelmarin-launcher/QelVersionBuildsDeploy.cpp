@@ -12,7 +12,9 @@
 #include "platform/windows/WinFileDurability.h"
 #include "platform/windows/WinFileLock.h"
 #include "platform/windows/WinFileSystem.h"
+#include "platform/windows/WinNameLookup.h"
 #include "platform/windows/WinProcessId.h"
+#include "platform/windows/WinText.h"
 #include "platform/windows/WinTreeRemoval.h"
 #include "quelmarin-launcher/QelVersionBuilds.h"
 
@@ -356,6 +358,13 @@ struct Leftovers {
     std::vector<QelString> others;
 };
 
+// Whether name is the archive's name as the disk compares names: the
+// download's path meets an entry of that name in any letter case.
+bool IsArchiveName(const QelString& name, const QelString& archiveName) {
+    return !archiveName.empty() && platform::NameKeyIgnoringCase(platform::WideToUtf8(name)) ==
+                                       platform::NameKeyIgnoringCase(platform::WideToUtf8(archiveName));
+}
+
 // The archive's name is that of its path, whatever stands there: a folder
 // at the archive's path is a leftover like a file.
 Leftovers FindLeftovers(const UpdatePaths& paths, const QelFile& archive) {
@@ -370,8 +379,8 @@ Leftovers FindLeftovers(const UpdatePaths& paths, const QelFile& archive) {
             found.olds.push_back(path);
         } else if (IsLeftover(path, name, folderName, kNewSuffix) ||
                    IsLeftover(path, name, folderName, kDeleteSuffix) ||
-                   (!archiveName.empty() &&
-                    (name == archiveName || IsLeftover(path, name, archiveName, kPartSuffix)))) {
+                   IsArchiveName(name, archiveName) ||
+                   (!archiveName.empty() && IsLeftover(path, name, archiveName, kPartSuffix))) {
             // An archive is only ever needed by the update that downloads it.
             found.others.push_back(path);
         }
