@@ -66,9 +66,12 @@ std::string GetDriveRoot(wchar_t drive);
 // Forgets the roots set, back to the defaults.
 void ResetDriveRoots();
 
-// True when the path holds a character that Windows does not allow in a name
-// (< > " | ? * or a ':' other than the drive's); such paths fail every call
-// of the file system (WinFileSystem.h) with ERROR_INVALID_NAME.
+// True when the path, after a "\\?\" prefix, holds < > " | ? *, a NUL or a
+// ':' other than the drive's; such paths fail every call of the file system
+// (WinFileSystem.h) with ERROR_INVALID_NAME. This is narrower than Windows:
+// the other control characters and the device names Windows reserves (CON,
+// AUX, NUL, COM1, LPT1 and the like, also with an extension, as in "aux.c" or
+// "CON.txt") pass, and name files like any other here.
 bool HasInvalidPathCharacters(const std::wstring& windowsPath);
 
 // ---- For the calls of the platform layer ------------------------------------
