@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <pwd.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -40,6 +46,95 @@ bool Exists(const std::string& path) {
 bool WriteThroughLayer(const std::wstring& path) {
     std::FILE* file = pf::OpenNarrow(path, "wb");
     return file != nullptr && std::fclose(file) == 0;
+}
+
+// Runs body in a child process and gives the text it returns; the child's
+// standard error goes to the file errors. Fails the test when the child does
+// not end cleanly.
+std::string InChild(const std::function<std::string()>& body, const std::string& errors) {
+    int report[2];
+    if (::pipe(report) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return std::string();
+    }
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        if (std::freopen(errors.c_str(), "w", stderr) == nullptr) _exit(2);
+        const std::string results = body();
+        const bool sent = ::write(report[1], results.data(), results.size()) == static_cast<ssize_t>(results.size());
+        std::fflush(nullptr);
+        _exit(sent ? 0 : 3);
+    }
+    ::close(report[1]);
+    std::string results;
+    char buffer[256];
+    for (ssize_t got; child > 0 && (got = ::read(report[0], buffer, sizeof buffer)) > 0;) results.append(buffer, got);
+    ::close(report[0]);
+    if (child < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        return std::string();
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    return results;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every entry at and below a path, with its owner.
+void CollectEntries(const std::string& path, std::map<std::string, uid_t>& entries) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return;
+    entries[path] = st.st_uid;
+    if (!S_ISDIR(st.st_mode)) return;
+    DIR* folder = ::opendir(path.c_str());
+    if (folder == nullptr) return;
+    std::vector<std::string> names;
+    while (const struct dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(folder);
+    for (const std::string& name : names) CollectEntries(path + "/" + name, entries);
+}
+
+std::map<std::string, uid_t> Entries(const std::string& path) {
+    std::map<std::string, uid_t> entries;
+    CollectEntries(path, entries);
+    return entries;
+}
+
+// Makes a folder and its missing parents for a user.
+void MakeFoldersOf(const std::string& folder, uid_t uid, gid_t gid) {
+    for (size_t pos = folder.find('/', 1);; pos = folder.find('/', pos + 1)) {
+        const std::string part = pos == std::string::npos ? folder : folder.substr(0, pos);
+        if (::mkdir(part.c_str(), 0755) == 0) {
+            ASSERT_EQ(::chown(part.c_str(), uid, gid), 0) << part;
+        }
+        if (pos == std::string::npos) break;
+    }
+}
+
+// Puts a folder in place of the home folder of the account, in a mount
+// namespace of this process's own; false, with the reason, when this system
+// does not let it.
+bool StandInForHome(const std::string& folder, const std::string& home, std::string& reason) {
+    if (::unshare(CLONE_NEWNS) != 0) {
+        reason = std::string("no mount namespace here: ") + std::strerror(errno);
+        return false;
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(folder.c_str(), home.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        reason = "cannot mount over " + home + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 // Without QEL_DRIVE_ROOT, the drives lie in the user's own data folder. The
@@ -190,6 +285,9 @@ TEST_F(DefaultDriveFolder, AnotherUsersFolderIsRefused) {
     if (nobody == nullptr) GTEST_SKIP() << "no user nobody on this machine";
     const uid_t uid = nobody->pw_uid;
     const gid_t gid = nobody->pw_gid;
+    // A refused folder would give way to one in the account's own home.
+    struct stat home;
+    if (::stat(nobody->pw_dir, &home) == 0 && home.st_uid == uid) GTEST_SKIP() << "user nobody has a home of its own";
     ASSERT_EQ(::chmod(temp_.Path().c_str(), 0755), 0);
 
     struct Case {
@@ -216,40 +314,27 @@ TEST_F(DefaultDriveFolder, AnotherUsersFolderIsRefused) {
         }
     }
 
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(report[0]);
-        std::freopen("/dev/null", "w", stderr);  // the refusals are said there
-        if (::setgid(gid) != 0 || ::setuid(uid) != 0) _exit(2);
-        // One letter a case: 'w' written, 'r' refused with access denied, '?' otherwise.
-        std::string results;
-        for (const Case& c : cases) {
-            ::setenv("XDG_DATA_HOME", temp_.Sub(c.name).c_str(), 1);
-            pf::SetLastError(0);
-            const bool written = WriteThroughLayer(L"C:\\o8-probe.txt");
-            results += written ? 'w' : pf::GetLastError() == pf::ERROR_ACCESS_DENIED ? 'r' : '?';
-        }
-        const bool sent = ::write(report[1], results.data(), results.size()) == static_cast<ssize_t>(results.size());
-        _exit(sent ? 0 : 3);
-    }
-    ::close(report[1]);
-    char buffer[16] = {};
-    const ssize_t got = ::read(report[0], buffer, sizeof buffer);
-    ::close(report[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    ASSERT_EQ(got, static_cast<ssize_t>(sizeof cases / sizeof cases[0]));
+    // One letter a case: 'w' written, 'r' refused with access denied, '?'
+    // otherwise. The refusals are said on standard error.
+    const std::string results = InChild(
+        [&] {
+            if (::setgid(gid) != 0 || ::setuid(uid) != 0) return std::string("setuid failed");
+            std::string letters;
+            for (const Case& c : cases) {
+                ::setenv("XDG_DATA_HOME", temp_.Sub(c.name).c_str(), 1);
+                pf::SetLastError(0);
+                const bool written = WriteThroughLayer(L"C:\\o8-probe.txt");
+                letters += written ? 'w' : pf::GetLastError() == pf::ERROR_ACCESS_DENIED ? 'r' : '?';
+            }
+            return letters;
+        },
+        "/dev/null");
+    ASSERT_EQ(results.size(), sizeof cases / sizeof cases[0]) << results;
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
         const std::string folder = temp_.Sub(std::string(c.name) + "/quelmarin-drives");
-        EXPECT_EQ(buffer[i], c.used ? 'w' : 'r');
+        EXPECT_EQ(results[i], c.used ? 'w' : 'r');
         EXPECT_EQ(Exists(folder + "/c/o8-probe.txt"), c.used);
         if (c.used) {
             const struct stat st = StatOf(folder);
@@ -257,6 +342,191 @@ TEST_F(DefaultDriveFolder, AnotherUsersFolderIsRefused) {
             EXPECT_EQ(st.st_mode & 0777, 0700u);
         }
     }
+}
+
+// Root, run with another user's HOME (as "sudo -E" leaves it), makes nothing
+// in that user's folders: its drives lie in its own account's home, and that
+// user's own runs keep working. Needs root, to act as user nobody and to put
+// a folder of the test's own in place of root's home.
+class AnotherUsersHome : public DefaultDriveFolder {
+protected:
+    void SetUp() override {
+        DefaultDriveFolder::SetUp();
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as user nobody and to stand in for root's home";
+        const struct passwd* nobody = ::getpwnam("nobody");
+        if (nobody == nullptr) GTEST_SKIP() << "no user nobody on this machine";
+        uid_ = nobody->pw_uid;
+        gid_ = nobody->pw_gid;
+        const struct passwd* account = ::getpwuid(0);
+        ASSERT_NE(account, nullptr);
+        accountHome_ = account->pw_dir;
+        ASSERT_EQ(::chmod(temp_.Path().c_str(), 0755), 0);
+        others_ = temp_.Sub("nobody");
+        MakeFoldersOf(others_, uid_, gid_);
+    }
+
+    // Runs body as root in a child whose account home is the folder given;
+    // skips the test when this system cannot stand in for the home.
+    std::string AsRootWithHome(const std::string& home, const std::function<std::string()>& body) {
+        const std::string results = InChild(
+            [&] {
+                std::string reason;
+                return StandInForHome(home, accountHome_, reason) ? body() : "!" + reason;
+            },
+            errors_);
+        if (!results.empty() && results[0] == '!') skipped_ = results.substr(1);
+        return results;
+    }
+
+    // A letter for a write to a file on C: through the layer: 'w' written,
+    // 'r' refused with access denied, '?' otherwise.
+    static char Write(const std::wstring& path) {
+        pf::SetLastError(0);
+        if (WriteThroughLayer(path)) return 'w';
+        return pf::GetLastError() == pf::ERROR_ACCESS_DENIED ? 'r' : '?';
+    }
+
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+    std::string accountHome_;
+    std::string others_;  // nobody's folders
+    std::string errors_ = temp_.Sub("errors.txt");
+    std::string skipped_;
+};
+
+TEST_F(AnotherUsersHome, GetsNothingOfRoots) {
+    struct Case {
+        const char* name;      // also the name of the file written
+        const char* home;      // HOME, below nobody's folders
+        const char* dataHome;  // XDG_DATA_HOME below them; empty: not set
+        const char* made;      // made by nobody beforehand, below them
+    };
+    const Case cases[] = {
+        {"home", "a", "", "a"},  // a home without .local
+        {"share", "b", "", "b/.local/share"},
+        {"drives", "c", "", "c/.local/share/quelmarin-drives"},  // nobody's own folder of drives
+        {"data", "a", "d", "d"},
+        {"missingdata", "a", "e/data", "e"},  // the nearest folder on disk is nobody's
+    };
+    for (const Case& c : cases) MakeFoldersOf(others_ + "/" + c.made, uid_, gid_);
+    const auto setEnvironment = [&](const Case& c) {
+        ::setenv("HOME", (others_ + "/" + c.home).c_str(), 1);
+        SetOrUnset("XDG_DATA_HOME", *c.dataHome == '\0' ? std::string() : others_ + "/" + c.dataHome);
+    };
+    const std::string rootHome = temp_.Sub("root");
+    ASSERT_EQ(::mkdir(rootHome.c_str(), 0700), 0);
+    const auto before = Entries(others_);
+
+    const std::string results = AsRootWithHome(rootHome, [&] {
+        std::string letters;
+        for (const Case& c : cases) {
+            setEnvironment(c);
+            letters += Write(L"C:\\" + std::wstring(c.name, c.name + std::strlen(c.name)) + L".txt");
+        }
+        return letters;
+    });
+    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+    EXPECT_EQ(Entries(others_), before) << "made in nobody's folders";
+    EXPECT_EQ(results, std::string(sizeof cases / sizeof cases[0], 'w')) << ReadAll(errors_);
+    const std::string rootDrives = rootHome + "/.local/share/quelmarin-drives";
+    for (const Case& c : cases) EXPECT_TRUE(Exists(rootDrives + "/c/" + c.name + ".txt")) << c.name;
+    for (const std::string& folder : {rootHome + "/.local", rootDrives}) {
+        const struct stat st = StatOf(folder);
+        EXPECT_EQ(st.st_uid, 0u) << folder;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
+
+    // The user's own runs keep their folder of drives.
+    const std::string ownErrors = others_ + "/errors.txt";
+    const std::string own = InChild(
+        [&] {
+            if (::setgid(gid_) != 0 || ::setuid(uid_) != 0) return std::string("setuid failed");
+            std::string letters;
+            for (const Case& c : cases) {
+                setEnvironment(c);
+                letters += Write(L"C:\\own.txt");
+            }
+            return letters;
+        },
+        ownErrors);
+    EXPECT_EQ(own, std::string(sizeof cases / sizeof cases[0], 'w')) << ReadAll(ownErrors);
+    for (const Case& c : cases) {
+        const std::string data = *c.dataHome == '\0' ? std::string(c.home) + "/.local/share" : c.dataHome;
+        const std::string file = others_ + "/" + data + "/quelmarin-drives/c/own.txt";
+        EXPECT_TRUE(Exists(file)) << file;
+        EXPECT_EQ(StatOf(file).st_uid, uid_) << file;
+    }
+}
+
+// When root's own home is not its own either, nothing is made anywhere: every
+// call fails with access denied, and standard error says why.
+TEST_F(AnotherUsersHome, IsRefusedWhenNoHomeIsTheUsersOwn) {
+    const std::string standIn = others_ + "/roothome";
+    MakeFoldersOf(standIn, uid_, gid_);
+    const auto before = Entries(others_);
+    const std::string results = AsRootWithHome(standIn, [&] {
+        ::setenv("HOME", others_.c_str(), 1);
+        return std::string(1, Write(L"C:\\probe.txt"));
+    });
+    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+    EXPECT_EQ(results, "r");
+    EXPECT_EQ(Entries(others_), before) << "made in nobody's folders";
+    const std::string said = ReadAll(errors_);
+    EXPECT_NE(said.find(others_ + "/.local/share/quelmarin-drives is not used"), std::string::npos) << said;
+    EXPECT_NE(said.find("QEL_DRIVE_ROOT"), std::string::npos) << said;
+}
+
+// A relative QEL_DRIVE_ROOT is taken from the process's current directory
+// when the layer first reads that value, and keeps that place wherever the
+// process goes.
+class RelativeDriveFolder : public DefaultDriveFolder {
+protected:
+    void SetUp() override {
+        DefaultDriveFolder::SetUp();
+        savedDirectory_ = pf::CurrentPosixFolder();
+        ASSERT_FALSE(savedDirectory_.empty());
+        ASSERT_EQ(::mkdir(work_.c_str(), 0700), 0);
+    }
+    void TearDown() override {
+        EXPECT_EQ(::chdir(savedDirectory_.c_str()), 0);
+        DefaultDriveFolder::TearDown();
+    }
+
+    std::string savedDirectory_;
+    std::string work_ = temp_.Sub("work");
+};
+
+TEST_F(RelativeDriveFolder, StaysWhereItWasGiven) {
+    // The layer keeps each value's place for the whole process: the names are
+    // the test's own.
+    const std::string name = temp_.Path().substr(temp_.Path().rfind('/') + 1);
+    struct Case {
+        std::string value;
+        std::string folder;  // where it lies
+    };
+    const Case cases[] = {
+        {name, work_ + "/" + name},
+        {"./dot//" + name + "/", work_ + "/dot/" + name},
+        {"../" + name, temp_.Sub(name)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ASSERT_EQ(::chdir(work_.c_str()), 0);
+        ::setenv("QEL_DRIVE_ROOT", c.value.c_str(), 1);
+        EXPECT_EQ(pf::GetDriveRoot(L'c'), c.folder + "/c");
+        EXPECT_TRUE(pf::CreateDirectory(L"C:\\sub"));
+        ASSERT_TRUE(pf::SetCurrentDirectory(L"C:\\sub"));
+        EXPECT_EQ(pf::GetCurrentDirectory(), L"C:\\sub");
+        EXPECT_EQ(pf::ToPosixPath(L"C:\\x.txt"), c.folder + "/c/x.txt");
+        EXPECT_EQ(pf::ToPosixPath(L"..\\y.txt"), c.folder + "/c/y.txt");
+        EXPECT_EQ(pf::FromPosixPath(c.folder + "/c/sub"), L"C:\\sub");
+        EXPECT_TRUE(WriteThroughLayer(L"C:\\x.txt"));
+        EXPECT_TRUE(Exists(c.folder + "/c/x.txt"));
+    }
+    // The first value again, read now from elsewhere.
+    ASSERT_EQ(::chdir(temp_.Path().c_str()), 0);
+    ::setenv("QEL_DRIVE_ROOT", cases[0].value.c_str(), 1);
+    EXPECT_EQ(pf::ToPosixPath(L"C:\\x.txt"), cases[0].folder + "/c/x.txt");
 }
 
 }  // namespace

@@ -46,14 +46,25 @@ namespace platform {
 // tells which letters meet). A name that is not there as written is sought
 // by reading its folder, at every call (WinNameLookup.h).
 // The root of drive X defaults to $QEL_DRIVE_ROOT/x; the network root to the
-// same folder + "/unc". Without QEL_DRIVE_ROOT the folder of drives is the
-// user's own: $XDG_DATA_HOME/quelmarin-drives, or
-// ~/.local/share/quelmarin-drives when XDG_DATA_HOME is not an absolute path
-// (~ is $HOME, else the home folder of the user's account).
-// It is made with mode 0700 when missing, and refused when it is not a folder,
-// belongs to another user or others may write to it: every path on a drive or
-// share then fails with ERROR_ACCESS_DENIED, and standard error says why
-// once. A drive root is created (mode 0700) when a path on that drive is
+// same folder + "/unc". A relative QEL_DRIVE_ROOT is made absolute when the
+// layer first reads that value, from the process's current directory then
+// ("." steps dropped, a leading ".." climbing from that directory), and the
+// value keeps that place for the rest of the process, wherever the current
+// folder goes later.
+// Without QEL_DRIVE_ROOT the folder of drives is the user's own:
+// $XDG_DATA_HOME/quelmarin-drives, or ~/.local/share/quelmarin-drives when
+// XDG_DATA_HOME is not an absolute path (~ is $HOME). Nothing is ever made in
+// another user's folder: when that folder, or its nearest parent on disk, is
+// not the effective user's (root run with another user's HOME, as "sudo -E"
+// leaves it), ~/.local/share/quelmarin-drives in the home of the user's own
+// account (from the password database, also used when HOME is not an
+// absolute path) is taken in its place, when that one is the user's. The
+// choice is kept while the user and those variables stay the same.
+// The folder is made with mode 0700 (its missing parents too) when missing,
+// and refused when it would be made in another user's folder, belongs to
+// another user, is not a folder or others may write to it: every path on a
+// drive or share then fails with ERROR_ACCESS_DENIED, and standard error says
+// why once. A drive root is created (mode 0700) when a path on that drive is
 // mapped. No call removes, moves, renames or replaces a root: see
 // MapForRemoval below.
 std::string ToPosixPath(const std::wstring& windowsPath);
