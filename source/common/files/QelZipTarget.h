@@ -43,10 +43,12 @@ public:
     // else).
     static std::string NameOnDisk(const std::string& part);
     // Whether a Windows file (a folder when the name ends with "/") can have
-    // that relative name: no character Windows refuses (< > : " | ? *, the
-    // colon anywhere), no part longer on disk than a name can be (NAME_MAX
-    // bytes), and a file's own name not empty on disk. "a/..." names the
-    // folder "a", which no file can be written as.
+    // that relative name: none of < > : " | ? * or a NUL (the colon
+    // anywhere), no part longer on disk than a name can be (NAME_MAX bytes),
+    // and a file's own name not empty on disk. "a/..." names the folder "a",
+    // which no file can be written as. Other control characters and the
+    // device names Windows reserves ("aux.c", "CON.txt") are written as they
+    // stand.
     static bool CanName(const std::string& relative);
 
     // Starts an extraction into destination (a Windows path). destinationMade
