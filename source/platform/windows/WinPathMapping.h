@@ -83,6 +83,11 @@ struct WindowsPathParts {
     std::vector<std::wstring> names;
     bool trailingSeparator = false;
     bool relative = false;  // written without a drive or a root
+    // The drive whose root starts the path (its upper-case letter), or a
+    // share's (network: the names begin with a server and a share); 0 and
+    // false for a path on neither.
+    wchar_t drive = 0;
+    bool network = false;
     // A path that names nothing (a network path without a server and a
     // share, or one on a refused folder of drives): it maps to an empty path,
     // and a call fails with the error.
@@ -97,6 +102,8 @@ std::string MapWindowsPathParts(const WindowsPathParts& parts);
 // ERROR_PATH_NOT_FOUND for a path that names nothing, ERROR_ACCESS_DENIED on
 // a refused folder of drives) and gives false.
 bool MapForCall(const std::wstring& path, std::string& posix);
+// The same, with the parts the path was taken apart into.
+bool MapForCall(const std::wstring& path, std::string& posix, WindowsPathParts& parts);
 // The same for a call that removes, moves or renames what the path names (or
 // puts something in its place): the root of a drive, the network root, a
 // server's folder, a share's root and "/" are refused with
