@@ -28,8 +28,7 @@ void KeepCurrentFolderName(const WindowsPathParts& parts, const std::string& pos
 
 // The root and the names of the current folder: by the name kept while it
 // still stands for it, else by where the system says the current directory
-// lies (FindRootHolding). False when it lies on no drive and no share root's
-// folder.
+// lies (FindRootHolding). False when it lies below no root.
 bool FindCurrentFolder(RootOfPath& held);
 
 // The Windows text of a path below a root: "X:\rest" or "\\rest".

@@ -11,8 +11,8 @@
 #include <set>
 #include <vector>
 
+#include "platform/windows/WinDiskPlace.h"
 #include "platform/windows/WinLastError.h"
-#include "platform/windows/WinLinkReading.h"
 #include "platform/windows/WinPathMapping.h"
 
 namespace quelmarin {
@@ -114,17 +114,6 @@ const char* BaseProblem(const std::string& base) {
     return nullptr;
 }
 
-// The folder as it lies on disk, every link resolved; empty when it cannot
-// be found. Only for a path's own place: the disk is asked about each name.
-std::string RealFolder(const std::string& folder) {
-    if (folder.empty()) return std::string();
-    char* real = ::realpath(folder.c_str(), nullptr);
-    if (real == nullptr) return std::string();
-    const std::string result = real;
-    std::free(real);
-    return result;
-}
-
 std::string ParentOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -209,7 +198,7 @@ bool IsRootOfTheDrives(const std::string& posixPath) {
     // mount whose server has gone).
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    const std::string place = RealFolder(path);
+    const std::string place = PlaceOnDisk(path);
     if (place.empty()) return false;
     if (place == "/") return true;
     for (wchar_t drive = L'A'; drive <= L'Z'; ++drive) {

@@ -35,7 +35,7 @@ bool ReadyRootFolder(const RootFolder& root, bool makeRoot, unsigned long& error
 // through a link also holds the paths below its real place on disk, as the
 // system gives the current directory; folder is then that real place, read
 // from the links on the way to the root alone (PlaceByReadingLinks in
-// WinLinkReading.h): no root's file system is asked anything, so a drive that
+// WinDiskPlace.h): no root's file system is asked anything, so a drive that
 // is a mount whose server has gone never holds a call up.
 struct RootOfPath {
     wchar_t drive = 0;  // the upper-case letter; 0 for the network root

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 
 #include "platform/windows/WinCaseMapping.h"
 #include "platform/windows/WinCurrentFolder.h"
+#include "platform/windows/WinDiskPlace.h"
 #include "platform/windows/WinDriveRoots.h"
 #include "platform/windows/WinLastError.h"
 #include "platform/windows/WinNameLookup.h"
@@ -207,10 +207,8 @@ bool HoldsCurrentFolder(const std::string& posix) {
     if (entry.st_dev == current.st_dev && entry.st_ino == current.st_ino) return true;
     // Below it: the folder's place on disk begins the current directory's,
     // as the system gives that (every link resolved).
-    char* real = ::realpath(posix.c_str(), nullptr);
-    if (real == nullptr) return false;
-    std::string folder = real;
-    std::free(real);
+    std::string folder = PlaceOnDisk(posix);
+    if (folder.empty()) return false;
     if (folder != "/") folder += '/';
     const std::string below = CurrentPosixFolder();
     return below.size() > folder.size() && below.compare(0, folder.size(), folder) == 0;

@@ -5,6 +5,11 @@
 namespace quelmarin {
 namespace platform {
 
+// Where a path lies on disk, every link on its way resolved, as the system
+// gives it (which may ask the file system of any name on the way). Empty
+// when the path cannot be found. For a path's own place only.
+std::string PlaceOnDisk(const std::string& posixPath);
+
 // The place on disk a POSIX path leads to (absolute, every link on its way
 // resolved, "." and ".." taken away), found by reading links alone: each
 // name of the path is asked only whether it is a link, never for its
@@ -13,10 +18,10 @@ namespace platform {
 // whose server has gone, is placed without a single request to that file
 // system: the system answers whether a mount point is a link without it.
 // Only a name below such a mount point would have to be asked there. A
-// name that is missing, or that cannot be searched, is taken as written,
-// and so is the rest of the path after it. Relative paths start at the
-// process's current directory. Empty when the links go round in a loop (or
-// lead through too many links).
+// name that is missing, or whose folder cannot be searched, is taken as
+// written, and the names after it on the text alone. Relative paths start
+// at the process's current directory. Empty when the links go round in a
+// loop (or lead through too many links).
 std::string PlaceByReadingLinks(const std::string& posixPath);
 
 }  // namespace platform

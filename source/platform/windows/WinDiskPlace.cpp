@@ -1,7 +1,8 @@
-#include "platform/windows/WinLinkReading.h"
+#include "platform/windows/WinDiskPlace.h"
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <deque>
 #include <vector>
 
@@ -48,6 +49,15 @@ std::string ParentOfPlace(const std::string& place) {
 }
 
 }  // namespace
+
+std::string PlaceOnDisk(const std::string& posixPath) {
+    if (posixPath.empty()) return std::string();
+    char* real = ::realpath(posixPath.c_str(), nullptr);
+    if (real == nullptr) return std::string();
+    const std::string place = real;
+    std::free(real);
+    return place;
+}
 
 std::string PlaceByReadingLinks(const std::string& posixPath) {
     if (posixPath.empty()) return std::string();
