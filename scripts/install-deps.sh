@@ -11,6 +11,7 @@ PACKAGES=(
   rapidjson-dev librapidxml-dev libspdlog-dev libfmt-dev
   libcpp-httplib-dev libgtest-dev
   e2fsprogs mount
+  libfuse3-dev fuse3
 )
 PACKAGES+=("$@")
 missing=()

@@ -466,6 +466,152 @@ TEST_F(PathResolution, TheCurrentFolderIsNeverRemovedOrMoved) {
     EXPECT_EQ(ReadBytes("sub/here.txt"), "here");
 }
 
+// Nor is a folder that holds the current folder, however deep: Windows
+// refuses to remove or move it. A folder beside it goes, and a link to one
+// of them is only a link.
+TEST_F(PathResolution, AFolderHoldingTheCurrentFolderIsNeverRemovedOrMoved) {
+    using Call = std::function<bool(const std::wstring&)>;
+    const std::pair<const char*, Call> calls[] = {
+        {"RemoveTree", [](const std::wstring& p) { return pf::RemoveTree(p); }},
+        {"RemoveDirectory", [](const std::wstring& p) { return pf::RemoveDirectory(p); }},
+        {"MoveFileEx", [](const std::wstring& p) { return pf::MoveFileEx(p, L"C:\\z", 0); }},
+    };
+    struct Case {
+        const wchar_t* path;
+        bool refused;
+        const char* gone;  // below C:\ when allowed
+    };
+    const Case cases[] = {
+        {L"C:\\a", true, nullptr},
+        {L"c:/A/", true, nullptr},
+        {L"..", true, nullptr},
+        {L"C:\\a\\b", true, nullptr},
+        {L"C:\\through\\b", true, nullptr},  // through a link to C:\a
+        {L"C:\\a\\c", false, "a/c"},
+    };
+    for (const auto& call : calls) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(call.first) + " " + pf::WideToUtf8(c.path));
+            MakeLayout();
+            MakeFolder("a/b");
+            MakeFolder("a/c");
+            ASSERT_EQ(::symlink(OnDisk("a").c_str(), OnDisk("through").c_str()), 0);
+            ASSERT_TRUE(pf::SetCurrentDirectory(L"C:\\a\\b"));
+            MakeFile("a/b/here.txt", "here");
+            pf::SetLastError(0);
+            EXPECT_EQ(call.second(c.path), !c.refused);
+            if (c.refused) {
+                EXPECT_EQ(pf::GetLastError(), pf::ERROR_SHARING_VIOLATION);
+                EXPECT_TRUE(IsFolderOnDisk("a/c"));
+                EXPECT_FALSE(IsOnDisk("z"));
+            } else {
+                EXPECT_FALSE(IsOnDisk(c.gone)) << c.gone;
+            }
+            EXPECT_EQ(ReadBytes("a/b/here.txt"), "here");
+        }
+    }
+}
+
+// A folder entered through a link keeps the name it was entered by, as on
+// Windows: a drive's folder that is a link to a folder beside the drives
+// (C:\Docs), and a share set up as a link to a folder elsewhere. ".." climbs
+// that name and stops at the drive's or the share's root.
+//
+//   <temp>/docs/x.txt ("docs"), docs/sub/x.txt ("docs sub")    C:\Docs leads there
+//   <temp>/elsewhere/x.txt ("share"), elsewhere/sub/            \\srv\share leads there
+class LinkedCurrentFolder : public PathResolution {
+protected:
+    void LayOutLinks() {
+        MakeLayout();
+        MakeFile("../docs/x.txt", "docs");
+        MakeFile("../docs/sub/x.txt", "docs sub");
+        MakeFile("../elsewhere/x.txt", "share");
+        MakeFolder("../elsewhere/sub");
+        MakeFolder("../unc/srv");
+        Link(drive_.Sub("docs"), OnDisk("Docs"));
+        Link(drive_.Sub("elsewhere"), drive_.Sub("unc/srv/share"));
+    }
+    static void Link(const std::string& target, const std::string& at) {
+        ASSERT_EQ(::symlink(target.c_str(), at.c_str()), 0) << at;
+    }
+};
+
+TEST_F(LinkedCurrentFolder, KeepsTheNameItWasEnteredBy) {
+    struct Case {
+        const wchar_t* current;
+        const wchar_t* path;
+        std::string content;
+    };
+    const Case cases[] = {
+        {L"C:\\Docs", L"x.txt", "docs"},
+        {L"C:\\Docs", L"..\\x.txt", "in"},
+        {L"C:\\Docs", L"..\\..\\x.txt", "in"},
+        {L"C:\\Docs\\sub", L"..\\x.txt", "docs"},
+        {L"C:\\Docs\\sub", L"..\\..\\x.txt", "in"},
+        {L"C:\\Docs\\sub", L"C:..\\x.txt", "docs"},
+        {L"\\\\srv\\share", L"x.txt", "share"},
+        {L"\\\\srv\\share", L"..\\..\\x.txt", "share"},
+        {L"\\\\srv\\share\\sub", L"..\\..\\..\\x.txt", "share"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(pf::WideToUtf8(std::wstring(c.current) + L" | " + c.path));
+        LayOutLinks();
+        ASSERT_TRUE(pf::SetCurrentDirectory(c.current));
+        EXPECT_EQ(pf::GetCurrentDirectory(), c.current);
+        EXPECT_EQ(ReadThroughLayer(c.path), c.content);
+        EXPECT_EQ(pf::GetFileAttributes(c.path), pf::FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+// The name stands for the current folder only while it still leads there:
+// once the folder is gone or another stands at its name, the name is
+// dropped, and a relative path starts at the process's own folder.
+TEST_F(LinkedCurrentFolder, DropsTheNameOnceItLeadsElsewhere) {
+    struct Case {
+        const char* what;
+        const wchar_t* current;
+        std::function<void()> change;
+        std::string content;  // of x.txt in the current folder afterwards; empty: none
+    };
+    const Case cases[] = {
+        {"the link leads elsewhere", L"C:\\Docs\\sub",
+         [this] {
+             MakeFile("../other/sub/x.txt", "other");
+             ASSERT_EQ(::unlink(OnDisk("Docs").c_str()), 0);
+             Link(drive_.Sub("other"), OnDisk("Docs"));
+         },
+         "docs sub"},
+        {"the folder is moved away and another takes its name", L"C:\\Docs\\sub",
+         [this] {
+             ASSERT_EQ(::rename(drive_.Sub("docs/sub").c_str(), drive_.Sub("docs/old").c_str()), 0);
+             MakeFile("../docs/sub/x.txt", "new");
+         },
+         "docs sub"},
+        {"the folder is removed and made again", L"C:\\Docs\\sub",
+         [this] {
+             ASSERT_TRUE(quelmarin::testing::TempDir::RemoveTree(drive_.Sub("docs/sub")));
+             MakeFile("../docs/sub/x.txt", "new");
+         },
+         ""},
+        {"the share leads elsewhere", L"\\\\srv\\share",
+         [this] {
+             MakeFile("../other/x.txt", "other");
+             ASSERT_EQ(::unlink(drive_.Sub("unc/srv/share").c_str()), 0);
+             Link(drive_.Sub("other"), drive_.Sub("unc/srv/share"));
+         },
+         "share"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LayOutLinks();
+        ASSERT_TRUE(pf::SetCurrentDirectory(c.current));
+        ASSERT_EQ(pf::GetCurrentDirectory(), c.current);
+        c.change();
+        EXPECT_NE(pf::GetCurrentDirectory(), c.current);
+        EXPECT_EQ(ReadThroughLayer(L"x.txt"), c.content);
+    }
+}
+
 // When the current folder lies on no drive, a relative path starts at the
 // process's current directory and its ".." climb above it, as POSIX takes it.
 TEST_F(PathResolution, RelativePathsOffTheDrivesResolveBelowTheirStart) {

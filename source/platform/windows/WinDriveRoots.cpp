@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/windows/WinDiskPlace.h"
 #include "platform/windows/WinLastError.h"
 #include "platform/windows/WinPathMapping.h"
 
@@ -211,22 +212,6 @@ const char* BaseProblem(const std::string& base) {
     return nullptr;
 }
 
-bool SameFolder(const struct stat& a, const std::string& other) {
-    struct stat st;
-    return !other.empty() && ::stat(other.c_str(), &st) == 0 && st.st_dev == a.st_dev && st.st_ino == a.st_ino;
-}
-
-// The folder as it lies on disk, every link resolved; empty when it cannot
-// be found.
-std::string RealFolder(const std::string& folder) {
-    if (folder.empty()) return std::string();
-    char* real = ::realpath(folder.c_str(), nullptr);
-    if (real == nullptr) return std::string();
-    const std::string result = real;
-    std::free(real);
-    return result;
-}
-
 std::string ParentOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -283,8 +268,9 @@ bool FindRootHolding(const std::string& posixPath, RootOfPath& found) {
     considerEvery([](const std::string& root) { return root; });
     // A path the system gives as it lies on disk (the current directory, an
     // open file's) passes no link: a root reached through one holds it by
-    // the root's own place on disk, read now.
-    if (rootLength == 0) considerEvery(RealFolder);
+    // the root's own place on disk, read now from the links alone, so that
+    // no drive's file system is asked about a path on another.
+    if (rootLength == 0) considerEvery(PlaceByReadingLinks);
     if (rootLength == 0) return false;
     found.rest = posixPath.substr(rootLength);
     while (!found.rest.empty() && found.rest[0] == '/') found.rest.erase(0, 1);
@@ -304,17 +290,24 @@ bool IsRootOfTheDrives(const std::string& posixPath) {
             return true;
         }
     }
+    // A folder that is a root by its place on disk. Only the path's own
+    // place is asked of the disk; each root's is read from the links on its
+    // way, never asked of the file system there (another drive may be a
+    // mount whose server has gone).
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    const std::string place = PlaceOnDisk(path);
+    if (place.empty()) return false;
+    if (place == "/") return true;
     for (wchar_t drive = L'A'; drive <= L'Z'; ++drive) {
-        if (SameFolder(st, DriveRootFolder(drive).folder)) return true;
+        if (place == PlaceByReadingLinks(DriveRootFolder(drive).folder)) return true;
     }
     // The network root itself, a server (in the network root) or a share (in a server).
-    struct stat network;
     const std::string networkFolder = NetworkRootFolder().folder;
-    if (networkFolder.empty() || ::stat(networkFolder.c_str(), &network) != 0) return false;
-    const std::string parent = ParentOf(path);
-    return SameFolder(network, path) || SameFolder(network, parent) || SameFolder(network, parent + "/..");
+    if (networkFolder.empty()) return false;
+    const std::string network = PlaceByReadingLinks(networkFolder);
+    const std::string parent = ParentOf(place);
+    return place == network || parent == network || ParentOf(parent) == network;
 }
 
 // ---- Path mapping (WinPathMapping.h) ------------------------------------------

@@ -33,7 +33,10 @@ bool ReadyRootFolder(const RootFolder& root, bool makeRoot, unsigned long& error
 // The root that holds a POSIX path (the longest one; the POSIX root "/" never
 // counts), and the rest of the path below it without leading '/'. A root set
 // through a link also holds the paths below its real place on disk, as the
-// system gives the current directory; folder is then that real place.
+// system gives the current directory; folder is then that real place, read
+// from the links on the way to the root alone (PlaceByReadingLinks in
+// WinDiskPlace.h): no root's file system is asked anything, so a drive that
+// is a mount whose server has gone never holds a call up.
 struct RootOfPath {
     wchar_t drive = 0;  // the upper-case letter; 0 for the network root
     std::string folder;
@@ -42,9 +45,14 @@ struct RootOfPath {
 bool FindRootHolding(const std::string& posixPath, RootOfPath& found);
 
 // True when a POSIX path is "/", a drive's root, the network root, a server's
-// folder or a share's root, by its text or, for a folder, by being the same
-// folder on disk (a path that reaches a root through a linked folder is one
-// too; a link itself is not, and removing or moving it leaves the root).
+// folder or a share's root, by its text or, for a folder, by its place on
+// disk (a path that reaches a root through a linked folder is one too; a link
+// itself is not, and removing or moving it leaves the root). Only the path's
+// own place is asked of the disk; it is compared, as text, with the places of
+// the roots read from links alone, so no other drive's file system is asked
+// anything. A root's folder mounted a second time elsewhere (a bind mount) is
+// not a root there; it is a mount point, which no call removes or moves
+// either (WinFileSystem.h).
 bool IsRootOfTheDrives(const std::string& posixPath);
 
 }  // namespace platform

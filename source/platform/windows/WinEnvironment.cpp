@@ -10,6 +10,7 @@
 
 #include "platform/windows/WinCallLog.h"
 #include "platform/windows/WinCaseMapping.h"
+#include "platform/windows/WinCurrentFolder.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinLastError.h"
 #include "platform/windows/WinText.h"
@@ -283,6 +284,8 @@ std::wstring GetCurrentDirectory() {
         std::lock_guard<std::mutex> lock(State().mutex);
         if (State().currentDirectoryFails) return std::wstring();
     }
+    RootOfPath held;
+    if (FindCurrentFolder(held)) return WindowsNameOf(held);
     return FromPosixPath(CurrentPosixFolder());
 }
 
@@ -291,8 +294,12 @@ bool SetCurrentDirectory(const std::wstring& path) {
     unsigned long error = ERROR_FILE_NOT_FOUND;
     if (!path.empty()) {
         std::string posix;
-        if (!MapForCall(path, posix)) return false;
-        if (chdir(posix.c_str()) == 0) return true;
+        WindowsPathParts parts;
+        if (!MapForCall(path, posix, parts)) return false;
+        if (chdir(posix.c_str()) == 0) {
+            KeepCurrentFolderName(parts, posix);
+            return true;
+        }
         if (errno == ENOTDIR) error = ERROR_DIRECTORY;
         if (errno == EACCES || errno == EPERM) error = ERROR_ACCESS_DENIED;
     }

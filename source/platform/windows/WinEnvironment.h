@@ -50,6 +50,17 @@ void SetModulePath(const std::wstring& path);
 // as every call maps it (MapForCall), and fails (false) when the folder
 // cannot be entered, with the thread's last error set (ERROR_FILE_NOT_FOUND,
 // ERROR_DIRECTORY for a file, ERROR_ACCESS_DENIED, or the mapping's error).
+// A folder on a drive or a share keeps the name it was entered by, also
+// through a link: after SetCurrentDirectory("C:\Docs"), where C:\Docs is a
+// link to a folder beside the drives, GetCurrentDirectory gives "C:\Docs"
+// and "..\x.txt" is "C:\x.txt", as on Windows (likewise "\\srv\share" set
+// up as a link). The name is given only while the folder it leads to now is
+// the process's folder (WinCurrentFolder.h); otherwise, and for a folder
+// entered outside the layer, the folder is named by where the system says it
+// lies: "X:\..." below a drive's root (also one set through a link),
+// "\\server\share\..." below the network root, else the POSIX path written
+// "\a\b". The current folder, and every folder that holds it, is neither
+// removed nor moved (MapForRemoval in WinPathMapping.h).
 std::wstring GetCurrentDirectory();
 bool SetCurrentDirectory(const std::wstring& path);
 

@@ -65,7 +65,9 @@ int CreateDirectoryTree(const std::wstring& path);
 // An empty folder only: ERROR_DIR_NOT_EMPTY otherwise, ERROR_DIRECTORY for a file.
 // A mount point stays (ERROR_SHARING_VIOLATION). The calls that remove, move
 // or rename refuse the root of a drive, the network root, a server and a
-// share with ERROR_ACCESS_DENIED (MapForRemoval in WinPathMapping.h).
+// share with ERROR_ACCESS_DENIED, and the current folder and every folder
+// that holds it with ERROR_SHARING_VIOLATION (MapForRemoval in
+// WinPathMapping.h).
 bool RemoveDirectory(const std::wstring& path);
 // A file only: a folder or a read-only file gives ERROR_ACCESS_DENIED; a
 // file mounted there stays (ERROR_SHARING_VIOLATION).

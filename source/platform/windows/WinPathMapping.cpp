@@ -7,6 +7,8 @@
 #include <cerrno>
 
 #include "platform/windows/WinCaseMapping.h"
+#include "platform/windows/WinCurrentFolder.h"
+#include "platform/windows/WinDiskPlace.h"
 #include "platform/windows/WinDriveRoots.h"
 #include "platform/windows/WinLastError.h"
 #include "platform/windows/WinNameLookup.h"
@@ -39,7 +41,7 @@ std::wstring StripLongPrefix(const std::wstring& path) {
 // and its names as they are on disk. False, with parts untouched, otherwise.
 bool StartAtCurrentFolder(wchar_t drive, WindowsPathParts& parts, RootFolder& root, bool& network) {
     RootOfPath held;
-    if (!FindRootHolding(CurrentPosixFolder(), held)) return false;
+    if (!FindCurrentFolder(held)) return false;
     if (drive != 0 && held.drive != FoldCase(drive)) return false;
     std::vector<std::wstring> names;
     for (size_t begin = 0; begin < held.rest.size();) {
@@ -52,6 +54,7 @@ bool StartAtCurrentFolder(wchar_t drive, WindowsPathParts& parts, RootFolder& ro
     root = held.drive == 0 ? NetworkRootFolder() : DriveRootFolder(held.drive);
     parts.root = held.folder;
     parts.names = names;
+    parts.drive = held.drive;
     network = held.drive == 0;
     return true;
 }
@@ -70,6 +73,7 @@ size_t StartPath(const std::wstring& path, WindowsPathParts& parts, bool& networ
         if (!driveRelative || !StartAtCurrentFolder(path[0], parts, root, network)) {
             root = DriveRootFolder(path[0]);
             parts.root = root.folder;
+            parts.drive = FoldCase(path[0]);
             makeRoot = true;
         }
     } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
@@ -110,6 +114,7 @@ WindowsPathParts SplitWindowsPath(const std::wstring& windowsPath) {
     const std::wstring path = StripLongPrefix(windowsPath);
     bool network = false;
     const size_t start = StartPath(path, parts, network);
+    parts.network = network;
     if (parts.unusable) return parts;
     // "." and ".." are resolved on the text, as Windows does before it asks
     // the disk: ".." takes the name before it away, whatever that names on
@@ -173,11 +178,16 @@ std::string MapWindowsPathParts(const WindowsPathParts& parts) {
 }
 
 bool MapForCall(const std::wstring& path, std::string& posix) {
+    WindowsPathParts parts;
+    return MapForCall(path, posix, parts);
+}
+
+bool MapForCall(const std::wstring& path, std::string& posix, WindowsPathParts& parts) {
     if (HasInvalidPathCharacters(path)) {
         SetLastError(ERROR_INVALID_NAME);
         return false;
     }
-    const WindowsPathParts parts = SplitWindowsPath(path);
+    parts = SplitWindowsPath(path);
     posix = MapWindowsPathParts(parts);
     if (posix.empty()) {
         SetLastError(parts.unusable ? parts.error : ERROR_PATH_NOT_FOUND);
@@ -188,13 +198,20 @@ bool MapForCall(const std::wstring& path, std::string& posix) {
 
 namespace {
 
-// Whether the entry at the path (not what a link there leads to) is the
-// process's current folder.
-bool IsCurrentFolder(const std::string& posix) {
+// Whether the folder at the path (the entry itself, not what a link there
+// leads to) is the process's current folder or holds it, however deep.
+bool HoldsCurrentFolder(const std::string& posix) {
     struct stat entry;
     struct stat current;
-    return ::lstat(posix.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode) && ::stat(".", &current) == 0 &&
-           entry.st_dev == current.st_dev && entry.st_ino == current.st_ino;
+    if (::lstat(posix.c_str(), &entry) != 0 || !S_ISDIR(entry.st_mode) || ::stat(".", &current) != 0) return false;
+    if (entry.st_dev == current.st_dev && entry.st_ino == current.st_ino) return true;
+    // Below it: the folder's place on disk begins the current directory's,
+    // as the system gives that (every link resolved).
+    std::string folder = PlaceOnDisk(posix);
+    if (folder.empty()) return false;
+    if (folder != "/") folder += '/';
+    const std::string below = CurrentPosixFolder();
+    return below.size() > folder.size() && below.compare(0, folder.size(), folder) == 0;
 }
 
 }  // namespace
@@ -205,8 +222,9 @@ bool MapForRemoval(const std::wstring& path, std::string& posix) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
-    // Windows holds the current folder open: it is neither removed nor moved.
-    if (IsCurrentFolder(posix)) {
+    // Windows holds the current folder open: neither it nor a folder that
+    // holds it is removed or moved.
+    if (HoldsCurrentFolder(posix)) {
         SetLastError(ERROR_SHARING_VIOLATION);
         return false;
     }
@@ -232,16 +250,11 @@ std::string ToPosixPath(const std::wstring& windowsPath) {
 
 std::wstring FromPosixPath(const std::string& posixPath) {
     if (posixPath.empty()) return std::wstring();
-    std::wstring prefix;
-    std::string rest = posixPath;
     RootOfPath root;
-    if (posixPath[0] == '/' && FindRootHolding(posixPath, root)) {
-        prefix = root.drive == 0 ? std::wstring(L"\\\\") : std::wstring(1, root.drive) + L":\\";
-        rest = root.rest;
-    }
-    std::wstring text = Utf8ToWide(rest);
+    if (posixPath[0] == '/' && FindRootHolding(posixPath, root)) return WindowsNameOf(root);
+    std::wstring text = Utf8ToWide(posixPath);
     std::replace(text.begin(), text.end(), L'/', L'\\');
-    return prefix + text;
+    return text;
 }
 
 bool HasInvalidPathCharacters(const std::wstring& windowsPath) {

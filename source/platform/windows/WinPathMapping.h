@@ -31,15 +31,22 @@ namespace platform {
 // "\\server\..\x" name nothing and map to an empty path.
 // A relative path is joined to the current folder (GetCurrentDirectory in
 // WinEnvironment.h) before it is resolved, as on Windows, when that folder
-// lies on a drive or on a share (also one whose folder is set through a
-// link, which the system resolves): with the current folder "C:\sub",
-// "..\..\x.txt" is "C:\x.txt". A drive-relative path "X:rest" is joined to the
-// current folder when that lies on drive X, and taken as "X:\rest" otherwise
-// (Windows would use the last current folder of drive X). When the current
-// folder lies on no drive and no share (a POSIX folder outside the drives,
-// the network root, a server's folder), a relative path stays relative to the
-// process's current directory, as POSIX takes it, and keeps the ".." that
-// climb above it ("a\..\..\b" is "../b").
+// lies on a drive or on a share: with the current folder "C:\sub",
+// "..\..\x.txt" is "C:\x.txt". That folder is named as SetCurrentDirectory
+// entered it, also through a link: with the current folder "C:\Docs" (a link
+// to a folder beside the drives), "..\x.txt" is "C:\x.txt", and with
+// "\\srv\share" (a share set up as a link to a folder elsewhere) "..\x.txt"
+// is "\\srv\share\x.txt". Once that name no longer leads to the process's
+// folder (WinCurrentFolder.h), or when the folder was entered outside the
+// layer, the folder is placed where the system says it lies: below a drive's
+// or a share's root it lies on that drive or share (also when the root is set
+// through a link, which the system resolves). A drive-relative path "X:rest"
+// is joined to the current folder when that lies on drive X, and taken as
+// "X:\rest" otherwise (Windows would use the last current folder of drive
+// X). When the current folder lies on no drive and no share (a POSIX folder
+// outside the drives, the network root, a server's folder), a relative path
+// stays relative to the process's current directory, as POSIX takes it, and
+// keeps the ".." that climb above it ("a\..\..\b" is "../b").
 // As on Windows, trailing dots and blanks of a name are dropped, and names
 // are found whatever their letter case (an existing entry that differs only
 // in case is used; a missing one keeps the case written; WinCaseMapping.h
@@ -97,6 +104,11 @@ struct WindowsPathParts {
     std::vector<std::wstring> names;
     bool trailingSeparator = false;
     bool relative = false;  // written without a drive or a root
+    // The drive whose root starts the path (its upper-case letter), or a
+    // share's (network: the names begin with a server and a share); 0 and
+    // false for a path on neither.
+    wchar_t drive = 0;
+    bool network = false;
     // A path that names nothing (a network path without a server and a
     // share, or one on a refused folder of drives): it maps to an empty path,
     // and a call fails with the error.
@@ -111,12 +123,17 @@ std::string MapWindowsPathParts(const WindowsPathParts& parts);
 // ERROR_PATH_NOT_FOUND for a path that names nothing, ERROR_ACCESS_DENIED on
 // a refused folder of drives) and gives false.
 bool MapForCall(const std::wstring& path, std::string& posix);
+// The same, with the parts the path was taken apart into.
+bool MapForCall(const std::wstring& path, std::string& posix, WindowsPathParts& parts);
 // The same for a call that removes, moves or renames what the path names (or
 // puts something in its place): the root of a drive, the network root, a
 // server's folder, a share's root and "/" are refused with
-// ERROR_ACCESS_DENIED, also when reached through a link (WinDriveRoots.h);
-// the process's current folder ("C:" or "." when it is C:\sub, say), which
-// Windows holds open, with ERROR_SHARING_VIOLATION (a link to it is not it).
+// ERROR_ACCESS_DENIED, also when reached through a link (WinDriveRoots.h;
+// only the path's own drive is asked, never another's); the process's
+// current folder ("C:" or "." when it is C:\a\b, say), which Windows holds
+// open, and every folder that holds it ("C:\a", "..", also reached through a
+// link to it), with ERROR_SHARING_VIOLATION. A link at the path is not the
+// folder it leads to: it goes, and the folder stays.
 bool MapForRemoval(const std::wstring& path, std::string& posix);
 
 // The process's current directory as POSIX has it; empty when it cannot be read.

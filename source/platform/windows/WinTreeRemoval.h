@@ -24,7 +24,9 @@ namespace platform {
 // with the thread's last error set, and whatever could go has gone.
 constexpr int kMaxTreeRemovalDepth = 256;
 // The root of a drive, the network root, a server and a share are never
-// removed: ERROR_ACCESS_DENIED (MapForRemoval in WinPathMapping.h).
+// removed: ERROR_ACCESS_DENIED; nor are the current folder and every folder
+// that holds it: ERROR_SHARING_VIOLATION, before anything goes (MapForRemoval
+// in WinPathMapping.h).
 bool RemoveTree(const std::wstring& path);
 // The same below a POSIX path, for the layer's own calls; errno tells why
 // when it fails.

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+#include "platform/windows/WinDriveRoots.h"
+#include "platform/windows/WinPathMapping.h"
+
+namespace quelmarin {
+namespace platform {
+
+// ---- The current folder by its Windows name ---------------------------------
+// SetCurrentDirectory (WinEnvironment.h) keeps the Windows name it entered a
+// folder by, when that lies on a drive or a share: its drive (or the network
+// root) and its names below the root as they are on disk. The name stands
+// for the current folder only while the folder it maps to now is the
+// process's current directory, compared by device and inode at every use:
+// once that folder is removed, or something else stands at its name (a link
+// led elsewhere, the root set elsewhere), the name is dropped and the
+// current folder is named by where the system says it lies. So a folder
+// entered through a link (C:\Docs leading to a folder beside the drives, a
+// share \\srv\share set up as a link) keeps the name it was entered by, and
+// ".." climbs that name, as on Windows.
+
+// Keeps the name of the folder just entered: the parts of the path given
+// (SplitWindowsPath) and the POSIX path they map to. A path on no drive and
+// no share keeps nothing, and the name kept before is dropped.
+void KeepCurrentFolderName(const WindowsPathParts& parts, const std::string& posix);
+
+// The root and the names of the current folder: by the name kept while it
+// still stands for it, else by where the system says the current directory
+// lies (FindRootHolding). False when it lies below no root.
+bool FindCurrentFolder(RootOfPath& held);
+
+// The Windows text of a path below a root: "X:\rest" or "\\rest".
+std::wstring WindowsNameOf(const RootOfPath& held);
+
+}  // namespace platform
+}  // namespace quelmarin

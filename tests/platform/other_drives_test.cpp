@@ -1,0 +1,128 @@
+// A call on drive C: never asks another drive's file system anything: drive
+// N: (or the network root) is a mount whose server has gone, stood in for by
+// a file system whose every request waits and is counted.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "DriveTest.h"
+#include "StallingFileSystem.h"
+#include "platform/windows/WinEnvironment.h"
+#include "platform/windows/WinFileSystem.h"
+#include "platform/windows/WinLastError.h"
+#include "platform/windows/WinText.h"
+#include "platform/windows/WinTreeRemoval.h"
+
+namespace pf = quelmarin::platform;
+using quelmarin::testing::StallingFileSystem;
+
+namespace {
+
+// Each request the stand-in gets waits this long, as on a dead server (where
+// it waits for ever).
+constexpr int kStallMs = 1000;
+
+//   <temp>/mnt          the stalled mount
+//   <temp>/to-mnt       a link to it
+//   <temp>/c, c-link    drive C:, and a link to it
+class OtherDrives : public quelmarin::testing::DriveTest {
+protected:
+    OtherDrives() : DriveTest("qel-other-drives") {}
+
+    void SetUp() override {
+        ASSERT_NE(::getcwd(saved_, sizeof saved_), nullptr);
+        ASSERT_EQ(::mkdir(drive_.Sub("mnt").c_str(), 0700), 0);
+        ASSERT_EQ(::symlink(drive_.Sub("mnt").c_str(), drive_.Sub("to-mnt").c_str()), 0);
+        ASSERT_EQ(::symlink("c", drive_.Sub("c-link").c_str()), 0);
+    }
+    void TearDown() override {
+        EXPECT_EQ(::chdir(saved_), 0);
+        pf::ResetDriveRoots();
+    }
+
+    char saved_[4096];
+};
+
+TEST_F(OtherDrives, CallsOnDriveCNeverReachAStalledDrive) {
+    StallingFileSystem stalled(drive_.Sub("mnt"), kStallMs);
+    if (!stalled.Unavailable().empty()) GTEST_SKIP() << stalled.Unavailable();
+
+    struct Stalled {
+        const char* what;
+        std::function<void()> set;
+    };
+    const Stalled settings[] = {
+        {"N: is a link to the mount", [&] { pf::SetDriveRoot(L'N', drive_.Sub("to-mnt")); }},
+        {"N: is the mount", [&] { pf::SetDriveRoot(L'N', drive_.Sub("mnt")); }},
+        {"the network root is a link to the mount", [&] { pf::SetNetworkRoot(drive_.Sub("to-mnt")); }},
+    };
+    struct Call {
+        const char* what;
+        std::function<bool()> call;
+        std::vector<std::string> gone;  // below C:\ afterwards
+        bool cThroughLink = false;
+    };
+    const Call calls[] = {
+        {"RemoveTree", [] { return pf::RemoveTree(L"C:\\work"); }, {"work"}},
+        {"MoveFileEx", [] { return pf::MoveFileEx(L"C:\\a", L"C:\\b", 0); }, {"a"}},
+        {"MoveFileEx of a folder", [] { return pf::MoveFileEx(L"C:\\work", L"C:\\b", 0); }, {"work"}},
+        {"RemoveDirectory", [] { return pf::RemoveDirectory(L"C:\\empty"); }, {"empty"}},
+        {"DeleteFile", [] { return pf::DeleteFile(L"C:\\a"); }, {"a"}},
+        {"the root refused",
+         [] { return !pf::RemoveTree(L"C:\\") && pf::GetLastError() == pf::ERROR_ACCESS_DENIED; },
+         {}},
+        {"RemoveTree from the current folder",
+         [] { return pf::SetCurrentDirectory(L"C:\\work") && pf::RemoveTree(L"sub"); },
+         {"work/sub"}},
+        {"MoveFileEx from the current folder",
+         [] { return pf::SetCurrentDirectory(L"C:\\work") && pf::MoveFileEx(L"sub", L"..\\b", 0); },
+         {"work/sub"}},
+        // The system gives the current directory by its place on disk, past
+        // the link that C: is set through.
+        {"RemoveTree from a current folder entered outside the layer",
+         [this] { return ::chdir(OnDisk("work").c_str()) == 0 && pf::RemoveTree(L"sub"); },
+         {"work/sub"},
+         true},
+        {"GetCurrentDirectory of a current folder entered outside the layer",
+         [this] { return ::chdir(OnDisk("work").c_str()) == 0 && pf::GetCurrentDirectory() == L"C:\\work"; },
+         {},
+         true},
+    };
+    for (const Stalled& setting : settings) {
+        for (const Call& call : calls) {
+            SCOPED_TRACE(std::string(setting.what) + ": " + call.what);
+            // Back where the test started (and no Windows name kept for the
+            // current folder).
+            ASSERT_TRUE(pf::SetCurrentDirectory(pf::Utf8ToWide(saved_)));
+            pf::ResetDriveRoots();
+            MapDriveC();
+            if (call.cThroughLink) pf::SetDriveRoot(L'C', drive_.Sub("c-link"));
+            setting.set();
+            MakeFile("a", "a");
+            MakeFile("work/sub/f.txt", "f");
+            MakeFolder("empty");
+            quelmarin::testing::TempDir::RemoveTree(OnDisk("b"));
+            const size_t before = stalled.Requests().size();
+
+            EXPECT_TRUE(call.call());
+
+            const std::vector<std::string> requests = stalled.Requests();
+            EXPECT_EQ(requests.size(), before) << "first: " << (requests.size() > before ? requests[before] : "");
+            for (const std::string& name : call.gone) EXPECT_FALSE(IsOnDisk(name)) << name;
+            quelmarin::testing::TempDir::RemoveTree(OnDisk("work"));
+        }
+    }
+
+    // The stand-in does count: a look at the mount reaches it.
+    const size_t before = stalled.Requests().size();
+    struct stat status {};
+    EXPECT_EQ(::stat(drive_.Sub("to-mnt").c_str(), &status), 0);
+    EXPECT_GT(stalled.Requests().size(), before);
+}
+
+}  // namespace
