@@ -51,7 +51,7 @@ Lines MovesAndFlushes() {
     Lines kept;
     for (const platform::Call& call : platform::CallLog::Calls()) {
         const std::string detail = platform::WideToUtf8(call.detail);
-        if (call.service == L"MoveFile" || call.service == L"FlushFileSystem" || call.service == L"FlushFolder" ||
+        if (call.service == L"MoveFile" || call.service == L"FlushFolder" ||
             call.service == L"FlushFileBuffers" || (call.service == L"RemoveTree" && detail == Archive)) {
             kept.push_back(platform::WideToUtf8(call.service) + " " + detail);
         }

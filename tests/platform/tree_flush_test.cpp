@@ -71,7 +71,8 @@ TEST_F(TreeFlushTest, EveryFileAndFolderIsFlushedAndNoLinkIsFollowed) {
                              "FlushFolder C:\\build\\sub\\deep"}));
     ASSERT_FALSE(flushes.empty());
     EXPECT_EQ(flushes.back(), "FlushFolder C:\\build");
-    EXPECT_LT(IndexOf(flushes, "FlushFileBuffers C:\\build\\sub\\b.txt"), IndexOf(flushes, "FlushFolder C:\\build\\sub"));
+    EXPECT_LT(IndexOf(flushes, "FlushFileBuffers C:\\build\\sub\\b.txt"),
+              IndexOf(flushes, "FlushFolder C:\\build\\sub"));
     EXPECT_LT(IndexOf(flushes, "FlushFolder C:\\build\\sub\\deep"), IndexOf(flushes, "FlushFolder C:\\build\\sub"));
     EXPECT_LT(IndexOf(flushes, "FlushFileBuffers C:\\build\\sub\\deep\\c.txt"),
               IndexOf(flushes, "FlushFolder C:\\build\\sub\\deep"));
