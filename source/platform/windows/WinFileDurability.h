@@ -37,18 +37,19 @@ void StartWriteBack(std::FILE* file, unsigned long long offset, unsigned long lo
 bool FlushFolder(const std::wstring& folder);
 
 // Puts a whole folder on the disk: the data of every file below it, each
-// through its own handle (FlushFileBuffers), then the entries of every
-// folder (FlushFolder), a folder after all it holds and the folder itself
-// last. Below the path, entries are taken by the names the disk gives and
-// opened relative to the folder that holds them; a link is never followed,
-// and what is neither a file nor a folder is left alone. A folder
+// through its own handle (FlushFileBuffers), and the entries of every
+// folder (FlushFolder), each folder after all it holds and the folder
+// itself last. Below the path, entries are taken by the names the disk gives
+// and opened relative to the folder that holds them; a link is never
+// followed, and what is neither a file nor a folder is left alone. A folder
 // kMaxTreeFlushDepth or more levels below the path fails the call
 // (ERROR_FILENAME_EXCED_RANGE). A folder's files are opened, and their
-// write-back started (StartWriteBack), a group at a time before any of the
-// group is waited for, so the waits overlap. Recorded as "FlushTree" with
-// the path, then as "FlushFileBuffers <path>" for each file and
-// "FlushFolder <path>" for each folder, in the order they are flushed. False at the first file or folder
-// that cannot be opened or flushed, with the last error set.
+// write-back started (as StartWriteBack does), a group at a time before any
+// of the group is waited for, so the waits overlap. Recorded as "FlushTree"
+// with the path, then as "FlushFileBuffers <path>" for each file and
+// "FlushFolder <path>" for each folder, in the order they are flushed.
+// False at the first file or folder that cannot be opened or flushed, with
+// the last error set; what came before it is flushed.
 constexpr int kMaxTreeFlushDepth = 256;
 bool FlushTree(const std::wstring& folder);
 
