@@ -6,6 +6,13 @@
 #                                          sync -f (same archive, same local HTTPS
 #                                          storage; both put the build on the disk);
 #                                          each at or below 0.6 of its reference
+#   time out of the host during an update  the host simulator with the launcher,
+#                                          an update answered yes: from the
+#                                          application's unload to its load, with
+#                                          and without 2 GB of another program's
+#                                          unwritten data on the same file system
+#                                          (dd without a flush, just before);
+#                                          each at most 0.5 s
 #   extraction alone (largest size)        qel-bench-extract vs unzip -q
 #   loading a 50,000-record cache file     qel-bench-cache ours vs rapidjson
 #   reading a 50 MB JSON file              qel-bench-json ours vs rapidjson
@@ -32,6 +39,8 @@
 #   QEL_BENCH_SIZES      archive sizes in MB, blank-separated (default "50 200 800");
 #                        each archive holds 10 entries per MB
 #   QEL_BENCH_ROUNDS     runs of each side (default 3)
+#   QEL_BENCH_OTHER_MB   another program's unwritten data during the timed
+#                        update in MB (default 2048)
 #   QEL_BENCH_ENTRIES    entries of the name-shape archives, blank-separated
 #                        (default "2500 10000")
 #   QEL_BENCH_FOLDER_ENTRIES  entries of the one-folder archives, blank-separated
@@ -52,8 +61,10 @@ rounds="${QEL_BENCH_ROUNDS:-3}"
 name_entries="${QEL_BENCH_ENTRIES:-2500 10000}"
 folder_entries="${QEL_BENCH_FOLDER_ENTRIES:-20000 50000}"
 groups="${QEL_BENCH_FIGURES:-update names formats}"
+other_mb="${QEL_BENCH_OTHER_MB:-2048}"
 jobs="${QEL_BUILD_JOBS:-$(nproc)}"
 latest=1.4.0.12
+installed=1.4.0.11
 
 fail() {
   printf 'bench failed: %s\n' "$*" >&2
@@ -62,6 +73,7 @@ fail() {
 
 case "$port" in '' | *[!0-9]*) fail "QEL_BENCH_PORT must be a port number" ;; esac
 case "$rounds" in '' | *[!0-9]* | 0) fail "QEL_BENCH_ROUNDS must be a positive number" ;; esac
+case "$other_mb" in '' | *[!0-9]* | 0) fail "QEL_BENCH_OTHER_MB must be a positive number" ;; esac
 for size in $sizes; do
   case "$size" in '' | *[!0-9]* | 0) fail "QEL_BENCH_SIZES holds '$size', not a size in MB" ;; esac
 done
@@ -116,7 +128,8 @@ done
     -DQEL_PRODUCTION_API_URL=${unused}api/v1/ -DQEL_PRODUCTION_SUPPORT_URL=$unused \
     -DQEL_UPDATE_STORAGE_URL="https://127.0.0.1:$port/" -DQEL_ANALYTICS_URL=$unused \
     -DQEL_PUBLIC_IP_URL=$unused -DQEL_CA_BUNDLE="$ca/ca.pem" &&
-    cmake --build "$build" -j"$jobs" --target qel-storage-server "qel_sample_app_${latest//./_}" "${bench_targets[@]}"
+    cmake --build "$build" -j"$jobs" --target qel-storage-server "qel_sample_app_${latest//./_}" \
+      "qel_sample_app_${installed//./_}" quelmarin-launcher qel-host-simulator qel-sample-updater "${bench_targets[@]}"
 } >"$build/build.log" 2>&1 || {
   tail -n 30 "$build/build.log" >&2
   fail "the build failed"
@@ -245,8 +258,8 @@ update_figures() {
       skipped "$name" qel-bench-deploy
       continue
     fi
-    # The deployment flushes the file system before it commits; the
-    # reference pays the same flush.
+    # The deployment flushes each file and folder of the new build, and the
+    # folder of its renames; the reference flushes its file system.
     row=$(figure "$name" clean_update \
       "$bench/qel-bench-deploy" "$product_ours/quelmarin-creo" -- \
       bash -c 'curl -sSf --cacert "$1" -o "$2/update.zip" "$3" && unzip -q "$2/update.zip" -d "$2/app" &&
@@ -258,12 +271,13 @@ update_figures() {
       printf "  %s MB: %s, %s\n", size, ratio, ratio != "-" && ratio + 0 <= 0.6 ? "at or below 0.6" : "ABOVE 0.6" }' <<<"$row")")
     peaks="$peaks${peaks:+, }$size MB: $(awk '{ print $(NF - 1) }' <<<"$row") MB"
   done
-  rm -f "$storage/$archive_path"
   if [ ${#verdicts[@]} -gt 0 ]; then
-    printf 'update against curl + unzip + sync -f (wanted at or below 0.6 at 200 and 800 MB):\n'
+    printf 'update against curl + unzip + sync -f (wanted at or below 0.6 at 50, 200 and 800 MB):\n'
     printf '%s\n' "${verdicts[@]}"
     printf 'update peak memory by archive size (wanted flat): %s\n' "$peaks"
   fi
+  unloaded_figures "$storage/$archive_path" "${sizes%% *}"
+  rm -f "$storage/$archive_path"
 
   if [ -z "$largest" ]; then
     :
@@ -275,6 +289,85 @@ update_figures() {
     skipped "extraction alone, $largest MB" qel-bench-extract
   fi
   rm -f "$work/largest.zip"
+}
+
+# ----- Time out of the host during an update -----
+
+# The machine of one update in the host simulator: drive C: in $work/sim,
+# the launcher and its texts, the updater, and the installed build.
+sim="$work/sim"
+sim_local="$sim/drives/c/Users/u/AppData/Local"
+sim_launcher='C:\Users\u\AppData\Local\Quelmarin\quelmarin-launcher\bin\quelmarin-launcher.dll'
+prepare_simulated_machine() {
+  rm -rf "$sim"
+  mkdir -p "$sim_local/Quelmarin/quelmarin-launcher/bin" "$sim_local/Quelmarin/quelmarin-creo/bin" \
+    "$sim_local/Quelmarin/quelmarin-creo/text" "$sim/drives/c/Users/u/AppData/Roaming/Quelmarin Technologies, LLC/Quelmarin"
+  cp "$build/source/quelmarin-launcher/quelmarin-launcher.so" "$sim_local/Quelmarin/quelmarin-launcher/bin/quelmarin-launcher.dll"
+  cp -R "$root/text" "$sim_local/Quelmarin/quelmarin-launcher/text"
+  cp "$tools/qel-sample-updater" "$sim/drives/c/Users/u/AppData/Roaming/Quelmarin Technologies, LLC/Quelmarin/updater.exe"
+  cp "$tools/qel-sample-app-$installed.so" "$sim_local/Quelmarin/quelmarin-creo/bin/quelmarin-creo.dll"
+  echo installed >"$sim_local/Quelmarin/quelmarin-creo/text/version.txt"
+}
+
+# unloaded_seconds OTHER-MB: one update answered yes in the host simulator,
+# OTHER-MB of another program's data written (not flushed) to the same file
+# system just before it; prints the seconds from the application's unload to
+# the new build's load, as the simulator's lines arrive.
+unloaded_seconds() {
+  local other=$1
+  prepare_simulated_machine
+  sync -f "$work"
+  if [ "$other" -gt 0 ]; then
+    dd if=/dev/zero of="$sim/other.data" bs=1M count="$other" status=none
+  fi
+  QEL_DRIVE_ROOT="$sim/drives" LocalAppData='C:\Users\u\AppData\Local\' AppData='C:\Users\u\AppData\Roaming\' \
+    USERNAME=u QEL_SAMPLE_UPDATER_LOG="$sim/updater.log" NO_PROXY='*' no_proxy='*' \
+    python3 - "$tools/qel-host-simulator" --launcher "$sim_launcher" --answer yes 2>"$work/last.log" <<'PY' ||
+import subprocess, sys, time
+unloaded = loaded = None
+done = False
+with subprocess.Popen(sys.argv[1:], stdout=subprocess.PIPE, text=True) as simulator:
+    for line in simulator.stdout:
+        now = time.monotonic()
+        line = line.rstrip("\n")
+        sys.stderr.write(line + "\n")
+        if unloaded is None and line == "unload: Quelmarin -> 0":
+            unloaded = now
+        elif unloaded is not None and loaded is None and line.startswith("load: ") and line.endswith(" -> 0"):
+            loaded = now
+        elif line.startswith("message: MESSAGE_INFO_S | Upgrade complete!"):
+            done = True
+if simulator.returncode != 0 or unloaded is None or loaded is None or not done:
+    sys.exit("the update did not go through")
+print("%.4f" % (loaded - unloaded))
+PY
+    {
+      tail -n 20 "$work/last.log" >&2
+      fail "the simulated update failed"
+    }
+  rm -f "$sim/other.data"
+}
+
+# unloaded_figures ARCHIVE MB: the time out of the host during an update of
+# an MB archive, with and without another program's unwritten data.
+unloaded_figures() {
+  local archive=$1 size=$2 without=() with=() a b
+  if [ ! -x "$tools/qel-host-simulator" ] || [ ! -f "$build/source/quelmarin-launcher/quelmarin-launcher.so" ]; then
+    skipped "time out of the host during an update" "the host simulator or the launcher"
+    return
+  fi
+  make_archive "$archive" "$size"
+  for _ in $(seq 1 "$rounds"); do
+    without+=("$(unloaded_seconds 0)")
+    with+=("$(unloaded_seconds "$other_mb")")
+  done
+  rm -rf "$sim"
+  a=$(printf '%s\n' "${without[@]}" | median)
+  b=$(printf '%s\n' "${with[@]}" | median)
+  printf 'time out of the host during an update of %s MB (wanted at most 0.5 s either way):\n' "$size"
+  awk -v a="$a" -v b="$b" -v mb="$other_mb" 'BEGIN {
+    printf "  alone: %.3f s, %s\n", a, a <= 0.5 ? "at most 0.5 s" : "ABOVE 0.5 s"
+    printf "  with %s MB of another program%cs unwritten data: %.3f s, %s\n", mb, 39, b, b <= 0.5 ? "at most 0.5 s" : "ABOVE 0.5 s" }'
 }
 
 # ----- Extraction by name shape -----

@@ -485,14 +485,15 @@ UpdateResult DownloadAndPrepare(UpdateRun& run) {
         return {UpdateEnd::NotDeployed, QelLauncherResult(QelError(QelErrorCode::CANT_OPEN, prepared.GetMessage()))};
     }
     if (prepared.IsError()) return NotDeployed(prepared);
-    // The prepared build holds all the archive held. Gone before the swap's
-    // flush, the archive's data need never reach the disk.
+    // The prepared build holds all the archive held, and is on the disk.
     run.archive.reset();
     return {UpdateEnd::GoOn, QelLauncherResult()};
 }
 
 // The first stage, while the application runs on: checks, locks, repairs,
-// downloads and prepares the new build beside the application folder.
+// downloads and prepares the new build beside the application folder, and
+// puts it on the disk, so the application stays out of the host no longer
+// than the swap's renames take.
 // GoOn when the second stage is to follow; nothing installed has changed
 // whatever it ends in.
 UpdateResult FetchAndPrepare(UpdateRun& run) {

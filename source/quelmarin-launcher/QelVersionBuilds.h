@@ -101,8 +101,9 @@ public:
     // library "bin\<folder>.dll" and the "text" folder are there, and the
     // library holds latestVersion or a newer one (asked only when the
     // application folder holds a whole installation: a first installation
-    // takes the build the archive holds), is the archive deleted and does the
-    // new folder replace the old one (on the disk before the old one is
+    // takes the build the archive holds), and once every file and folder of
+    // it is on the disk, is the archive deleted and does the new folder
+    // replace the old one (the renames on the disk before the old one is
     // given up, as SwapInBuild says). On any failure the application folder
     // stays as it was (and so does the archive, when the build could not be
     // prepared).
@@ -111,8 +112,10 @@ public:
     // and its reason when it fails; 14 "Could not find the
     // application after the deployment finished." when the build lacks the
     // library or the text folder; 20 when its library holds a version below
-    // latestVersion over a whole installation; 16 when the folders cannot
-    // be swapped or flushed.
+    // latestVersion over a whole installation; 16 with "The folder for the
+    // new version could not be prepared." when the new build cannot be
+    // flushed, 16 when the folders cannot be swapped or their renames
+    // flushed.
     static QelError DeployBuild(const QelFile& applicationFolder, const QelFile& archive,
                                 const QelVersion& latestVersion = QelVersion());
 
@@ -120,8 +123,10 @@ public:
     // from the host only for the swap and keeps the installed build until
     // the new one has loaded:
     // PrepareBuild extracts and checks the new build beside the application
-    // folder ("<folder>.<process id>.new"), touching nothing installed (the
-    // codes of DeployBuild up to the check).
+    // folder ("<folder>.<process id>.new"), then flushes each of its files
+    // and folders, touching nothing installed (the codes of DeployBuild up
+    // to the flush; a build that fails any of it is removed). Everything
+    // that may wait for the disk is done here, while the application runs.
     static QelError PrepareBuild(const QelFile& applicationFolder, const QelFile& archive,
                                  const QelVersion& latestVersion = QelVersion());
     // DiscardPreparedBuild removes the prepared build, for an update that
@@ -129,8 +134,10 @@ public:
     static void DiscardPreparedBuild(const QelFile& applicationFolder);
     // SwapInBuild puts the prepared build in place of the application folder
     // and keeps the replaced one, whole, as "<folder>.<process id>.old", then
-    // flushes the file system that holds them, so that a power cut from then
-    // on finds the new build's files and the renames on the disk. On failure
+    // flushes the folder that holds them (the product folder), so that a
+    // power cut from then on finds the renames on the disk; the build's own
+    // files were flushed by PrepareBuild, so a first installation is whole
+    // before it takes the application's name. On failure
     // (16), a failed flush included, the application folder is as it was
     // (should putting the replaced build back fail too, it stays whole as
     // "<folder>.<process id>.old", and the next start-up's recovery puts it
@@ -140,11 +147,14 @@ public:
     // renamed to "<folder>.<process id>.del", which nothing puts back, then
     // removed. When the rename fails, its library is removed first (a
     // folder that is not whole is never put back), then the rest. Either
-    // way the file system is flushed once the kept folder is given up, so a
-    // power cut after the call never brings it back. 16 when the kept folder
-    // is still whole after all that: the swap then stays uncommitted, and
-    // the next start-up's recovery puts the kept folder back. Success when
-    // nothing was kept.
+    // way the folder that recorded the change (the product folder after the
+    // rename, else the nearest folder left above the library) is flushed,
+    // so a power cut after the call never brings it back. 16 when the kept
+    // folder is still whole after all that: the swap then stays uncommitted,
+    // and the next start-up's recovery puts the kept folder back. 16 too
+    // when that flush fails: nothing more is removed, and what the disk
+    // holds decides at the next start-up (a kept folder still whole there
+    // is put back). Success when nothing was kept.
     static QelError CommitBuild(const QelFile& applicationFolder);
     // RestorePreviousBuild puts the kept folder back in place of the new
     // build (which is removed), for a build the host would not load; 17

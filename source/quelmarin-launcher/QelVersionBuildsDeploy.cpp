@@ -149,6 +149,16 @@ bool IsCompleteInstallation(const QelString& folderPath, const QelString& name) 
     return IsFile(LibraryIn(folderPath, name)) && IsFolder(folderPath + kBackslash + kTextFolder);
 }
 
+// The folder that holds what stood at path, once path may have gone with
+// some of the folders above it: the nearest of them that is still there.
+// The removal of path, or of the highest of those that went, is recorded
+// in it.
+QelString NearestFolderAbove(const QelString& path) {
+    QelString folder = ParentPath(path);
+    while (!folder.empty() && !IsFolder(folder)) folder = ParentPath(folder);
+    return folder;
+}
+
 // A build whose files lie in "v<latest>" inside its top folder: every folder
 // in there is moved, with its contents, one level up. A folder that cannot be
 // moved is left where it is; the check that follows tells whether the build
@@ -207,9 +217,8 @@ QelError QelVersionBuilds::DeployBuild(const QelFile& applicationFolder, const Q
                                        const QelVersion& latestVersion) {
     QelError result = PrepareBuild(applicationFolder, archive, latestVersion);
     if (result.IsError()) return result;
-    // The prepared build holds all the archive held. Gone before the swap's
-    // flush, the archive's data need never reach the disk; an archive that
-    // cannot be removed stops nothing.
+    // The prepared build holds all the archive held, on the disk; an archive
+    // that cannot be removed stops nothing.
     RemoveArchive(archive);
     result = SwapInBuild(applicationFolder);
     if (result.IsError()) return result;
@@ -254,6 +263,14 @@ QelError QelVersionBuilds::PrepareBuild(const QelFile& applicationFolder, const 
                                                             latestVersion.ToString('.') + kLowerVersionEnd);
         }
     }
+    // The whole build is on the disk before anything installed changes, and
+    // while the application still runs: the swap then has only its renames
+    // to make lasting. Each file and folder of the build is flushed on its
+    // own, so nothing waits for other programs' data on the same disk.
+    if (!platform::FlushTree(newPath)) {
+        RemoveTree(newPath);
+        return QelError(QelErrorCode::CANT_MODIFY, kCannotPrepare);
+    }
     return QelError();
 }
 
@@ -270,6 +287,7 @@ QelError QelVersionBuilds::SwapInBuild(const QelFile& applicationFolder) {
     const QelString oldPath = paths.OldFolder();
     if (!IsCompleteInstallation(newPath, paths.name)) return QelError(QelErrorCode::CANT_OPEN, kApplicationMissing);
 
+    const QelString productPath = ParentPath(folderPath);
     const bool replacing = PathExists(folderPath);
     if (replacing) {
         // A whole kept folder is never overwritten: it may be the only
@@ -291,11 +309,11 @@ QelError QelVersionBuilds::SwapInBuild(const QelFile& applicationFolder) {
         RemoveTree(newPath);
         return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
     }
-    // The new build's files, and the renames that put it in place, are on
-    // the disk before the commit gives up the replaced build or a first
-    // installation is reported; when that cannot be made sure, the swap is
-    // undone.
-    if (!platform::FlushFileSystem(folderPath)) {
+    // The new build's files went to the disk when it was prepared; the
+    // renames that put it in place, all in the product folder, go there
+    // before the commit gives up the replaced build or a first installation
+    // is reported. When that cannot be made sure, the swap is undone.
+    if (!platform::FlushFolder(productPath)) {
         if (replacing) {
             PutBack(paths, oldPath);
         } else {
@@ -322,14 +340,16 @@ QelError QelVersionBuilds::CommitBuild(const QelFile& applicationFolder) {
     const QelString oldPath = paths.OldFolder();
     if (!PathExists(oldPath)) return QelError();
     // What commits is on the disk before the update is reported, so a power
-    // cut after the report never brings the kept folder back. Should the
-    // flush fail, the update stands all the same: the new build runs.
+    // cut after the report never brings the kept folder back. When that
+    // cannot be made sure, the commit fails: the user learns that the kept
+    // folder may come back, and what the disk holds decides at the next
+    // start-up.
     const QelString productPath = ParentPath(paths.folder);
     // One rename commits: from then on nothing puts the kept folder back,
     // however far its removal gets.
     const QelString deletePath = paths.DeleteFolder();
     if (RemoveTree(deletePath) && platform::MoveFile(oldPath, deletePath)) {
-        platform::FlushFileSystem(productPath);
+        if (!platform::FlushFolder(productPath)) return QelError(QelErrorCode::CANT_MODIFY, kCannotCommit);
         // One that cannot be removed now is removed at the next start-up.
         RemoveTree(deletePath);
         return QelError();
@@ -338,10 +358,11 @@ QelError QelVersionBuilds::CommitBuild(const QelFile& applicationFolder) {
     // library is no longer whole, and nothing puts back a folder that is
     // not whole. The rest goes after it; what stays is removed at the next
     // start-up.
-    RemoveTree(LibraryIn(oldPath, paths.name));
+    const QelString library = LibraryIn(oldPath, paths.name);
+    RemoveTree(library);
     RemoveTree(oldPath);
     if (IsCompleteInstallation(oldPath, paths.name)) return QelError(QelErrorCode::CANT_MODIFY, kCannotCommit);
-    platform::FlushFileSystem(productPath);
+    if (!platform::FlushFolder(NearestFolderAbove(library))) return QelError(QelErrorCode::CANT_MODIFY, kCannotCommit);
     return QelError();
 }
 

@@ -1,11 +1,14 @@
-// A power cut after an update: the new build's files, and the renames that
-// put it in place, are on the disk before the replaced build is given up or
-// a first installation is reported, and the rename that gives it up is on
-// the disk before the update is reported, so the next start loads the new
-// build.
-// Shown by the order of the calls, by a flush that fails, and by a real power
-// cut: the drive on a loop-mounted ext4 image whose file system is shut down
-// without writing what its journal does not yet hold.
+// A power cut after an update: the new build's files and folders are on the
+// disk, each flushed on its own, before the application is unloaded and
+// before the build takes the application's name; the renames that put it in
+// place are on the disk before the replaced build is given up or a first
+// installation is reported, and the rename that gives it up is on the disk
+// before the update is reported, so the next start loads a whole build, the
+// one the user was told of. Nothing flushes a whole file system.
+// Shown by the order of the calls, by the flushes the host simulator's
+// process makes, by flushes that fail, and by real power cuts and disks that
+// drop out: the drive on a loop-mounted ext4 image whose file system is shut
+// down without writing what its journal does not yet hold.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -48,34 +51,50 @@ Lines MovesAndFlushes() {
     Lines kept;
     for (const platform::Call& call : platform::CallLog::Calls()) {
         const std::string detail = platform::WideToUtf8(call.detail);
-        if (call.service == L"MoveFile" || call.service == L"FlushFileSystem" ||
-            (call.service == L"RemoveTree" && detail == Archive)) {
+        if (call.service == L"MoveFile" || call.service == L"FlushFolder" ||
+            call.service == L"FlushFileBuffers" || (call.service == L"RemoveTree" && detail == Archive)) {
             kept.push_back(platform::WideToUtf8(call.service) + " " + detail);
         }
     }
     return kept;
 }
 
-TEST(DeploymentFlush, TheFileSystemIsFlushedAfterTheSwapAndBeforeTheCommit) {
+size_t IndexOf(const Lines& lines, const std::string& wanted) {
+    return static_cast<size_t>(std::find(lines.begin(), lines.end(), wanted) - lines.begin());
+}
+
+// The prepared build's files and folders are flushed one by one, each folder
+// after what it holds, before the archive goes and anything installed
+// changes; after the swap's renames and after the commit's, only the folder
+// that holds the renamed entries is flushed.
+TEST(DeploymentFlush, TheBuildIsFlushedBeforeTheSwapAndTheRenamesAfterIt) {
     TempDir temp("qelflush");
     platform::SetDriveRoot(L'c', temp.Path());
     const std::string id = std::to_string(platform::GetCurrentProcessId());
     const std::string app = "C:\\apps\\quelmarin-creo";
-    const std::string flush = "FlushFileSystem " + app;
+    const std::string prepared = app + "." + id + ".new";
+    const std::string products = "FlushFolder C:\\apps";
     const std::string removal = "RemoveTree " + Archive;
+    const Lines buildFlushes = {
+        "FlushFileBuffers " + prepared + "\\bin\\quelmarin-creo.dll",
+        "FlushFileBuffers " + prepared + "\\text\\version.txt",
+        "FlushFolder " + prepared,
+        "FlushFolder " + prepared + "\\bin",
+        "FlushFolder " + prepared + "\\text",
+    };
     struct Case {
         const char* name;
         bool installed;
-        Lines expected;
+        Lines expected;  // after the build's flushes
     } cases[] = {
-        // The archive goes once the build is prepared, so the flush does
-        // not write it; the swap's two renames, the flush, then the
+        // The swap's two renames, the product folder's flush, then the
         // commit's rename, flushed before the update is reported.
         {"an update", true,
-         {removal, "MoveFile " + app + " -> " + app + "." + id + ".old", "MoveFile " + app + "." + id + ".new -> " + app,
-          flush, "MoveFile " + app + "." + id + ".old -> " + app + "." + id + ".del", "FlushFileSystem C:\\apps"}},
-        // The one rename, then the flush, before success is reported.
-        {"a first installation", false, {removal, "MoveFile " + app + "." + id + ".new -> " + app, flush}},
+         {removal, "MoveFile " + app + " -> " + app + "." + id + ".old", "MoveFile " + prepared + " -> " + app,
+          products, "MoveFile " + app + "." + id + ".old -> " + app + "." + id + ".del", products}},
+        // The one rename, then the product folder's flush, before success
+        // is reported.
+        {"a first installation", false, {removal, "MoveFile " + prepared + " -> " + app, products}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,32 +111,144 @@ TEST(DeploymentFlush, TheFileSystemIsFlushedAfterTheSwapAndBeforeTheCommit) {
         zip.WriteTo(temp.Sub("apps/update.zip"));
 
         quelmarin::QelError deployed;
+        Lines calls;
         {
             const CallLogRecording recording;
             deployed = QelVersionBuilds::DeployBuild(QelFile(QelString(platform::Utf8ToWide(app + "\\"))),
                                                      QelFile(QelString(platform::Utf8ToWide(Archive))));
-            EXPECT_EQ(MovesAndFlushes(), c.expected);
+            calls = MovesAndFlushes();
         }
         EXPECT_FALSE(deployed.IsError()) << deployed.GetMessage();
         EXPECT_EQ(ReadAll(temp.Sub("apps/quelmarin-creo/bin/quelmarin-creo.dll")), "new library");
+        ASSERT_GE(calls.size(), buildFlushes.size()) << Show(calls);
+        // The build's flushes come first, in the order the disk lists its
+        // entries: each folder after what it holds, the build's own folder
+        // last.
+        Lines build(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(buildFlushes.size()));
+        EXPECT_EQ(build.back(), "FlushFolder " + prepared) << Show(calls);
+        EXPECT_LT(IndexOf(build, buildFlushes[0]), IndexOf(build, buildFlushes[3])) << Show(calls);
+        EXPECT_LT(IndexOf(build, buildFlushes[1]), IndexOf(build, buildFlushes[4])) << Show(calls);
+        std::sort(build.begin(), build.end());
+        EXPECT_EQ(build, buildFlushes) << Show(calls);
+        EXPECT_EQ(Lines(calls.begin() + static_cast<std::ptrdiff_t>(buildFlushes.size()), calls.end()), c.expected)
+            << Show(calls);
     }
     platform::ResetDriveRoots();
 }
 
 // ----- A flush that fails -----
 
-// Every flush of a file system fails, as on a failing disk.
-ToolEnvironment FailingFlush() {
-    return {{"LD_PRELOAD", QEL_RENAME_FAULTS}, {"QEL_FAIL_SYNCFS", "1"}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+// The preloaded library of faults, with its settings.
+ToolEnvironment Faults(const ToolEnvironment& settings) {
+    ToolEnvironment environment = {{"LD_PRELOAD", QEL_RENAME_FAULTS}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+    environment.insert(environment.end(), settings.begin(), settings.end());
+    return environment;
 }
+
+// Every flush of the file or folder whose path ends in the text fails, as on
+// a failing disk.
+ToolEnvironment FailingFlushOf(const std::string& pathEnd) { return Faults({{"QEL_FAIL_FSYNC_OF", pathEnd}}); }
 
 bool Holds(const Lines& lines, const std::string& wanted) {
     return std::find(lines.begin(), lines.end(), wanted) != lines.end();
 }
 
-// When the new build cannot be made sure to be on the disk, the swap is
-// undone: the installed build stays, and is loaded again; a first
-// installation installs nothing. Either way the user is told.
+// The path below the prepared build's folder ("" for the folder itself)
+// that a "flush: fsync <path>" line names; false for another line.
+bool PreparedBuildPath(const std::string& line, std::string& inside) {
+    const std::string prefix = "flush: fsync ";
+    if (line.rfind(prefix, 0) != 0) return false;
+    const size_t mark = line.find(".new", prefix.size());
+    if (mark == std::string::npos || (mark + 4 < line.size() && line[mark + 4] != '/')) return false;
+    inside = line.substr(mark + 4);
+    return true;
+}
+
+// What the host simulator's process flushes during an update:
+// every file and folder of the new build before the application is unloaded,
+// only the product folder while it is out of the host, and never a whole
+// file system.
+TEST_F(LauncherEndToEnd, TheNewBuildIsOnTheDiskBeforeTheApplicationIsUnloaded) {
+    StartWithAnUpdatePublished();
+
+    const ToolResult result = Simulate({"--answer", "yes"}, Faults({{"QEL_RECORD_FLUSHES", "1"}}));
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    const Lines lines = result.Lines();
+    ASSERT_TRUE(Holds(Events(result), Info(UpgradeComplete))) << Show(lines);
+    const size_t unload = IndexOf(lines, "unload: Quelmarin -> 0");
+    ASSERT_LT(unload, lines.size()) << Show(lines);
+    // The new build's load, after the unload.
+    const size_t load = static_cast<size_t>(
+        std::find(lines.begin() + static_cast<std::ptrdiff_t>(unload), lines.end(), Loaded) - lines.begin());
+    Lines built;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string inside;
+        if (PreparedBuildPath(lines[i], inside)) {
+            built.push_back(inside);
+            EXPECT_LT(i, unload) << lines[i] << "\n" << Show(lines);
+        }
+        EXPECT_NE(lines[i].rfind("flush: syncfs", 0), 0u) << lines[i];
+        EXPECT_NE(lines[i].rfind("flush: sync ", 0), 0u) << lines[i];
+    }
+    std::sort(built.begin(), built.end());
+    EXPECT_EQ(built, Lines({"", "/bin", "/bin/quelmarin-creo.dll", "/text", "/text/version.txt"})) << Show(lines);
+    // While the application is out of the host, only the renames are made
+    // lasting.
+    Lines whileUnloaded;
+    for (size_t i = unload; i < load && i < lines.size(); ++i) {
+        if (lines[i].rfind("flush: ", 0) == 0) whileUnloaded.push_back(lines[i]);
+    }
+    EXPECT_EQ(whileUnloaded, Lines({"flush: fsync " + OnDrive(ProductFolder)})) << Show(lines);
+}
+
+// A build that cannot be put on the disk is not installed: it fails the
+// update before the application leaves the host, and nothing installed
+// changes; a first installation installs nothing. The user is told why.
+TEST_F(LauncherEndToEnd, ABuildThatCannotBeFlushedChangesNothing) {
+    struct Case {
+        const char* name;
+        bool installed;
+        std::string failing;  // the end of the path whose flush fails
+    } cases[] = {
+        {"an update, a file", true, "/text/version.txt"},
+        {"an update, the build's folder", true, ".new"},
+        {"a first installation, a folder", false, ".new/bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartAfresh();
+        if (!c.installed) TempDir::RemoveTree(OnDrive(AppFolder));
+        StartStorage();
+        const Tree before = c.installed ? AppTree() : Tree();
+
+        const ToolResult result =
+            Simulate(c.installed ? Lines{"--answer", "yes"} : Lines{}, FailingFlushOf(c.failing));
+
+        EXPECT_EQ(result.status, 0) << result.err;
+        const Lines events = Events(result);
+        EXPECT_TRUE(Holds(events, Error("The folder for the new version could not be prepared."))) << Show(events);
+        EXPECT_FALSE(Holds(events, Info(UpgradeComplete))) << Show(events);
+        EXPECT_EQ(AppTree(), before);
+        if (c.installed) {
+            // Never out of the host until it ends.
+            EXPECT_TRUE(Holds(events, Error(DownloadFailedReport))) << Show(events);
+            EXPECT_EQ(std::count(events.begin(), events.end(), Started(OldVersion)), 1) << Show(events);
+            EXPECT_EQ(std::count(events.begin(), events.end(), "unload: Quelmarin -> 0"), 1) << Show(events);
+            EXPECT_EQ(events.back(), "terminate: done") << Show(events);
+        } else {
+            EXPECT_TRUE(Holds(events, InstallFailedDialog)) << Show(events);
+        }
+        Lines product = CleanProduct;
+        if (!c.installed) product.erase(product.begin());
+        EXPECT_EQ(ProductNames(), product);
+    }
+}
+
+// When the renames that put the new build in place cannot be made sure to
+// be on the disk, the swap is undone: the installed build stays, and is
+// loaded again; a first installation installs nothing. Either way the user
+// is told.
 TEST_F(LauncherEndToEnd, AnUpdateWhoseFlushFailsKeepsWhatWasInstalled) {
     struct Case {
         const char* name;
@@ -132,7 +263,8 @@ TEST_F(LauncherEndToEnd, AnUpdateWhoseFlushFailsKeepsWhatWasInstalled) {
         StartStorage();
         const Tree before = c.installed ? AppTree() : Tree();
 
-        const ToolResult result = Simulate(c.answers, FailingFlush());
+        // The product folder holds the renamed entries.
+        const ToolResult result = Simulate(c.answers, FailingFlushOf("/Quelmarin"));
 
         EXPECT_EQ(result.status, 0) << result.err;
         const Lines events = Events(result);
@@ -206,6 +338,12 @@ public:
         const int error = errno;
         if (folder >= 0) close(folder);
         if (!shut) return ::testing::AssertionFailure() << "the file system did not shut down: " << strerror(error);
+        return Remount();
+    }
+
+    // Unmounts it and mounts it again, which replays the journal: after a
+    // shutdown, what the next start-up of the machine finds.
+    ::testing::AssertionResult Remount() {
         if (umount2(folder_.c_str(), 0) != 0) {
             return ::testing::AssertionFailure() << "cannot unmount " << folder_ << ": " << strerror(errno);
         }
@@ -250,6 +388,102 @@ void CommitJournal(const std::string& folder) {
     ASSERT_GE(descriptor, 0) << marker;
     EXPECT_EQ(fsync(descriptor), 0);
     close(descriptor);
+}
+
+// The new build when it is whole: the library and the version text of the
+// published build.
+Tree WholeNewBuild() {
+    return {{"/bin", "<dir>"},
+            {"/bin/quelmarin-creo.dll", ReadAll(QEL_SAMPLE_APP_NEW)},
+            {"/text", "<dir>"},
+            {"/text/version.txt", "Quelmarin sample application " + NewVersion + "\n"}};
+}
+
+// The drive C: of the fixture moved onto an ext4 image mounted in its place,
+// all it held with it; empty, or why that cannot be done here.
+std::string MoveDriveOntoImage(const std::string& drive, const std::string& seed, Ext4Image& image) {
+    if (rename(drive.c_str(), seed.c_str()) != 0) return "cannot move " + drive;
+    MakeFolders(drive);
+    const std::string missing = image.Make();
+    if (!missing.empty()) return missing;
+    if (RunTool({"/bin/cp", "-a", seed + "/.", drive}).status != 0) return "cannot copy the drive onto the image";
+    return "";
+}
+
+// The disk goes right after one of the update's renames: the power is cut
+// (the journal has just committed the rename, and the process ends), or the
+// disk drops out (the journal may or may not have committed it, and the
+// update goes on, its flushes failing). What the user was told holds at the
+// next start, which finds a whole build: a first installation is whole
+// before it takes the application's name, and an update whose commit cannot
+// be made lasting says that the previous version may come back.
+TEST_F(LauncherEndToEnd, TheDiskGoingRightAfterARenameLeavesAWholeBuild) {
+    const std::string oldLibrary = ReadAll(QEL_SAMPLE_APP_OLD);
+    const Tree wholeOld = {{"/bin", "<dir>"},
+                           {"/bin/quelmarin-creo.dll", oldLibrary},
+                           {"/text", "<dir>"},
+                           {"/text/version.txt", "installed\n"}};
+    const std::string uncommitted =
+        Error("Quelmarin was updated, but the previous version could not be set aside, so it will return the next "
+              "time Creo starts.\\n\\nPlease contact Quelmarin support.");
+    struct Case {
+        const char* name;
+        bool installed;
+        std::string renamedTo;  // the end of the new name after which the disk goes
+        bool journalCommits;    // the rename, before the disk goes
+        bool powerCut;          // else the update goes on
+        std::string told;       // what the user reads (empty: the run is cut)
+        std::string nextVersion;
+        Tree nextTree;
+        Lines repaired;  // what the next start says of its repair
+    } cases[] = {
+        {"a first installation, power cut once it has the name", false, "/quelmarin-creo", true, true, "",
+         NewVersion, WholeNewBuild(), {}},
+        {"an update, power cut after the swap", true, "/quelmarin-creo", true, true, "", OldVersion, wholeOld,
+         {PutBack(OldVersion)}},
+        {"an update, the disk drops out after the commit's rename", true, ".del", false, false, uncommitted,
+         OldVersion, wholeOld, {PutBack(OldVersion)}},
+        {"an update, the disk drops out once the commit's rename is written", true, ".del", true, false,
+         uncommitted, NewVersion, WholeNewBuild(), {}},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first) {
+            TearDown();
+            SetUp();
+        }
+        first = false;
+        const std::string drive = OnDrive("C:\\");
+        // The journal commits only when asked to, never by its own timer
+        // during the run.
+        Ext4Image image(temp_->Sub("drive.img"), drive, 60);
+        const std::string missing = MoveDriveOntoImage(drive, temp_->Sub("seed"), image);
+        if (!missing.empty()) GTEST_SKIP() << "no ext4 drive here: " << missing;
+        if (c.installed) InstallApp(QEL_SAMPLE_APP_OLD);
+        Publish(QEL_SAMPLE_APP_NEW);
+        Flush(drive);
+        StartStorage();
+
+        ToolEnvironment faults = {{"QEL_SHUT_DOWN_AFTER_RENAME_TO", c.renamedTo}};
+        if (c.journalCommits) faults.push_back({"QEL_COMMIT_BEFORE_SHUT_DOWN", "1"});
+        if (c.powerCut) faults.push_back({"QEL_KILL_AFTER_RENAME_TO", c.renamedTo});
+        const ToolResult run = Simulate(c.installed ? Lines{"--answer", "yes"} : Lines{}, Faults(faults));
+        if (c.powerCut) {
+            EXPECT_NE(run.status, 0) << Show(run.Lines());
+        } else {
+            EXPECT_TRUE(Holds(Events(run), c.told)) << Show(run.Lines());
+            EXPECT_FALSE(Holds(Events(run), Info(UpgradeComplete))) << Show(run.Lines());
+        }
+
+        ASSERT_TRUE(image.Remount());
+        StopStorage();
+        const ToolResult next = Simulate();
+
+        EXPECT_EQ(next.status, 0) << next.err;
+        EXPECT_EQ(Events(next), OfflineStart(c.nextVersion, c.repaired)) << Show(next.Lines());
+        EXPECT_EQ(AppTree(), c.nextTree);
+    }
 }
 
 // The probe: an update (or a first installation) ends with its report, the

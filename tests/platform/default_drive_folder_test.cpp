@@ -256,7 +256,7 @@ TEST_F(DefaultDriveFolder, IsRefusedWhenOthersMayWriteIt) {
         const std::pair<const char*, std::function<bool()>> others[] = {
             {"SetCurrentDirectory", [] { return pf::SetCurrentDirectory(L"C:\\"); }},
             {"FlushFolder", [] { return pf::FlushFolder(L"C:\\"); }},
-            {"FlushFileSystem", [] { return pf::FlushFileSystem(L"C:\\"); }},
+            {"FlushTree", [] { return pf::FlushTree(L"C:\\"); }},
             {"CopyFileSecurity", [] { return pf::CopyFileSecurity(L"C:\\a", L"C:\\b"); }},
             {"CreateOwnerOnlyFile", [] { return pf::CreateOwnerOnlyFile(L"C:\\token") != nullptr; }},
         };

@@ -16,6 +16,7 @@
 #include "common/files/QelZipTarget.h"
 #include "common/foundation/QelSharedConstants.h"
 #include "platform/windows/WinCrt.h"
+#include "platform/windows/WinFileDurability.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinText.h"
 
@@ -493,6 +494,14 @@ bool QelZipExtractor::ExtractEntryToFile(const QelZipEntryInfo& entry, const std
     return true;
 }
 
+namespace {
+
+// A file's write-back is started while it is written once it holds this
+// many bytes.
+constexpr uint64_t kWriteBackFromSize = 64 * 1024;
+
+}  // namespace
+
 QelZipExtractor::CopyResult QelZipExtractor::CopyEntryToStream(const QelZipEntryInfo& entry, std::FILE* stream) {
     const char* password = m_password.empty() ? nullptr : m_password.c_str();
     const int opened = unzOpenCurrentFilePassword(m_impl->handle, password);
@@ -507,6 +516,7 @@ QelZipExtractor::CopyResult QelZipExtractor::CopyEntryToStream(const QelZipEntry
     if (buffer.empty()) buffer.resize(kCopyBufferSize);
     m_impl->archive.Watch();
     CopyResult result;
+    uint64_t writeBackStarted = 0;
     for (;;) {
         const int read = unzReadCurrentFile(m_impl->handle, buffer.data(), static_cast<unsigned>(buffer.size()));
         if (read == 0) break;
@@ -520,6 +530,14 @@ QelZipExtractor::CopyResult QelZipExtractor::CopyEntryToStream(const QelZipEntry
             break;
         }
         result.copied += count;
+        // A file's data start for the disk as soon as they are written, so
+        // the flush that makes the build lasting finds them written or on
+        // their way. Small files are left to that flush, which starts them
+        // in groups: one call each here would cost more than writing them.
+        if (result.copied >= kWriteBackFromSize) {
+            platform::StartWriteBack(stream, writeBackStarted, result.copied - writeBackStarted);
+            writeBackStarted = result.copied;
+        }
     }
     if (!result.writeFailed && std::fflush(stream) != 0) result.writeFailed = true;
     return result;

@@ -29,12 +29,11 @@ std::wstring PathOf(int descriptor) {
     return FromPosixPath(std::string(link, static_cast<size_t>(length)));
 }
 
-// Opens the folder and hands its descriptor to sync (fsync for the folder
-// itself, syncfs for its whole file system).
-bool SyncThroughFolder(const std::string& posixFolder, int (*sync)(int)) {
+// Opens the folder and fsyncs it.
+bool SyncFolder(const std::string& posixFolder) {
     const int descriptor = ::open(posixFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return Fail(errno);
-    const bool synced = sync(descriptor) == 0;
+    const bool synced = ::fsync(descriptor) == 0;
     const int error = errno;
     ::close(descriptor);
     return synced || Fail(error);
@@ -55,17 +54,18 @@ bool FlushFileBuffers(std::FILE* file) {
     return true;
 }
 
+void StartWriteBack(std::FILE* file, unsigned long long offset, unsigned long long length) {
+    if (file == nullptr || length == 0) return;
+    const int descriptor = ::fileno(file);
+    if (CallLog::Enabled()) CallLog::Record(L"StartWriteBack", PathOf(descriptor));
+    ::sync_file_range(descriptor, static_cast<off64_t>(offset), static_cast<off64_t>(length), SYNC_FILE_RANGE_WRITE);
+}
+
 bool FlushFolder(const std::wstring& folder) {
     CallLog::Record(L"FlushFolder", folder);
     std::string posix = ".";
     if (!folder.empty() && !MapForCall(folder, posix)) return false;
-    return SyncThroughFolder(posix, ::fsync);
-}
-
-bool FlushFileSystem(const std::wstring& folder) {
-    CallLog::Record(L"FlushFileSystem", folder);
-    std::string posix;
-    return MapForCall(folder, posix) && SyncThroughFolder(posix, ::syncfs);
+    return SyncFolder(posix);
 }
 
 bool CopyFileSecurity(const std::wstring& model, const std::wstring& path) {

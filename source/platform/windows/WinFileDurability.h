@@ -7,16 +7,28 @@ namespace quelmarin {
 namespace platform {
 
 // What a careful writer needs to replace a file or a folder without losing
-// it: data forced to the disk, the folder entry made lasting (or a whole file
-// system's writes at once), and the old file's access rights carried over to
-// the new one. Paths are Windows paths, mapped as in WinFileSystem.h (and
-// refused as there: MapForCall in WinPathMapping.h); every call sets the
-// last error when it fails and is recorded in the call log.
+// it: data forced to the disk, the folder entry made lasting, and the old
+// file's access rights carried over to the new one. Each flush reaches only
+// the files and folders it is given, never the rest of their file system: it
+// neither waits for other programs' unwritten data nor reports their errors.
+// Paths are Windows paths, mapped as in WinFileSystem.h (and refused as
+// there: MapForCall in WinPathMapping.h); every call sets the last error
+// when it fails and is recorded in the call log.
 
 // Writes the stream's buffers and has the system put the file's data on the
 // disk (FlushFileBuffers on the file's handle; fsync here). Recorded as
 // "FlushFileBuffers" with the file's path.
 bool FlushFileBuffers(std::FILE* file);
+
+// Has the system start writing length bytes of the file from offset to the
+// disk, without waiting for them, so that a later flush of the file finds
+// them written or on their way. Here that is sync_file_range with
+// SYNC_FILE_RANGE_WRITE on the file's descriptor. On Windows it does
+// nothing: the system's lazy writer starts writing a file's data soon after
+// it is written. Only a hint: the data are not on the disk until the file
+// is flushed, and a failure changes nothing. Recorded as "StartWriteBack"
+// with the file's path.
+void StartWriteBack(std::FILE* file, unsigned long long offset, unsigned long long length);
 
 // Makes the latest changes of a folder's entries (a rename into it) lasting.
 // Windows offers no such call for a folder, so there it does nothing; here
@@ -24,13 +36,22 @@ bool FlushFileBuffers(std::FILE* file);
 // Recorded as "FlushFolder".
 bool FlushFolder(const std::wstring& folder);
 
-// Puts on the disk everything written so far to the file system that holds
-// the folder: the data of its files and the changes of its folders' entries
-// (renames and removals included), wherever they lie on it. One call is
-// cheaper than flushing each file and folder in turn. FlushFileBuffers on
-// the volume's handle on Windows; syncfs on a descriptor of the folder here.
-// Recorded as "FlushFileSystem" with the folder's path.
-bool FlushFileSystem(const std::wstring& folder);
+// Puts a whole folder on the disk: the data of every file below it, each
+// through its own handle (FlushFileBuffers), and the entries of every
+// folder (FlushFolder), each folder after all it holds and the folder
+// itself last. Below the path, entries are taken by the names the disk gives
+// and opened relative to the folder that holds them; a link is never
+// followed, and what is neither a file nor a folder is left alone. A folder
+// kMaxTreeFlushDepth or more levels below the path fails the call
+// (ERROR_FILENAME_EXCED_RANGE). A folder's files are opened, and their
+// write-back started (as StartWriteBack does), a group at a time before any
+// of the group is waited for, so the waits overlap. Recorded as "FlushTree"
+// with the path, then as "FlushFileBuffers <path>" for each file and
+// "FlushFolder <path>" for each folder, in the order they are flushed.
+// False at the first file or folder that cannot be opened or flushed, with
+// the last error set; what came before it is flushed.
+constexpr int kMaxTreeFlushDepth = 256;
+bool FlushTree(const std::wstring& folder);
 
 // Gives the file at path the access rights of the file at model (the
 // security descriptor on Windows; the permission bits here). Recorded as

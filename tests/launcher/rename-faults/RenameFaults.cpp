@@ -9,14 +9,28 @@
 //   fails with EACCES and changes nothing, as a file held open would. A
 //   path given relative to an open folder is read in full through that
 //   folder's name.
-// syncfs() works as ever, except that it fails with EIO, as a failing disk
-// would, while $QEL_FAIL_SYNCFS is set.
+// - right after a rename whose new name ends in $QEL_SHUT_DOWN_AFTER_RENAME_TO
+//   (and before a kill asked for above), the file system that holds the new
+//   name is shut down, as when its disk drops out: what its journal has not
+//   written is lost, and every later write or flush on it fails with EIO.
+//   With $QEL_COMMIT_BEFORE_SHUT_DOWN set, the journal first commits what it
+//   holds, the rename among it, as its own timer would. A shutdown followed
+//   by the kill is a power cut. Needs root and a file system that can be
+//   shut down (ext4).
+// fsync() works as ever, except that on a descriptor whose path ends in
+// $QEL_FAIL_FSYNC_OF it fails with EIO, as a failing disk would, and writes
+// nothing. While $QEL_RECORD_FLUSHES is set, each fsync(), fdatasync(),
+// syncfs() and sync() is first written to standard output as a line
+// "flush: <call> <path of the descriptor>", so that it falls in order among
+// the lines of a program that flushes its own output line by line.
 
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <stdint.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -60,6 +74,58 @@ Function Real(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
+// The path an open descriptor names.
+std::string PathOf(int descriptor) {
+    char link[64];
+    char target[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    const ssize_t length = readlink(link, target, sizeof target - 1);
+    return length < 0 ? std::string() : std::string(target, static_cast<size_t>(length));
+}
+
+// Writes "flush: <call> <path>" to standard output, in one write, while
+// flushes are recorded.
+void RecordFlush(const char* call, const std::string& path) {
+    if (std::getenv("QEL_RECORD_FLUSHES") == nullptr) return;
+    const std::string line = std::string("flush: ") + call + " " + path + "\n";
+    const ssize_t written = write(STDOUT_FILENO, line.data(), line.size());
+    (void)written;
+}
+
+using Fsync = int (*)(int);
+
+Fsync RealFsync() {
+    static Fsync real = Real<Fsync>("fsync");
+    return real;
+}
+
+// Has the journal of the file system that holds the folder commit what it
+// holds: a new file's fsync commits the journal's whole open transaction.
+void CommitJournal(const std::string& folder) {
+    const std::string marker = folder + "/journal-commit";
+    const int file = open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file < 0) return;
+    RealFsync()(file);
+    close(file);
+}
+
+// Shuts the file system that holds the folder down without writing what its
+// journal does not hold (the file system's own request "X" 125 with the
+// flag that skips the journal's flush).
+void ShutDown(const std::string& folder) {
+    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    uint32_t flags = 2;
+    ioctl(descriptor, _IOR('X', 125, uint32_t), &flags);
+    close(descriptor);
+}
+
+std::string FolderOf(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    if (slash == nullptr) return ".";
+    return slash == path ? "/" : std::string(path, static_cast<size_t>(slash - path));
+}
+
 }  // namespace
 
 extern "C" int rename(const char* from, const char* to) {
@@ -70,6 +136,10 @@ extern "C" int rename(const char* from, const char* to) {
         return -1;
     }
     const int result = real(from, to);
+    if (result == 0 && EndsInVariable(to, "QEL_SHUT_DOWN_AFTER_RENAME_TO")) {
+        if (std::getenv("QEL_COMMIT_BEFORE_SHUT_DOWN") != nullptr) CommitJournal(FolderOf(to));
+        ShutDown(FolderOf(to));
+    }
     if (result == 0 && EndsInVariable(to, "QEL_KILL_AFTER_RENAME_TO")) raise(SIGKILL);
     return result;
 }
@@ -92,12 +162,33 @@ extern "C" int unlinkat(int folder, const char* name, int flags) {
     return RemovalFails(folder, name) ? -1 : real(folder, name, flags);
 }
 
-extern "C" int syncfs(int descriptor) {
-    using Syncfs = int (*)(int);
-    static Syncfs real = Real<Syncfs>("syncfs");
-    if (std::getenv("QEL_FAIL_SYNCFS") != nullptr) {
+extern "C" int fsync(int descriptor) {
+    const std::string path = PathOf(descriptor);
+    RecordFlush("fsync", path);
+    if (EndsInVariable(path.c_str(), "QEL_FAIL_FSYNC_OF")) {
         errno = EIO;
         return -1;
     }
+    return RealFsync()(descriptor);
+}
+
+extern "C" int fdatasync(int descriptor) {
+    using Fdatasync = int (*)(int);
+    static Fdatasync real = Real<Fdatasync>("fdatasync");
+    RecordFlush("fdatasync", PathOf(descriptor));
     return real(descriptor);
+}
+
+extern "C" int syncfs(int descriptor) {
+    using Syncfs = int (*)(int);
+    static Syncfs real = Real<Syncfs>("syncfs");
+    RecordFlush("syncfs", PathOf(descriptor));
+    return real(descriptor);
+}
+
+extern "C" void sync() {
+    using Sync = void (*)();
+    static Sync real = Real<Sync>("sync");
+    RecordFlush("sync", "");
+    real();
 }
