@@ -76,12 +76,13 @@ std::string MethodName(int method) {
 }
 
 // The archive as the reader sees it. Reads are served from two windows kept
-// in memory; a read that neither holds refills the window that ends where it
-// starts, else the one used least recently. The walk through the central
-// directory and the reading of the entry data take turns, so each keeps a
-// window of its own and neither throws away the other's bytes, wherever in
-// the file the two are and however long an entry is. A read that runs past
-// the end of the file is told apart from a failing disk.
+// in memory. The walk through the central directory and the reading of the
+// entry data take turns, each reading on from where it was: a read that
+// neither window holds refills the one it closely follows, else the one used
+// least recently, so that each keeps a window of its own and neither throws
+// away the other's bytes, wherever in the file the two are and however long
+// an entry is. A read that runs past the end of the file is told apart from
+// a failing disk.
 class ArchiveFile {
 public:
     ~ArchiveFile() { Close(); }
@@ -147,6 +148,7 @@ public:
 
 private:
     static constexpr size_t kWindowSize = 256 * 1024;
+    static constexpr size_t kLookBehind = 4 * 1024;
     struct Window {
         uint64_t start = 0;
         size_t length = 0;
@@ -163,25 +165,35 @@ private:
         return nullptr;
     }
 
-    // Where a window that holds the position starts: at the position, or
-    // earlier near the end of the file, whose last window is always read
-    // whole. The reader looks for the end records stepping backwards from
-    // the end, a kilobyte at a time; they all fall into that one window.
+    // Where a window that holds the position starts: a little before it, as
+    // the reader reads a record again from its start after reading it field
+    // by field, and a record that ran over the end of a window would
+    // otherwise have its start in the window just replaced. Near the end of
+    // the file it starts earlier still: the file's last window is always
+    // read whole. The reader looks for the end records stepping backwards
+    // from the end, a kilobyte at a time; they all fall into that one window.
     uint64_t WindowStart(uint64_t position) const {
+        const uint64_t behind = position > kLookBehind ? position - kLookBehind : 0;
         const uint64_t lastStart = size_ > kWindowSize ? size_ - kWindowSize : 0;
-        return std::min(position, lastStart);
+        return std::min(behind, lastStart);
     }
 
     // The window to refill for a read at the position: the one that ends
-    // there, so that reading on through a long entry keeps the other window
-    // where it is, else the one used least recently (an empty one first).
+    // closest before it, less than a window away, so that reading on (through
+    // a long entry, or past a name the reader skips) keeps the other window
+    // where it is; else the one used least recently (an empty one first).
     Window& Replaced(uint64_t position) {
-        Window* chosen = &windows_[0];
+        Window* before = nullptr;
+        Window* oldest = &windows_[0];
         for (Window& window : windows_) {
-            if (window.length > 0 && window.start + window.length == position) return window;
-            if (window.lastUse < chosen->lastUse) chosen = &window;
+            const uint64_t end = window.start + window.length;
+            if (window.length > 0 && end <= position && position - end < kWindowSize &&
+                (before == nullptr || end > before->start + before->length)) {
+                before = &window;
+            }
+            if (window.lastUse < oldest->lastUse) oldest = &window;
         }
-        return *chosen;
+        return before != nullptr ? *before : *oldest;
     }
 
     // Refills a window so that it holds the position.
