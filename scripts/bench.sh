@@ -14,6 +14,10 @@
 #                                          (dd without a flush, just before);
 #                                          each at most 0.5 s
 #   extraction alone (largest size)        qel-bench-extract vs unzip -q
+#   extraction of small entries            qel-bench-extract vs unzip -q on archives
+#                                          of 8,000 and 50,000 entries of 64 bytes,
+#                                          both on a tmpfs (the drive C: of ours);
+#                                          each at or below 1.0 of unzip -q
 #   loading a 50,000-record cache file     qel-bench-cache ours vs rapidjson
 #   reading a 50 MB JSON file              qel-bench-json ours vs rapidjson
 #   ReplaceAll on 50,000 lines             qel-bench-text ours vs linear
@@ -45,9 +49,13 @@
 #                        (default "2500 10000")
 #   QEL_BENCH_FOLDER_ENTRIES  entries of the one-folder archives, blank-separated
 #                        (default "20000 50000")
+#   QEL_BENCH_SMALL_ENTRIES  entries of the small-entry archives, blank-separated
+#                        (default "8000 50000")
+#   QEL_BENCH_TMPFS      a tmpfs folder for the small-entry figures (default /dev/shm)
 #   QEL_BENCH_FIGURES    the groups of figures to run, blank-separated, from
-#                        "update" (updates and extraction alone), "names" (the
-#                        name shapes) and "formats" (default: all three)
+#                        "update" (updates and extraction alone), "small" (small
+#                        entries), "names" (the name shapes) and "formats"
+#                        (default: all four)
 #   QEL_BUILD_JOBS       parallel build jobs (default: the processor count)
 set -euo pipefail
 
@@ -60,7 +68,9 @@ sizes="${QEL_BENCH_SIZES:-50 200 800}"
 rounds="${QEL_BENCH_ROUNDS:-3}"
 name_entries="${QEL_BENCH_ENTRIES:-2500 10000}"
 folder_entries="${QEL_BENCH_FOLDER_ENTRIES:-20000 50000}"
-groups="${QEL_BENCH_FIGURES:-update names formats}"
+small_entries="${QEL_BENCH_SMALL_ENTRIES:-8000 50000}"
+tmpfs="${QEL_BENCH_TMPFS:-/dev/shm}"
+groups="${QEL_BENCH_FIGURES:-update small names formats}"
 other_mb="${QEL_BENCH_OTHER_MB:-2048}"
 jobs="${QEL_BUILD_JOBS:-$(nproc)}"
 latest=1.4.0.12
@@ -83,8 +93,12 @@ done
 for count in $folder_entries; do
   case "$count" in '' | *[!0-9]* | 0 | 1) fail "QEL_BENCH_FOLDER_ENTRIES holds '$count', not a number of entries above 1" ;; esac
 done
+for count in $small_entries; do
+  case "$count" in '' | *[!0-9]* | 0) fail "QEL_BENCH_SMALL_ENTRIES holds '$count', not a number of entries" ;; esac
+done
 for group in $groups; do
-  case "$group" in update | names | formats) ;; *) fail "QEL_BENCH_FIGURES holds '$group', not update, names or formats" ;; esac
+  case "$group" in update | small | names | formats) ;;
+    *) fail "QEL_BENCH_FIGURES holds '$group', not update, small, names or formats" ;; esac
 done
 # selected GROUP: whether the figures of that group run.
 selected() {
@@ -99,7 +113,9 @@ export no_proxy=127.0.0.1,localhost NO_PROXY=127.0.0.1,localhost
 mkdir -p "$build"
 work=$(mktemp -d "$build/run.XXXXXX")
 server_pid=""
+small_work=""
 cleanup() {
+  if [ -n "$small_work" ]; then rm -rf "$small_work"; fi
   if [ -n "$server_pid" ]; then
     kill "$server_pid" 2>/dev/null || true
     wait "$server_pid" 2>/dev/null || true
@@ -282,9 +298,13 @@ update_figures() {
   if [ -z "$largest" ]; then
     :
   elif [ -x "$bench/qel-bench-extract" ]; then
-    figure "extraction alone, $largest MB" clean_extract \
+    row=$(figure "extraction alone, $largest MB" clean_extract \
       "$bench/qel-bench-extract" "$work/largest.zip" "$work/extracted" -- \
-      unzip -q "$work/largest.zip" -d "$work/extracted"
+      unzip -q "$work/largest.zip" -d "$work/extracted")
+    printf '%s\n' "$row"
+    awk '{ ratio = $(NF - 2)
+      printf "extraction of large entries against unzip -q (wanted at or below 0.5): %s, %s\n", ratio,
+        ratio != "-" && ratio + 0 <= 0.5 ? "at or below 0.5" : "ABOVE 0.5" }' <<<"$row"
   else
     skipped "extraction alone, $largest MB" qel-bench-extract
   fi
@@ -368,6 +388,52 @@ unloaded_figures() {
   awk -v a="$a" -v b="$b" -v mb="$other_mb" 'BEGIN {
     printf "  alone: %.3f s, %s\n", a, a <= 0.5 ? "at most 0.5 s" : "ABOVE 0.5 s"
     printf "  with %s MB of another program%cs unwritten data: %.3f s, %s\n", mb, 39, b, b <= 0.5 ? "at most 0.5 s" : "ABOVE 0.5 s" }'
+}
+
+# ----- Extraction of small entries -----
+
+# make_small_archive FILE ENTRIES: an archive of ENTRIES text files of 64
+# bytes each (deflated) in one top folder; 8,000 of them make 943 KB.
+make_small_archive() {
+  python3 - "$1" "$2" <<'EOF'
+import sys, zipfile
+path, entries = sys.argv[1], int(sys.argv[2])
+with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
+    for i in range(entries):
+        archive.writestr("res/f%05d.txt" % i, ("text %d" % i).ljust(64, "."))
+EOF
+}
+
+# Archives of many small files (icons, texts, resources), where the cost of
+# each entry outweighs that of its bytes. Archive and target lie on a tmpfs,
+# so that the figures are the extraction's own work and not the disk's; ours
+# reaches them as the drive C: of a drive folder there.
+small_figures() {
+  if [ ! -x "$bench/qel-bench-extract" ]; then
+    skipped "extraction of small entries" qel-bench-extract
+    return
+  fi
+  [ "$(stat -f -c %T "$tmpfs" 2>/dev/null)" = tmpfs ] ||
+    fail "$tmpfs is not a tmpfs folder; set QEL_BENCH_TMPFS to one"
+  small_work=$(mktemp -d "$tmpfs/qel-bench-small.XXXXXX")
+  local drive="$small_work/c" count row verdicts=()
+  mkdir "$drive"
+  clean_small() {
+    rm -rf "$drive/extracted"
+  }
+  for count in $small_entries; do
+    make_small_archive "$drive/small.zip" "$count"
+    row=$(QEL_DRIVE_ROOT="$small_work" figure "$count entries of 64 bytes, tmpfs" clean_small \
+      "$bench/qel-bench-extract" "$drive/small.zip" "$drive/extracted" -- \
+      unzip -q "$drive/small.zip" -d "$drive/extracted")
+    printf '%s\n' "$row"
+    verdicts+=("$(awk -v count="$count" '{ ratio = $(NF - 2)
+      printf "  %s entries: %s, %s\n", count, ratio, ratio != "-" && ratio + 0 <= 1.0 ? "at or below 1.0" : "ABOVE 1.0" }' <<<"$row")")
+  done
+  rm -rf "$small_work"
+  small_work=""
+  printf 'small entries against unzip -q (wanted at or below 1.0):\n'
+  printf '%s\n' "${verdicts[@]}"
 }
 
 # ----- Extraction by name shape -----
@@ -481,6 +547,7 @@ format_figures() {
 }
 
 if selected update; then update_figures; fi
+if selected small; then small_figures; fi
 if selected names; then names_figures; fi
 if selected formats; then format_figures; fi
 

@@ -77,10 +77,13 @@ std::string MethodName(int method) {
 }
 
 // The archive as the reader sees it. Reads are served from two windows kept
-// in memory: one follows the central directory, the other the entry data, so
-// the walk through the entries and the reading of their data do not throw
-// away each other's bytes. A read that runs past the end of the file is told
-// apart from a failing disk.
+// in memory. The walk through the central directory and the reading of the
+// entry data take turns, each reading on from where it was: a read that
+// neither window holds refills the one it closely follows, else the one used
+// least recently, so that each keeps a window of its own and neither throws
+// away the other's bytes, wherever in the file the two are and however long
+// an entry is. A read that runs past the end of the file is told apart from
+// a failing disk.
 class ArchiveFile {
 public:
     ~ArchiveFile() { Close(); }
@@ -101,7 +104,7 @@ public:
         if (file_ != nullptr) std::fclose(file_);
         file_ = nullptr;
         size_ = position_ = 0;
-        for (Window& window : windows_) window.length = 0;
+        for (Window& window : windows_) window.length = window.lastUse = 0;
     }
 
     size_t Read(void* buffer, size_t size) {
@@ -115,8 +118,10 @@ public:
                     break;
                 }
                 window = &Refill(position_);
-                if (window->length == 0) break;
+                // A file that shrank since it was opened.
+                if (position_ - window->start >= window->length) break;
             }
+            window->lastUse = ++uses_;
             const size_t offset = static_cast<size_t>(position_ - window->start);
             const size_t count = std::min(size - done, window->length - offset);
             std::memcpy(out + done, window->data.data() + offset, count);
@@ -144,9 +149,11 @@ public:
 
 private:
     static constexpr size_t kWindowSize = 256 * 1024;
+    static constexpr size_t kLookBehind = 4 * 1024;
     struct Window {
         uint64_t start = 0;
         size_t length = 0;
+        uint64_t lastUse = 0;  // the count of uses when it last served a read
         std::vector<char> data;
     };
 
@@ -159,27 +166,48 @@ private:
         return nullptr;
     }
 
-    // Refills the window that ends nearest to the position: reading goes on
-    // where that window left off, and the other one keeps its place.
-    Window& Refill(uint64_t position) {
-        Window* chosen = &windows_[0];
-        uint64_t best = UINT64_MAX;
+    // Where a window that holds the position starts: a little before it, as
+    // the reader reads a record again from its start after reading it field
+    // by field, and a record that ran over the end of a window would
+    // otherwise have its start in the window just replaced. Near the end of
+    // the file it starts earlier still: the file's last window is always
+    // read whole. The reader looks for the end records stepping backwards
+    // from the end, a kilobyte at a time; they all fall into that one window.
+    uint64_t WindowStart(uint64_t position) const {
+        const uint64_t behind = position > kLookBehind ? position - kLookBehind : 0;
+        const uint64_t lastStart = size_ > kWindowSize ? size_ - kWindowSize : 0;
+        return std::min(behind, lastStart);
+    }
+
+    // The window to refill for a read at the position: the one that ends
+    // closest before it, less than a window away, so that reading on (through
+    // a long entry, or past a name the reader skips) keeps the other window
+    // where it is; else the one used least recently (an empty one first).
+    Window& Replaced(uint64_t position) {
+        Window* before = nullptr;
+        Window* oldest = &windows_[0];
         for (Window& window : windows_) {
             const uint64_t end = window.start + window.length;
-            const uint64_t distance = window.length == 0 ? 0 : (end > position ? end - position : position - end);
-            if (distance < best) {
-                best = distance;
-                chosen = &window;
+            if (window.length > 0 && end <= position && position - end < kWindowSize &&
+                (before == nullptr || end > before->start + before->length)) {
+                before = &window;
             }
+            if (window.lastUse < oldest->lastUse) oldest = &window;
         }
+        return before != nullptr ? *before : *oldest;
+    }
+
+    // Refills a window so that it holds the position.
+    Window& Refill(uint64_t position) {
+        Window* chosen = &Replaced(position);
         if (chosen->data.empty()) chosen->data.resize(kWindowSize);
-        chosen->start = position;
+        chosen->start = WindowStart(position);
         chosen->length = 0;
-        if (::fseeko(file_, static_cast<off_t>(position), SEEK_SET) != 0) {
+        if (::fseeko(file_, static_cast<off_t>(chosen->start), SEEK_SET) != 0) {
             failed_ = true;
             return *chosen;
         }
-        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(kWindowSize, size_ - position));
+        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(kWindowSize, size_ - chosen->start));
         chosen->length = std::fread(chosen->data.data(), 1, wanted, file_);
         if (chosen->length < wanted) failed_ = true;
         return *chosen;
@@ -190,6 +218,7 @@ private:
     uint64_t position_ = 0;
     bool failed_ = false;
     bool ranPastEnd_ = false;
+    uint64_t uses_ = 0;
     Window windows_[2];
 };
 

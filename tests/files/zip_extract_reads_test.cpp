@@ -1,0 +1,142 @@
+// How much of the archive an extraction reads: every byte about once, even
+// when the entries are tiny and the central directory spans many reads.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "TempDir.h"
+#include "ZipBuilder.h"
+#include "common/files/QelFile.h"
+#include "common/files/QelFile_zip.h"
+#include "platform/windows/WinFileSystem.h"
+
+namespace quelmarin {
+namespace {
+
+using testing::TempDir;
+using testing::ZipBuilder;
+
+// Bytes this process has read through read calls so far ("rchar").
+uint64_t BytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    ADD_FAILURE() << "/proc/self/io gives no rchar";
+    return 0;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+uint64_t FileSize(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+std::string RandomBytes(size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(count, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+}
+
+// The name of the i-th tiny entry after a pattern of a folder number (0 to
+// 9) and the entry's number.
+std::string TinyName(const char* pattern, int i) {
+    char name[256];
+    std::snprintf(name, sizeof name, pattern, i % 10, i);
+    return name;
+}
+
+// 64 bytes of text, which deflate packs to a fraction of that.
+std::string TinyContent(int i) {
+    std::string text = "entry " + std::to_string(i) + " ";
+    text.resize(64, '.');
+    return text;
+}
+
+std::string LargeName(int i) { return "top/large" + std::to_string(i) + ".bin"; }
+std::string LargeContent(int i) { return RandomBytes(1 << 20, static_cast<unsigned>(i)); }
+
+class ZipExtractReadsTest : public ::testing::Test {
+protected:
+    void SetUp() override { platform::SetDriveRoot(L'T', tmp.Path()); }
+    void TearDown() override { platform::ResetDriveRoots(); }
+
+    TempDir tmp{"qelzipreads"};
+};
+
+// The extraction walks the central directory twice (the names are checked
+// before anything is written) and reads the data once: never more than
+// twice the archive, whatever the sizes of the entries and the central
+// directory.
+TEST_F(ZipExtractReadsTest, ReadsTheCentralDirectoryTwiceAndTheDataOnce) {
+    const char* const kShort = "top/d%02d/f%05d.txt";
+    const char* const kLong = "top/resources/icons/toolbar/size-%02d/icon-%05d-highlighted-for-the-dark-theme.txt";
+    struct Case {
+        const char* what;
+        int tiny;           // entries of 64 bytes of text, deflated
+        const char* names;  // their names (a TinyName pattern)
+        int large;          // entries of 1 MB of random bytes, stored
+        int largeEvery;     // a large entry after this many tiny ones (0: all at the end)
+        bool refusedLast;   // a last name leading outside: the check of the names alone
+    };
+    const Case cases[] = {
+        {"80 tiny entries", 80, kShort, 0, 0, false},
+        {"8,000 tiny entries", 8000, kShort, 0, 0, false},
+        {"8,000 tiny entries of long names", 8000, kLong, 0, 0, false},
+        {"8,000 tiny entries, the last one refused", 8000, kShort, 0, 0, true},
+        {"4 large entries", 0, kShort, 4, 0, false},
+        {"large entries among 6,000 tiny ones", 6000, kShort, 4, 1500, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZipBuilder b;
+        int large = 0;
+        for (int i = 0; i < c.tiny; ++i) {
+            b.AddFile(TinyName(c.names, i), TinyContent(i));
+            if (c.largeEvery > 0 && (i + 1) % c.largeEvery == 0 && large < c.large) {
+                b.AddFile(LargeName(large), LargeContent(large), ZipBuilder::Method::Stored);
+                ++large;
+            }
+        }
+        for (; large < c.large; ++large) b.AddFile(LargeName(large), LargeContent(large), ZipBuilder::Method::Stored);
+        if (c.refusedLast) b.AddFile("top/../outside.txt", "x", ZipBuilder::Method::Stored);
+        b.WriteTo(tmp.Sub("a.zip"));
+        TempDir::RemoveTree(tmp.Sub("out"));
+        const QelFile_zip zip(QelFile(QelString(L"T:\\a.zip")));
+
+        const uint64_t before = BytesReadSoFar();
+        const QelError result = zip.ExtractTo(QelFile(QelString(L"T:\\out\\")), true);
+        const uint64_t read = BytesReadSoFar() - before;
+
+        EXPECT_EQ(c.refusedLast ? 1 : 0, result.GetCode()) << result.GetMessage().GetUtf8();
+        const uint64_t size = FileSize(tmp.Sub("a.zip"));
+        EXPECT_LE(read, 2 * size) << "read " << read << " bytes of an archive of " << size;
+        if (c.refusedLast) continue;
+        if (c.tiny > 0) {
+            const std::string last = TinyName(c.names, c.tiny - 1);
+            EXPECT_EQ(TinyContent(c.tiny - 1), ReadAll(tmp.Sub("out/" + last.substr(last.find('/') + 1))));
+        }
+        if (c.large > 0) {
+            const std::string last = LargeName(c.large - 1);
+            EXPECT_EQ(LargeContent(c.large - 1), ReadAll(tmp.Sub("out/" + last.substr(last.find('/') + 1))));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quelmarin
