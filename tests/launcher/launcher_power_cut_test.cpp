@@ -513,13 +513,9 @@ TEST_F(LauncherEndToEnd, APowerCutAfterAnUpdateLeavesAWorkingBuild) {
         first = false;
         // Drive C: moves onto the image, all it held with it.
         const std::string drive = OnDrive("C:\\");
-        const std::string seed = temp_->Sub("seed");
-        ASSERT_EQ(rename(drive.c_str(), seed.c_str()), 0);
-        MakeFolders(drive);
         Ext4Image image(temp_->Sub("drive.img"), drive, c.commitSeconds);
-        const std::string missing = image.Make();
+        const std::string missing = MoveDriveOntoImage(drive, temp_->Sub("seed"), image);
         if (!missing.empty()) GTEST_SKIP() << "no power cut here: " << missing;
-        ASSERT_EQ(RunTool({"/bin/cp", "-a", seed + "/.", drive}).status, 0);
         if (c.installed) InstallApp(QEL_SAMPLE_APP_OLD);
         Publish(QEL_SAMPLE_APP_NEW);
         // What stood before the update is on the disk.
