@@ -309,9 +309,13 @@ Tree LauncherEndToEnd::AppTree() const { return ReadTree(OnDrive(AppFolder)); }
 
 Lines LauncherEndToEnd::ProductNames() const { return TopNames(ReadTree(OnDrive(ProductFolder))); }
 
-void LauncherEndToEnd::StartAfresh(const Lines& builds) {
+void LauncherEndToEnd::StartEmpty() {
     TearDown();
     SetUp();
+}
+
+void LauncherEndToEnd::StartAfresh(const Lines& builds) {
+    StartEmpty();
     InstallApp(QEL_SAMPLE_APP_OLD);
     Publish(QEL_SAMPLE_APP_NEW, builds);
 }

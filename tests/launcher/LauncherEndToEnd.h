@@ -137,6 +137,8 @@ protected:
     Tree AppTree() const;
     Lines ProductNames() const;
 
+    // A new, empty machine and storage for the next case of a table.
+    void StartEmpty();
     // A new machine and storage for the next case of a table: the old
     // version installed, the new one published.
     void StartAfresh(const Lines& builds = {"--build", "2 M180"});

@@ -446,14 +446,9 @@ TEST_F(LauncherEndToEnd, TheDiskGoingRightAfterARenameLeavesAWholeBuild) {
         {"an update, the disk drops out once the commit's rename is written", true, ".del", true, false,
          uncommitted, NewVersion, WholeNewBuild(), {}},
     };
-    bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!first) {
-            TearDown();
-            SetUp();
-        }
-        first = false;
+        if (&c != cases) StartEmpty();
         const std::string drive = OnDrive("C:\\");
         // The journal commits only when asked to, never by its own timer
         // during the run.
@@ -503,14 +498,9 @@ TEST_F(LauncherEndToEnd, APowerCutAfterAnUpdateLeavesAWorkingBuild) {
         {"a first installation", false, {}, InstalledLines().back()},
         {"an update, cut before the journal commits", true, {"--answer", "yes"}, Info(UpgradeComplete), 60, false},
     };
-    bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!first) {
-            TearDown();
-            SetUp();
-        }
-        first = false;
+        if (&c != cases) StartEmpty();
         // Drive C: moves onto the image, all it held with it.
         const std::string drive = OnDrive("C:\\");
         Ext4Image image(temp_->Sub("drive.img"), drive, c.commitSeconds);
