@@ -11,7 +11,6 @@
 #include <climits>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,13 +40,7 @@ bool ExistsAtAll(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
+using testing::ReadAll;
 int64_t ModifiedTime(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : -1;

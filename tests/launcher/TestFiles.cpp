@@ -37,13 +37,6 @@ void ReadTree(const std::string& root, const std::string& relative, FileTree& tr
 
 }  // namespace
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 bool Exists(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0;

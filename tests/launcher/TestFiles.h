@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "TempDir.h"
+
 namespace quelmarin {
 namespace testing {
 
@@ -13,8 +15,6 @@ namespace testing {
 // or a socket.
 using FileTree = std::map<std::string, std::string>;
 
-// The file's bytes; empty when it cannot be read.
-std::string ReadAll(const std::string& path);
 bool Exists(const std::string& path);
 // Each folder of the path that is missing (mode 0755).
 void MakeFolders(const std::string& path);

@@ -82,10 +82,7 @@ std::string InChild(const std::function<std::string()>& body, const std::string&
     return results;
 }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using quelmarin::testing::ReadAll;
 
 // Every entry at and below a path, with its owner.
 void CollectEntries(const std::string& path, std::map<std::string, uid_t>& entries) {

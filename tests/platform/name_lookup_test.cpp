@@ -47,15 +47,7 @@ std::set<std::string> Names(const std::string& folder) {
     return names;
 }
 
-std::string ReadAll(const std::string& path) {
-    std::string text;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return text;
-    char buffer[256];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
-    std::fclose(file);
-    return text;
-}
+using quelmarin::testing::ReadAll;
 
 bool WriteThroughLayer(const std::wstring& path, const char* text) {
     std::FILE* file = pf::OpenNarrow(path, "wb");

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -56,6 +58,13 @@ bool TempDir::RemoveTree(const std::string& path)
         return rmdir(path.c_str()) == 0;
     }
     return unlink(path.c_str()) == 0;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
 }
 
 void Touch(const std::string& path) {

@@ -27,6 +27,8 @@ private:
     std::string path_;
 };
 
+// The bytes of the file at a POSIX path; empty when it cannot be read.
+std::string ReadAll(const std::string& path);
 // Creates an empty file at a POSIX path (or empties one); fails the current
 // test when it cannot.
 void Touch(const std::string& path);

@@ -72,6 +72,12 @@ bool FindCurrentFolder(RootOfPath& held) {
     return KeptCurrentFolder(held) || FindRootHolding(CurrentPosixFolder(), held);
 }
 
+std::wstring CurrentFolderName() {
+    RootOfPath held;
+    if (KeptCurrentFolder(held)) return WindowsNameOf(held);
+    return FromPosixPath(CurrentPosixFolder());
+}
+
 std::wstring WindowsNameOf(const RootOfPath& held) {
     std::wstring text = Utf8ToWide(held.rest);
     std::replace(text.begin(), text.end(), L'/', L'\\');

@@ -31,6 +31,10 @@ void KeepCurrentFolderName(const WindowsPathParts& parts, const std::string& pos
 // lies (FindRootHolding). False when it lies below no root.
 bool FindCurrentFolder(RootOfPath& held);
 
+// The current folder's Windows name (GetCurrentDirectory): the name kept
+// while it still stands for it, else FromPosixPath of the current directory.
+std::wstring CurrentFolderName();
+
 // The Windows text of a path below a root: "X:\rest" or "\\rest".
 std::wstring WindowsNameOf(const RootOfPath& held);
 

@@ -42,12 +42,6 @@ void PushNamesInFront(const std::string& path, std::deque<std::string>& names) {
     names.insert(names.begin(), front.begin(), front.end());
 }
 
-// The folder above an absolute path that has no links, "." or "..".
-std::string ParentOfPlace(const std::string& place) {
-    const size_t slash = place.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : place.substr(0, slash);
-}
-
 }  // namespace
 
 std::string PlaceOnDisk(const std::string& posixPath) {
@@ -77,7 +71,7 @@ std::string PlaceByReadingLinks(const std::string& posixPath) {
         // The place so far has no links: its parent is the folder above it
         // on disk, also across a mount point.
         if (name == "..") {
-            place = ParentOfPlace(place);
+            place = PosixParentOf(place);
             continue;
         }
         const std::string next = JoinPosix(place, name);

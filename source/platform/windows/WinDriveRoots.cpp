@@ -72,8 +72,7 @@ std::string DrivesIn(const std::string& dataFolder) {
 bool NearestOnDisk(std::string folder, std::string& found, struct stat& st) {
     while (::stat(folder.c_str(), &st) != 0) {
         if (folder == "/") return false;
-        const size_t slash = folder.rfind('/');
-        folder = slash == 0 ? "/" : folder.substr(0, slash);
+        folder = PosixParentOf(folder);
     }
     found = folder;
     return true;
@@ -126,8 +125,7 @@ std::string AbsoluteFromHere(const std::string& folder) {
         begin = end + 1;
         if (name.empty() || name == ".") continue;
         if (name == ".." && !named) {
-            const size_t slash = absolute.rfind('/');
-            absolute = slash == 0 ? "/" : absolute.substr(0, slash);
+            absolute = PosixParentOf(absolute);
             continue;
         }
         absolute = JoinPosix(absolute, name);
@@ -210,12 +208,6 @@ const char* BaseProblem(const std::string& base) {
     if (st.st_uid != ::geteuid()) return "it belongs to another user";
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "others may write to it";
     return nullptr;
-}
-
-std::string ParentOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace
@@ -306,8 +298,8 @@ bool IsRootOfTheDrives(const std::string& posixPath) {
     const std::string networkFolder = NetworkRootFolder().folder;
     if (networkFolder.empty()) return false;
     const std::string network = PlaceByReadingLinks(networkFolder);
-    const std::string parent = ParentOf(place);
-    return place == network || parent == network || ParentOf(parent) == network;
+    const std::string parent = PosixParentOf(place);
+    return place == network || parent == network || PosixParentOf(parent) == network;
 }
 
 // ---- Path mapping (WinPathMapping.h) ------------------------------------------

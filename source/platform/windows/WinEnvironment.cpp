@@ -284,9 +284,7 @@ std::wstring GetCurrentDirectory() {
         std::lock_guard<std::mutex> lock(State().mutex);
         if (State().currentDirectoryFails) return std::wstring();
     }
-    RootOfPath held;
-    if (FindCurrentFolder(held)) return WindowsNameOf(held);
-    return FromPosixPath(CurrentPosixFolder());
+    return CurrentFolderName();
 }
 
 bool SetCurrentDirectory(const std::wstring& path) {

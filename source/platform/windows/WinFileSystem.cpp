@@ -25,10 +25,7 @@ namespace {
 // ---- Errors ------------------------------------------------------------------
 
 bool ParentExists(const std::string& posixPath) {
-    std::string path = TrimTrailingSlashes(posixPath);
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return true;  // the current directory
-    const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+    const std::string parent = PosixParentOf(TrimTrailingSlashes(posixPath));
     struct stat st;
     return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

@@ -1,7 +1,9 @@
 #include "platform/windows/WinNameLookup.h"
 
 #include <dirent.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/windows/WinCallLog.h"
@@ -85,6 +87,30 @@ bool ReadFolderNames(const std::string& folder, const std::function<void(const c
     }
     ::closedir(dir);
     return true;
+}
+
+bool ListOpenFolder(int folder, std::vector<FolderEntry>& entries) {
+    // The listing reads through a descriptor of its own, which closing it
+    // closes; the folder's stays open.
+    const int listed = ::dup(folder);
+    if (listed < 0) return false;
+    DIR* listing = ::fdopendir(listed);
+    if (listing == nullptr) {
+        const int error = errno;
+        ::close(listed);
+        errno = error;
+        return false;
+    }
+    ::rewinddir(listing);
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        entries.push_back(FolderEntry{entry->d_name, entry->d_type});
+    }
+    const int error = errno;
+    ::closedir(listing);
+    errno = error;
+    return error == 0;
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace quelmarin {
 namespace platform {
@@ -26,6 +27,18 @@ std::string NameKeyIgnoringCase(const std::string& name);
 // current directory), "." and ".." left out; false when the folder cannot be
 // opened. Every call reads the folder (recorded as "ReadFolder").
 bool ReadFolderNames(const std::string& folder, const std::function<void(const char* name)>& visit);
+
+// One entry of a folder as its listing gives it: the name, and the type the
+// file system tells (a dirent type; DT_UNKNOWN where it tells none).
+struct FolderEntry {
+    std::string name;
+    unsigned char type;
+};
+// Every entry of the open folder, "." and ".." left out, all read before the
+// caller acts on any (a folder changed while it is read may list an entry
+// twice or not at all). The descriptor stays open. False, with errno set and
+// the entries read so far, when the folder cannot be read to its end.
+bool ListOpenFolder(int folder, std::vector<FolderEntry>& entries);
 
 }  // namespace platform
 }  // namespace quelmarin

@@ -39,7 +39,7 @@ std::wstring StripLongPrefix(const std::wstring& path) {
 // Starts parts at the current folder (as GetCurrentDirectory shows it) when
 // that lies on a drive (on the given one, unless 0) or on a share: its root
 // and its names as they are on disk. False, with parts untouched, otherwise.
-bool StartAtCurrentFolder(wchar_t drive, WindowsPathParts& parts, RootFolder& root, bool& network) {
+bool StartAtCurrentFolder(wchar_t drive, WindowsPathParts& parts, RootFolder& root) {
     RootOfPath held;
     if (!FindCurrentFolder(held)) return false;
     if (drive != 0 && held.drive != FoldCase(drive)) return false;
@@ -55,22 +55,21 @@ bool StartAtCurrentFolder(wchar_t drive, WindowsPathParts& parts, RootFolder& ro
     parts.root = held.folder;
     parts.names = names;
     parts.drive = held.drive;
-    network = held.drive == 0;
+    parts.network = held.drive == 0;
     return true;
 }
 
 // Takes the start of a path: its root, made ready (WinDriveRoots.h), and for
 // a path joined to the current folder that folder's names. Gives where the
-// path's own names begin; network tells the names begin with a server and a
-// share.
-size_t StartPath(const std::wstring& path, WindowsPathParts& parts, bool& network) {
+// path's own names begin.
+size_t StartPath(const std::wstring& path, WindowsPathParts& parts) {
     size_t start = 0;
     RootFolder root;
     bool makeRoot = false;
     if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == L':') {
         start = 2;
         const bool driveRelative = path.size() == 2 || !IsSeparator(path[2]);
-        if (!driveRelative || !StartAtCurrentFolder(path[0], parts, root, network)) {
+        if (!driveRelative || !StartAtCurrentFolder(path[0], parts, root)) {
             root = DriveRootFolder(path[0]);
             parts.root = root.folder;
             parts.drive = FoldCase(path[0]);
@@ -79,14 +78,14 @@ size_t StartPath(const std::wstring& path, WindowsPathParts& parts, bool& networ
     } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
         root = NetworkRootFolder();
         parts.root = root.folder;
-        network = true;
+        parts.network = true;
         start = 2;
     } else if (!path.empty() && IsSeparator(path[0])) {
         parts.root = "/";
         start = 1;
     } else if (!path.empty()) {
         parts.relative = true;
-        StartAtCurrentFolder(0, parts, root, network);
+        StartAtCurrentFolder(0, parts, root);
     }
     if (!ReadyRootFolder(root, makeRoot, parts.error)) parts.unusable = true;
     return start;
@@ -103,6 +102,12 @@ std::string TrimTrailingSlashes(std::string folder) {
     return folder;
 }
 
+std::string PosixParentOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 std::string JoinPosix(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
     if (folder.back() == '/') return folder + name;
@@ -112,10 +117,9 @@ std::string JoinPosix(const std::string& folder, const std::string& name) {
 WindowsPathParts SplitWindowsPath(const std::wstring& windowsPath) {
     WindowsPathParts parts;
     const std::wstring path = StripLongPrefix(windowsPath);
-    bool network = false;
-    const size_t start = StartPath(path, parts, network);
-    parts.network = network;
+    const size_t start = StartPath(path, parts);
     if (parts.unusable) return parts;
+    const bool network = parts.network;
     // "." and ".." are resolved on the text, as Windows does before it asks
     // the disk: ".." takes the name before it away, whatever that names on
     // disk, and stops at the root (a drive's, a share's, the POSIX one). A

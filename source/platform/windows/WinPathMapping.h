@@ -145,6 +145,9 @@ bool IsDriveLetter(wchar_t c);
 
 std::string TrimTrailingSlashes(std::string folder);
 std::string JoinPosix(const std::string& folder, const std::string& name);
+// The folder that holds a POSIX path without a trailing '/': "/" for a name
+// in the root (and for "/"), "." for a bare name.
+std::string PosixParentOf(const std::string& path);
 
 }  // namespace platform
 }  // namespace quelmarin

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "platform/windows/WinFileDurability.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinLastError.h"
+#include "platform/windows/WinNameLookup.h"
 #include "platform/windows/WinText.h"
 
 namespace quelmarin {
@@ -50,29 +50,19 @@ std::wstring EntryPath(const std::wstring& folder, const std::string& name) {
 // The regular files and the folders directly in the open folder, by the
 // names the disk gives; links and everything else are left out.
 bool ListFolder(int folder, std::vector<std::string>& files, std::vector<std::string>& folders) {
-    const int listed = ::dup(folder);
-    if (listed < 0) return false;
-    DIR* listing = ::fdopendir(listed);
-    if (listing == nullptr) {
-        CloseKeepingError(listed);
-        return false;
-    }
-    errno = 0;
-    while (const dirent* entry = ::readdir(listing)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        unsigned char type = entry->d_type;
+    std::vector<FolderEntry> entries;
+    if (!ListOpenFolder(folder, entries)) return false;
+    for (const FolderEntry& entry : entries) {
+        unsigned char type = entry.type;
         if (type == DT_UNKNOWN) {
             struct stat st;
-            if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) break;
+            if (::fstatat(folder, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
             type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
         }
-        if (type == DT_REG) files.emplace_back(entry->d_name);
-        if (type == DT_DIR) folders.emplace_back(entry->d_name);
+        if (type == DT_REG) files.push_back(entry.name);
+        if (type == DT_DIR) folders.push_back(entry.name);
     }
-    const int error = errno;
-    ::closedir(listing);
-    errno = error;
-    return error == 0;
+    return true;
 }
 
 // Flushes the named files of the open folder: each opened (never through a

@@ -1,18 +1,17 @@
 #include "platform/windows/WinTreeRemoval.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/windows/WinCallLog.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinLastError.h"
+#include "platform/windows/WinNameLookup.h"
 
 namespace quelmarin {
 namespace platform {
@@ -108,30 +107,17 @@ bool EmptyFolder(int folder, int depth) {
     struct stat st;
     // Entries go only where the folder may be written and searched.
     if (::fstat(folder, &st) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU) ::fchmod(folder, (st.st_mode & 07777) | S_IRWXU);
-    DIR* listing = ::fdopendir(folder);
-    if (listing == nullptr) {
-        const int error = errno;
-        ::close(folder);
-        errno = error;
-        return false;
-    }
-    // The names first, the removals after: a folder changed while it is
-    // read may list an entry twice or not at all.
-    std::vector<std::string> names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(listing)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        names.emplace_back(entry->d_name);
-    }
-    bool all = errno == 0;
-    int error = errno;
-    for (const std::string& name : names) {
-        if (!RemoveEntry(::dirfd(listing), name.c_str(), depth)) {
+    // The names first, the removals after.
+    std::vector<FolderEntry> entries;
+    bool all = ListOpenFolder(folder, entries);
+    int error = all ? 0 : errno;
+    for (const FolderEntry& entry : entries) {
+        if (!RemoveEntry(folder, entry.name.c_str(), depth)) {
             all = false;
             error = errno;
         }
     }
-    ::closedir(listing);
+    ::close(folder);
     errno = error;
     return all;
 }
@@ -143,7 +129,7 @@ bool RemovePosixTree(const std::string& posixPath) {
     // The path's own entry is removed from the folder that holds it, like
     // every entry below it.
     const size_t slash = posix.rfind('/');
-    const std::string parentPath = slash == std::string::npos ? "." : (slash == 0 ? "/" : posix.substr(0, slash));
+    const std::string parentPath = PosixParentOf(posix);
     const std::string name = slash == std::string::npos ? posix : posix.substr(slash + 1);
     if (name.empty() || name == "." || name == "..") {
         errno = EACCES;
