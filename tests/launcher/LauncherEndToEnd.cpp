@@ -314,6 +314,13 @@ void LauncherEndToEnd::StartEmpty() {
     SetUp();
 }
 
+Tree LauncherEndToEnd::StartServing(bool installed) {
+    StartAfresh();
+    if (!installed) TempDir::RemoveTree(OnDrive(AppFolder));
+    StartStorage();
+    return installed ? AppTree() : Tree();
+}
+
 void LauncherEndToEnd::StartAfresh(const Lines& builds) {
     StartEmpty();
     InstallApp(QEL_SAMPLE_APP_OLD);

@@ -142,6 +142,10 @@ protected:
     // A new machine and storage for the next case of a table: the old
     // version installed, the new one published.
     void StartAfresh(const Lines& builds = {"--build", "2 M180"});
+    // StartAfresh with the storage started, for an update (installed) or a
+    // first installation (no application folder); what the application
+    // folder holds then.
+    Tree StartServing(bool installed);
     // The scene of most update tests: the old version installed, the new
     // one published and served. The application's files as they are then.
     Tree StartWithAnUpdatePublished();

@@ -217,10 +217,7 @@ TEST_F(LauncherEndToEnd, ABuildThatCannotBeFlushedChangesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StartAfresh();
-        if (!c.installed) TempDir::RemoveTree(OnDrive(AppFolder));
-        StartStorage();
-        const Tree before = c.installed ? AppTree() : Tree();
+        const Tree before = StartServing(c.installed);
 
         const ToolResult result =
             Simulate(c.installed ? Lines{"--answer", "yes"} : Lines{}, FailingFlushOf(c.failing));
@@ -258,10 +255,7 @@ TEST_F(LauncherEndToEnd, AnUpdateWhoseFlushFailsKeepsWhatWasInstalled) {
     const std::string cannotReplace = Error("The installed application could not be replaced.");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StartAfresh();
-        if (!c.installed) TempDir::RemoveTree(OnDrive(AppFolder));
-        StartStorage();
-        const Tree before = c.installed ? AppTree() : Tree();
+        const Tree before = StartServing(c.installed);
 
         // The product folder holds the renamed entries.
         const ToolResult result = Simulate(c.answers, FailingFlushOf("/Quelmarin"));
