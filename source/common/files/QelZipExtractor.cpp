@@ -13,6 +13,7 @@
 #include <ctime>
 #include <utility>
 
+#include "common/files/QelZipArchiveFile.h"
 #include "common/files/QelZipTarget.h"
 #include "common/foundation/QelSharedConstants.h"
 #include "platform/windows/WinCrt.h"
@@ -76,177 +77,6 @@ std::string MethodName(int method) {
     }
 }
 
-// The archive as the reader sees it. Reads are served from two windows kept
-// in memory. The walk through the central directory and the reading of the
-// entry data take turns, each reading on from where it was: a read that
-// neither window holds refills the one it closely follows, else the one used
-// least recently, so that each keeps a window of its own and neither throws
-// away the other's bytes, wherever in the file the two are and however long
-// an entry is. A read that runs past the end of the file is told apart from
-// a failing disk.
-class ArchiveFile {
-public:
-    ~ArchiveFile() { Close(); }
-
-    bool Open(const std::string& path) {
-        Close();
-        file_ = platform::OpenNarrow(Wide(path), "rb");
-        if (file_ == nullptr) return false;
-        std::setvbuf(file_, nullptr, _IONBF, 0);
-        if (::fseeko(file_, 0, SEEK_END) != 0) return Close(), false;
-        const off_t size = ::ftello(file_);
-        if (size < 0) return Close(), false;
-        size_ = static_cast<uint64_t>(size);
-        return true;
-    }
-
-    void Close() {
-        if (file_ != nullptr) std::fclose(file_);
-        file_ = nullptr;
-        size_ = position_ = 0;
-        for (Window& window : windows_) window.length = window.lastUse = 0;
-    }
-
-    size_t Read(void* buffer, size_t size) {
-        char* out = static_cast<char*>(buffer);
-        size_t done = 0;
-        while (done < size) {
-            Window* window = Holding(position_);
-            if (window == nullptr) {
-                if (position_ >= size_) {
-                    ranPastEnd_ = true;
-                    break;
-                }
-                window = &Refill(position_);
-                // A file that shrank since it was opened.
-                if (position_ - window->start >= window->length) break;
-            }
-            window->lastUse = ++uses_;
-            const size_t offset = static_cast<size_t>(position_ - window->start);
-            const size_t count = std::min(size - done, window->length - offset);
-            std::memcpy(out + done, window->data.data() + offset, count);
-            done += count;
-            position_ += count;
-        }
-        return done;
-    }
-
-    bool Seek(uint64_t offset, int origin) {
-        uint64_t base = 0;
-        if (origin == ZLIB_FILEFUNC_SEEK_CUR) base = position_;
-        if (origin == ZLIB_FILEFUNC_SEEK_END) base = size_;
-        position_ = base + offset;
-        return true;
-    }
-
-    uint64_t Tell() const { return position_; }
-    // A read that wanted bytes beyond the end failed as well: the reader
-    // takes a short read without a failure for the end of its data.
-    bool Failed() const { return failed_ || ranPastEnd_; }
-    // Whether a read since the last Watch() wanted bytes beyond the end.
-    void Watch() { ranPastEnd_ = false; }
-    bool RanPastEnd() const { return ranPastEnd_; }
-
-private:
-    static constexpr size_t kWindowSize = 256 * 1024;
-    static constexpr size_t kLookBehind = 4 * 1024;
-    struct Window {
-        uint64_t start = 0;
-        size_t length = 0;
-        uint64_t lastUse = 0;  // the count of uses when it last served a read
-        std::vector<char> data;
-    };
-
-    Window* Holding(uint64_t position) {
-        for (Window& window : windows_) {
-            if (window.length > 0 && position >= window.start && position - window.start < window.length) {
-                return &window;
-            }
-        }
-        return nullptr;
-    }
-
-    // Where a window that holds the position starts: a little before it, as
-    // the reader reads a record again from its start after reading it field
-    // by field, and a record that ran over the end of a window would
-    // otherwise have its start in the window just replaced. Near the end of
-    // the file it starts earlier still: the file's last window is always
-    // read whole. The reader looks for the end records stepping backwards
-    // from the end, a kilobyte at a time; they all fall into that one window.
-    uint64_t WindowStart(uint64_t position) const {
-        const uint64_t behind = position > kLookBehind ? position - kLookBehind : 0;
-        const uint64_t lastStart = size_ > kWindowSize ? size_ - kWindowSize : 0;
-        return std::min(behind, lastStart);
-    }
-
-    // The window to refill for a read at the position: the one that ends
-    // closest before it, less than a window away, so that reading on (through
-    // a long entry, or past a name the reader skips) keeps the other window
-    // where it is; else the one used least recently (an empty one first).
-    Window& Replaced(uint64_t position) {
-        Window* before = nullptr;
-        Window* oldest = &windows_[0];
-        for (Window& window : windows_) {
-            const uint64_t end = window.start + window.length;
-            if (window.length > 0 && end <= position && position - end < kWindowSize &&
-                (before == nullptr || end > before->start + before->length)) {
-                before = &window;
-            }
-            if (window.lastUse < oldest->lastUse) oldest = &window;
-        }
-        return before != nullptr ? *before : *oldest;
-    }
-
-    // Refills a window so that it holds the position.
-    Window& Refill(uint64_t position) {
-        Window* chosen = &Replaced(position);
-        if (chosen->data.empty()) chosen->data.resize(kWindowSize);
-        chosen->start = WindowStart(position);
-        chosen->length = 0;
-        if (::fseeko(file_, static_cast<off_t>(chosen->start), SEEK_SET) != 0) {
-            failed_ = true;
-            return *chosen;
-        }
-        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(kWindowSize, size_ - chosen->start));
-        chosen->length = std::fread(chosen->data.data(), 1, wanted, file_);
-        if (chosen->length < wanted) failed_ = true;
-        return *chosen;
-    }
-
-    std::FILE* file_ = nullptr;
-    uint64_t size_ = 0;
-    uint64_t position_ = 0;
-    bool failed_ = false;
-    bool ranPastEnd_ = false;
-    uint64_t uses_ = 0;
-    Window windows_[2];
-};
-
-voidpf ZCALLBACK OpenArchive(voidpf opaque, const void* path, int mode) {
-    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ || path == nullptr) return nullptr;
-    ArchiveFile* file = static_cast<ArchiveFile*>(opaque);
-    return file->Open(static_cast<const char*>(path)) ? file : nullptr;
-}
-
-uLong ZCALLBACK ReadArchive(voidpf, voidpf stream, void* buffer, uLong size) {
-    return static_cast<uLong>(static_cast<ArchiveFile*>(stream)->Read(buffer, size));
-}
-
-uLong ZCALLBACK WriteArchive(voidpf, voidpf, const void*, uLong) { return 0; }
-
-ZPOS64_T ZCALLBACK TellArchive(voidpf, voidpf stream) { return static_cast<ArchiveFile*>(stream)->Tell(); }
-
-long ZCALLBACK SeekArchive(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-    return static_cast<ArchiveFile*>(stream)->Seek(offset, origin) ? 0 : -1;
-}
-
-int ZCALLBACK CloseArchive(voidpf, voidpf stream) {
-    static_cast<ArchiveFile*>(stream)->Close();
-    return 0;
-}
-
-int ZCALLBACK ArchiveError(voidpf, voidpf stream) { return static_cast<ArchiveFile*>(stream)->Failed() ? 1 : 0; }
-
 }  // namespace
 
 const std::string QelZipFolder::kSeparator = QelSharedConstants::BACKSLASH;
@@ -259,7 +89,7 @@ struct QelZipExtractor::Impl {
     };
 
     unzFile handle = nullptr;
-    ArchiveFile archive;
+    QelZipArchiveFile archive;
     std::vector<char> name;
     std::vector<char> buffer;
 
@@ -272,15 +102,7 @@ struct QelZipExtractor::Impl {
 
 QelZipExtractor::QelZipExtractor(const std::string& archivePath)
     : m_archivePath(archivePath), m_impl(new Impl) {
-    zlib_filefunc64_def functions;
-    functions.zopen64_file = OpenArchive;
-    functions.zread_file = ReadArchive;
-    functions.zwrite_file = WriteArchive;
-    functions.ztell64_file = TellArchive;
-    functions.zseek64_file = SeekArchive;
-    functions.zclose_file = CloseArchive;
-    functions.zerror_file = ArchiveError;
-    functions.opaque = &m_impl->archive;
+    zlib_filefunc64_def functions = m_impl->archive.Functions();
     m_impl->handle = archivePath.empty() ? nullptr : unzOpen2_64(archivePath.c_str(), &functions);
     if (m_impl->handle == nullptr && !IsEmptyArchive(archivePath)) Fail("Error loading zip file!");
     m_open = true;

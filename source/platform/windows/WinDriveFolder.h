@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+namespace quelmarin {
+namespace platform {
+
+// ---- The folder that holds the drives' roots --------------------------------
+// Where the drives lie when no test has set a root (WinPathMapping.h tells
+// the rule), and the checks that keep the default folder the user's own.
+// WinDriveRoots.cpp builds each root's folder from it.
+
+// The folder that holds the drives' roots when none is set: $QEL_DRIVE_ROOT,
+// else the user's own default (isDefault then true). Empty when the default
+// applies and no home folder is known.
+std::string DrivesBaseFolder(bool& isDefault);
+
+// Why the default folder of drives may not be used; null when it may. The
+// folder is made (mode 0700, with its missing parents) when it may; nothing
+// is made when the folder, or its nearest parent on disk, is not the
+// effective user's own.
+const char* DefaultBaseProblem(const std::string& base);
+
+// Writes why the default folder of drives is refused to standard error, once
+// per reason.
+void ReportBaseRefusal(const std::string& base, const char* reason);
+
+// Makes a folder and its missing parents, open to this user alone; failures
+// are left to the call that uses the folder.
+void MakePrivateFolders(const std::string& folder);
+
+}  // namespace platform
+}  // namespace quelmarin
