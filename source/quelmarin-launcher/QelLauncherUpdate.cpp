@@ -141,8 +141,9 @@ enum class UpdateEnd {
     // build is ready beside the application folder).
     GoOn,
     Updated,
-    // The new build runs, but the replaced one could not be given up: it
-    // goes back into place at the next start-up.
+    // The new build runs, but the replaced one could not be given up (its
+    // commit failed, or the swap could be neither made lasting nor undone):
+    // it goes back into place at the next start-up.
     UpdatedUncommitted,
     // Nothing to do: the installed build is the latest (another session
     // may have put it there).
