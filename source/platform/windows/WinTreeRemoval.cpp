@@ -124,8 +124,8 @@ bool Enter(int folder, const std::string& name, std::vector<Level>& levels) {
 }
 
 // Opens the folder above the open one, only when it is the folder recorded
-// as level: a folder moved meanwhile (with all it holds, or one above it)
-// no longer leads back into the tree, and the removal stops there (EBUSY).
+// as level: from a folder moved meanwhile (with all it holds, or one above
+// it), ".." no longer leads back into the tree. -1 (EBUSY) then.
 int OpenFolderAbove(int folder, const Level& level) {
     const int above = ::openat(folder, "..", kFolderFlags);
     if (above < 0) return -1;
