@@ -6,18 +6,22 @@
 // before the update is reported, so the next start loads a whole build, the
 // one the user was told of. Nothing flushes a whole file system.
 // Shown by the order of the calls, by the flushes the host simulator's
-// process makes, by flushes that fail, and by real power cuts and disks that
-// drop out: the drive on a loop-mounted ext4 image whose file system is shut
-// down without writing what its journal does not yet hold.
+// process makes, by flushes that fail, and by real power cuts, disks that
+// drop out and file systems that turn read-only: the drive on a
+// loop-mounted ext4 image whose file system is shut down without writing
+// what its journal does not yet hold, or meets an error.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <stdint.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -478,6 +482,20 @@ TEST_F(LauncherEndToEnd, TheDiskGoingRightAfterARenameLeavesAWholeBuild) {
     }
 }
 
+// Whether the ext4 file system that holds the folder can be made to meet
+// an error (its trigger in sysfs, as the faults library uses it).
+bool CanRaiseFileSystemError(const std::string& folder) {
+    struct stat status {};
+    if (stat(folder.c_str(), &status) != 0) return false;
+    char target[PATH_MAX];
+    const std::string link =
+        "/sys/dev/block/" + std::to_string(major(status.st_dev)) + ":" + std::to_string(minor(status.st_dev));
+    const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+    if (length < 0) return false;
+    const std::string device(target, static_cast<size_t>(length));
+    return access(("/sys/fs/ext4/" + device.substr(device.rfind('/') + 1) + "/trigger_fs_error").c_str(), W_OK) == 0;
+}
+
 // The swap's renames cannot be made lasting: the product folder's flush
 // fails. When the installed build goes back into place, the user is told
 // that the update failed, and that build runs on. When the file system has
@@ -522,6 +540,7 @@ TEST_F(LauncherEndToEnd, ASwapThatCannotBeMadeLastingTellsWhatRuns) {
         Ext4Image image(temp_->Sub("drive.img"), drive, 60, ",errors=remount-ro");
         const std::string missing = MoveDriveOntoImage(drive, temp_->Sub("seed"), image);
         if (!missing.empty()) GTEST_SKIP() << "no ext4 drive here: " << missing;
+        if (!CanRaiseFileSystemError(drive)) GTEST_SKIP() << "this system cannot raise an ext4 error on demand";
         InstallApp(QEL_SAMPLE_APP_OLD);
         Publish(QEL_SAMPLE_APP_NEW);
         Flush(drive);
