@@ -141,8 +141,9 @@ enum class UpdateEnd {
     // build is ready beside the application folder).
     GoOn,
     Updated,
-    // The new build runs, but the replaced one could not be given up: it
-    // goes back into place at the next start-up.
+    // The new build runs, but the replaced one could not be given up (its
+    // commit failed, or the swap could be neither made lasting nor undone):
+    // it goes back into place at the next start-up.
     UpdatedUncommitted,
     // Nothing to do: the installed build is the latest (another session
     // may have put it there).
@@ -534,6 +535,15 @@ UpdateResult Commit(UpdateRun& run) {
     return {UpdateEnd::Updated, QelLauncherResult()};
 }
 
+// The new build runs, but its swap is not on the disk and the replaced
+// build could not be put back: the user learns that the next start-up
+// brings the replaced one back.
+UpdateResult NotLasting(UpdateRun& run, const QelError& reason) {
+    run.application.SetInstalledVersion(run.application.GetDllFile().GetFileVersion());
+    QelLauncherUi::ShowError(reason.GetMessage());
+    return {UpdateEnd::UpdatedUncommitted, ToolkitFailure(PRO_TK_CANT_MODIFY, reason.GetMessage())};
+}
+
 // The second stage, under the first one's lock: swaps the prepared build in
 // (unloading the application only for that, when replaceLoaded) and
 // commits. A first installation commits at once: there is no build it could
@@ -551,12 +561,16 @@ UpdateResult SwapAndCommit(UpdateRun& run, bool replaceLoaded) {
         }
     }
     const QelError swapped = QelVersionBuilds::SwapInBuild(run.applicationFolder);
-    if (swapped.IsError()) return NotDeployed(swapped);
+    // A swap that could be neither made lasting nor undone leaves the new
+    // build in place: it is what loads now, and the replaced build, kept
+    // whole, is never given up, so the next start-up puts it back.
+    const bool lasting = swapped.GetCode() != QelErrorCode::OPERATION_INCOMPLETE;
+    if (swapped.IsError() && lasting) return NotDeployed(swapped);
     if (replaceLoaded) {
         const UpdateResult loaded = LoadNewBuild(run, host);
         if (loaded.end != UpdateEnd::GoOn) return loaded;
     }
-    return Commit(run);
+    return lasting ? Commit(run) : NotLasting(run, swapped);
 }
 
 // Fetches, prepares, swaps in and commits the latest build of the

@@ -115,7 +115,8 @@ public:
     // latestVersion over a whole installation; 16 with "The folder for the
     // new version could not be prepared." when the new build cannot be
     // flushed, 16 when the folders cannot be swapped or their renames
-    // flushed.
+    // flushed, 24 when their renames can neither be flushed nor undone (the
+    // new build then stays in place uncommitted, as SwapInBuild says).
     static QelError DeployBuild(const QelFile& applicationFolder, const QelFile& archive,
                                 const QelVersion& latestVersion = QelVersion());
 
@@ -138,10 +139,14 @@ public:
     // power cut from then on finds the renames on the disk; the build's own
     // files were flushed by PrepareBuild, so a first installation is whole
     // before it takes the application's name. On failure
-    // (16), a failed flush included, the application folder is as it was
-    // (should putting the replaced build back fail too, it stays whole as
-    // "<folder>.<process id>.old", and the next start-up's recovery puts it
-    // back). 14 without a prepared build.
+    // (16), a failed flush included, the application folder is as it was.
+    // When the flush fails and putting the replaced build back fails too
+    // (the file system has turned read-only), 24: the new build stays whole
+    // in place, and is what the host loads from then on; the replaced one
+    // stays whole as "<folder>.<process id>.old", is never given up, and
+    // the next start-up's recovery puts it back. (Should the put-back stop
+    // halfway, with neither build in the application folder, 16: the next
+    // start-up puts the replaced one back.) 14 without a prepared build.
     static QelError SwapInBuild(const QelFile& applicationFolder);
     // CommitBuild, once the new build has loaded, gives up the kept folder:
     // renamed to "<folder>.<process id>.del", which nothing puts back, then

@@ -47,6 +47,8 @@ const wchar_t* const kApplicationMissing = L"Could not find the application afte
 const wchar_t* const kCannotExtract = L"The update package could not be extracted";
 const wchar_t* const kCannotPrepare = L"The folder for the new version could not be prepared.";
 const wchar_t* const kCannotReplace = L"The installed application could not be replaced.";
+const wchar_t* const kSwapNotLasting =
+    L"The new version could not be made lasting, and the installed application could not be put back.";
 const wchar_t* const kCannotRestore = L"The installed application could not be put back.";
 const wchar_t* const kCannotCommit = L"The replaced application could not be set aside.";
 const wchar_t* const kLowerVersion = L"The update package holds version ";
@@ -314,10 +316,14 @@ QelError QelVersionBuilds::SwapInBuild(const QelFile& applicationFolder) {
     // before the commit gives up the replaced build or a first installation
     // is reported. When that cannot be made sure, the swap is undone.
     if (!platform::FlushFolder(productPath)) {
-        if (replacing) {
-            PutBack(paths, oldPath);
-        } else {
+        if (!replacing) {
             RemoveTree(folderPath);
+        } else if (!PutBack(paths, oldPath) && IsCompleteInstallation(folderPath, paths.name) &&
+                   IsCompleteInstallation(oldPath, paths.name)) {
+            // The new build stays in place, and the replaced one whole
+            // beside it: the new build is what runs now, and the next
+            // start-up puts the replaced one back.
+            return QelError(QelErrorCode::OPERATION_INCOMPLETE, kSwapNotLasting);
         }
         return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
     }

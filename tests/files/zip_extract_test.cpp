@@ -536,6 +536,80 @@ TEST_F(ZipExtractTest, NamesNoWindowsFileCanHaveAreRefusedBeforeAnythingIsWritte
     }
 }
 
+// "d/" levels times, as a relative path.
+std::string Chain(int levels) {
+    std::string path;
+    for (int i = 0; i < levels; ++i) path += "d/";
+    return path;
+}
+
+// A tree the flush of a build could not take (more than 255 folders below
+// the destination) is refused before anything is written, with the reason;
+// what counts is where the name lands below the destination.
+TEST_F(ZipExtractTest, NamesDeeperThanAFlushTakesAreRefusedBeforeAnythingIsWritten) {
+    const std::string deep = ": it lies 256 folders deep, more than the 255 supported";
+    struct Case {
+        const char* what;
+        std::string name;     // as stored
+        bool strip;
+        std::string lands;    // relative to the target when it is extracted
+        std::string message;  // else the refusal
+    };
+    const Case cases[] = {
+        {"255 levels", Chain(255) + "f.txt", false, Chain(255) + "f.txt", ""},
+        {"256 levels", Chain(256) + "f.txt", false, "",
+         "Error creating file 'T:\\out\\" + Backslashed(Chain(256)) + "f.txt'" + deep},
+        {"300 levels", Chain(300) + "f.txt", false, "",
+         "Error creating file 'T:\\out\\" + Backslashed(Chain(300)) +
+             "f.txt': it lies 300 folders deep, more than the 255 supported"},
+        // The dropped top folder is no level below the target.
+        {"255 levels below a dropped top folder", "top/" + Chain(255) + "f.txt", true, Chain(255) + "f.txt", ""},
+        {"256 levels below a dropped top folder", "top/" + Chain(256) + "f.txt", true, "",
+         "Error creating file 'T:\\out\\" + Backslashed(Chain(256)) + "f.txt'" + deep},
+        {"300 levels below a dropped top folder", "top/" + Chain(300) + "f.txt", true, "",
+         "Error creating file 'T:\\out\\" + Backslashed(Chain(300)) +
+             "f.txt': it lies 300 folders deep, more than the 255 supported"},
+        // Kept, the top folder is one.
+        {"255 levels below a kept top folder", "top/" + Chain(255) + "f.txt", false, "",
+         "Error creating file 'T:\\out\\top\\" + Backslashed(Chain(255)) + "f.txt'" + deep},
+        // A build's version folder is written as a level (it is moved up
+        // only once the extraction is done).
+        {"a version folder below a dropped top folder", "top/v1.4.0.12/" + Chain(255) + "f.txt", true, "",
+         "Error creating file 'T:\\out\\v1.4.0.12\\" + Backslashed(Chain(255)) + "f.txt'" + deep},
+        // A folder entry counts itself.
+        {"a folder entry 255 levels down", Chain(255), false, Chain(255), ""},
+        {"a folder entry 256 levels down", Chain(256), false, "",
+         "Error creating folder 'T:\\out\\" + Backslashed(Chain(255)) + "d'" + deep},
+        // A part of nothing but dots and blanks is no folder on the disk.
+        {"a dropped part among 256", Chain(128) + "... /" + Chain(127) + "f.txt", false, Chain(255) + "f.txt", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir::RemoveTree(Out(""));
+        ZipBuilder b;
+        b.AddFile(c.strip ? "top/good.txt" : "good.txt", "good");
+        if (c.name.back() == '/') {
+            b.AddFolder(c.name);
+        } else {
+            b.AddFile(c.name, "deep");
+        }
+        const QelError result = Archive(b).ExtractTo(Target(), c.strip);
+        if (c.message.empty()) {
+            EXPECT_FALSE(result.IsError()) << result.GetMessage().GetUtf8();
+            EXPECT_EQ("good", ReadAll(Out("good.txt")));
+            if (c.lands.back() == '/') {
+                EXPECT_TRUE(IsDir(Out(c.lands)));
+            } else {
+                EXPECT_EQ("deep", ReadAll(Out(c.lands)));
+            }
+        } else {
+            EXPECT_EQ(1, result.GetCode());
+            EXPECT_EQ(c.message, result.GetMessage().GetUtf8());
+            EXPECT_EQ(0, CountEntries(Out(""))) << "nothing is written";
+        }
+    }
+}
+
 TEST_F(ZipExtractTest, NamesThatOnlyLookHostileStayInside) {
     struct Case {
         std::string name;

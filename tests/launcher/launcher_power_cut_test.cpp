@@ -6,18 +6,22 @@
 // before the update is reported, so the next start loads a whole build, the
 // one the user was told of. Nothing flushes a whole file system.
 // Shown by the order of the calls, by the flushes the host simulator's
-// process makes, by flushes that fail, and by real power cuts and disks that
-// drop out: the drive on a loop-mounted ext4 image whose file system is shut
-// down without writing what its journal does not yet hold.
+// process makes, by flushes that fail, and by real power cuts, disks that
+// drop out and file systems that turn read-only: the drive on a
+// loop-mounted ext4 image whose file system is shut down without writing
+// what its journal does not yet hold, or meets an error.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <stdint.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -297,11 +301,13 @@ std::string FirstProgram(const Lines& candidates) {
 }
 
 // An ext4 image mounted, as root, on a folder, with the journal committed
-// every commitSeconds; unmounted when it goes.
+// every commitSeconds and the further mount options given (as
+// ",errors=remount-ro"); unmounted when it goes.
 class Ext4Image {
 public:
-    Ext4Image(const std::string& image, const std::string& folder, int commitSeconds)
-        : image_(image), folder_(folder), commitSeconds_(commitSeconds) {}
+    Ext4Image(const std::string& image, const std::string& folder, int commitSeconds,
+              const std::string& options = "")
+        : image_(image), folder_(folder), commitSeconds_(commitSeconds), options_(options) {}
     ~Ext4Image() {
         if (mounted_) umount2(folder_.c_str(), 0);
     }
@@ -352,7 +358,7 @@ private:
         const std::string mount = FirstProgram({"/usr/bin/mount", "/bin/mount"});
         if (mount.empty()) return "mount is not installed";
         const ToolResult mounted = RunTool(
-            {mount, "-t", "ext4", "-o", "loop,commit=" + std::to_string(commitSeconds_), image_, folder_});
+            {mount, "-t", "ext4", "-o", "loop,commit=" + std::to_string(commitSeconds_) + options_, image_, folder_});
         if (mounted.status != 0) return "cannot mount an ext4 image on a loop device: " + mounted.err;
         mounted_ = true;
         return "";
@@ -361,6 +367,7 @@ private:
     std::string image_;
     std::string folder_;
     int commitSeconds_;
+    std::string options_;
     bool mounted_ = false;
 };
 
@@ -472,6 +479,96 @@ TEST_F(LauncherEndToEnd, TheDiskGoingRightAfterARenameLeavesAWholeBuild) {
         EXPECT_EQ(next.status, 0) << next.err;
         EXPECT_EQ(Events(next), OfflineStart(c.nextVersion, c.repaired)) << Show(next.Lines());
         EXPECT_EQ(AppTree(), c.nextTree);
+    }
+}
+
+// Whether the ext4 file system that holds the folder can be made to meet
+// an error (its trigger in sysfs, as the faults library uses it).
+bool CanRaiseFileSystemError(const std::string& folder) {
+    struct stat status {};
+    if (stat(folder.c_str(), &status) != 0) return false;
+    char target[PATH_MAX];
+    const std::string link =
+        "/sys/dev/block/" + std::to_string(major(status.st_dev)) + ":" + std::to_string(minor(status.st_dev));
+    const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+    if (length < 0) return false;
+    const std::string device(target, static_cast<size_t>(length));
+    return access(("/sys/fs/ext4/" + device.substr(device.rfind('/') + 1) + "/trigger_fs_error").c_str(), W_OK) == 0;
+}
+
+// The swap's renames cannot be made lasting: the product folder's flush
+// fails. When the installed build goes back into place, the user is told
+// that the update failed, and that build runs on. When the file system has
+// turned read-only (a disk fault, mounted errors=remount-ro), nothing goes
+// back: the new build stays in place and runs, and the user is told that
+// the previous version returns at the next start, which it does (the
+// journal may or may not have committed the swap's renames).
+TEST_F(LauncherEndToEnd, ASwapThatCannotBeMadeLastingTellsWhatRuns) {
+    const Tree wholeOld = {{"/bin", "<dir>"},
+                           {"/bin/quelmarin-creo.dll", ReadAll(QEL_SAMPLE_APP_OLD)},
+                           {"/text", "<dir>"},
+                           {"/text/version.txt", "installed\n"}};
+    // From the unload for the swap to the end of the update: the build in
+    // place loaded again, and the report.
+    const Lines failed = {Error("The installed application could not be replaced."),
+                          Text("Could not deploy the Quelmarin update... please contact Quelmarin support."),
+                          Started(OldVersion), Loaded, Error(DownloadFailedReport)};
+    const Lines updated = {
+        Started(NewVersion), Loaded,
+        Error("The new version could not be made lasting, and the installed application could not be put back."),
+        Error("Quelmarin was updated, but the previous version could not be set aside, so it will return the next "
+              "time Creo starts.\\n\\nPlease contact Quelmarin support.")};
+    struct Case {
+        const char* name;
+        ToolEnvironment faults;
+        Lines told;
+        std::string runs;  // the version that runs once the update has ended
+        Lines repaired;    // what the next start says of its repair
+    } cases[] = {
+        {"the flush fails, the installed build goes back", {{"QEL_FAIL_FSYNC_OF", "/Quelmarin"}}, failed,
+         OldVersion, {}},
+        {"read-only after the swap, its renames committed",
+         {{"QEL_READ_ONLY_AFTER_RENAME_TO", "/quelmarin-creo"}, {"QEL_COMMIT_BEFORE_SHUT_DOWN", "1"}}, updated,
+         NewVersion, {PutBack(OldVersion)}},
+        {"read-only after the swap, its renames lost", {{"QEL_READ_ONLY_AFTER_RENAME_TO", "/quelmarin-creo"}},
+         updated, NewVersion, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != cases) StartEmpty();
+        const std::string drive = OnDrive("C:\\");
+        Ext4Image image(temp_->Sub("drive.img"), drive, 60, ",errors=remount-ro");
+        const std::string missing = MoveDriveOntoImage(drive, temp_->Sub("seed"), image);
+        if (!missing.empty()) GTEST_SKIP() << "no ext4 drive here: " << missing;
+        if (!CanRaiseFileSystemError(drive)) GTEST_SKIP() << "this system cannot raise an ext4 error on demand";
+        InstallApp(QEL_SAMPLE_APP_OLD);
+        Publish(QEL_SAMPLE_APP_NEW);
+        Flush(drive);
+        StartStorage();
+
+        const ToolResult run = Simulate({"--answer", "yes"}, Faults(c.faults));
+
+        EXPECT_EQ(run.status, 0) << run.err;
+        const Lines events = Events(run);
+        const auto unloaded = std::find(events.begin(), events.end(), "unload: Quelmarin -> 0");
+        const auto initialized = std::find(unloaded, events.end(), "initialize: 0");
+        ASSERT_NE(initialized, events.end()) << Show(events);
+        EXPECT_EQ(Lines(unloaded + 1, initialized), c.told) << Show(events);
+        EXPECT_EQ(Lines(initialized + 1, events.end()), (Lines{Stopped(c.runs), "unload: Quelmarin -> 0", "terminate: done"}))
+            << Show(events);
+
+        ASSERT_TRUE(image.Remount());
+        StopStorage();
+        const ToolResult next = Simulate();
+
+        EXPECT_EQ(next.status, 0) << next.err;
+        EXPECT_EQ(Events(next), OfflineStart(OldVersion, c.repaired)) << Show(next.Lines());
+        EXPECT_EQ(AppTree(), wholeOld);
+        // Nothing is left beside the application but the fault's own mark
+        // of a journal commit.
+        Lines product = ProductNames();
+        product.erase(std::remove(product.begin(), product.end(), "journal-commit"), product.end());
+        EXPECT_EQ(product, CleanProduct);
     }
 }
 

@@ -275,9 +275,17 @@ TEST_F(FileSystem, MovesFoldersAcrossFileSystems) {
     ASSERT_EQ(::mkdir((c_ + "/app/sub").c_str(), 0777), 0);
     WriteBytes(c_ + "/app/sub/data.bin", std::string("\0\1\2", 3));
     WriteBytes(c_ + "/one.txt", "one");
+    // However deep it is nested, its source goes once it is copied.
+    std::string deep = "/app/sub";
+    for (int level = 0; level < 300; ++level) {
+        deep += "/d";
+        ASSERT_EQ(::mkdir((c_ + deep).c_str(), 0777), 0);
+    }
+    WriteBytes(c_ + deep + "/last.txt", "last");
 
     EXPECT_TRUE(pf::MoveFile(L"C:\\app", L"E:\\app"));
     EXPECT_EQ(ReadBytes(other.Path() + "/app/sub/data.bin"), std::string("\0\1\2", 3));
+    EXPECT_EQ(ReadBytes(other.Path() + deep + "/last.txt"), "last");
     EXPECT_FALSE(Exists(c_ + "/app"));
     EXPECT_TRUE(pf::MoveFile(L"C:\\one.txt", L"E:\\one.txt"));
     EXPECT_EQ(ReadBytes(other.Path() + "/one.txt"), "one");
@@ -285,9 +293,8 @@ TEST_F(FileSystem, MovesFoldersAcrossFileSystems) {
 }
 
 // A folder moved to another file system whose source cannot then be removed
-// wholly (nested too deep for the removal, or holding a mount point): the
-// move fails, the whole copy stays at the target, and what is left of the
-// source stays where it was.
+// wholly (it holds a mount point): the move fails, the whole copy stays at
+// the target, and what is left of the source stays where it was.
 TEST_F(FileSystem, AFolderMoveAcrossFileSystemsFailsWhileItsSourceStays) {
     const quelmarin::testing::OtherFileSystem other(temp_.Path());
     if (other.Path().empty()) GTEST_SKIP() << "no second file system to move to";
@@ -298,11 +305,6 @@ TEST_F(FileSystem, AFolderMoveAcrossFileSystemsFailsWhileItsSourceStays) {
         std::string innermost;  // below the folder, where its last file lies
         bool mounted;           // that folder is a bind mount of a folder beside
     } cases[] = {
-        {"nested 300 levels deep", [] {
-             std::string path;
-             for (int level = 0; level < 300; ++level) path += "/d";
-             return path;
-         }(), false},
         {"holding a mount point", "/text/shared", true},
     };
     std::vector<std::string> skipped;

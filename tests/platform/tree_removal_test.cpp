@@ -2,16 +2,20 @@
 // names below it are the disk's own, whatever Windows would make of them.
 
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -21,6 +25,7 @@
 #include "DriveTest.h"
 #include "ScopedMount.h"
 #include "platform/windows/WinLastError.h"
+#include "platform/windows/WinText.h"
 #include "platform/windows/WinTreeRemoval.h"
 
 namespace pf = quelmarin::platform;
@@ -35,26 +40,32 @@ bool IsOpenCall(long number) {
     return number == SYS_openat || number == SYS_openat2;
 }
 
-// Runs body in a child process as user nobody, traced from here: the first
-// time the child is refused an open (EACCES), race runs before the child
-// goes on, as a racing process of that user could act just then. Empty when
-// the child ran to its end and race ran; else why not.
-std::string RunAsNobodyRacing(const std::function<void()>& body, const std::function<void()>& race) {
-    const passwd* nobody = ::getpwnam("nobody");
-    if (nobody == nullptr) return "there is no user nobody";
-    const uid_t uid = nobody->pw_uid;
-    const gid_t gid = nobody->pw_gid;
+// Runs body in a child process, traced from here (as user nobody when
+// asNobody): the first time a system call of the child ends as stopAt says,
+// race runs before the child goes on, as a racing process could act just
+// then. Empty when the child ran to its end with exit status 0 and race
+// ran; else why not.
+std::string RunRacing(const std::function<int()>& body, bool asNobody,
+                      const std::function<bool(long number, const __ptrace_syscall_info& exit)>& stopAt,
+                      const std::function<void()>& race) {
+    uid_t uid = ::getuid();
+    gid_t gid = ::getgid();
+    if (asNobody) {
+        const passwd* nobody = ::getpwnam("nobody");
+        if (nobody == nullptr) return "there is no user nobody";
+        uid = nobody->pw_uid;
+        gid = nobody->pw_gid;
+    }
     const pid_t child = ::fork();
     if (child < 0) return std::string("fork: ") + std::strerror(errno);
     if (child == 0) {
         if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(4);
         ::raise(SIGSTOP);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(3);
+        if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) ::_exit(3);
         // A process whose user has changed loses its own entries in /proc;
         // a process started as that user has them.
         ::prctl(PR_SET_DUMPABLE, 1);
-        body();
-        ::_exit(0);
+        ::_exit(body());
     }
     int status = 0;
     if (::waitpid(child, &status, 0) != child) return "the child was lost";
@@ -80,14 +91,30 @@ std::string RunAsNobodyRacing(const std::function<void()>& body, const std::func
         if (::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0) continue;
         if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
             number = static_cast<long>(info.entry.nr);
-        } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && !raced && IsOpenCall(number) && info.exit.is_error &&
-                   info.exit.rval == -EACCES) {
+        } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && !raced && stopAt(number, info)) {
             race();
             raced = true;
         }
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child did not end well";
-    return raced ? std::string() : "the child was never refused an open";
+    if (!WIFEXITED(status)) return "the child did not end well";
+    if (WEXITSTATUS(status) != 0) return "the child ended with status " + std::to_string(WEXITSTATUS(status));
+    return raced ? std::string() : "the child never reached the point of the race";
+}
+
+// The same as user nobody, racing the first time the child is refused an
+// open (EACCES).
+std::string RunAsNobodyRacing(const std::function<void()>& body, const std::function<void()>& race) {
+    const std::string failure = RunRacing(
+        [&] {
+            body();
+            return 0;
+        },
+        true,
+        [](long number, const __ptrace_syscall_info& exit) {
+            return IsOpenCall(number) && exit.exit.is_error && exit.exit.rval == -EACCES;
+        },
+        race);
+    return failure == "the child never reached the point of the race" ? "the child was never refused an open" : failure;
 }
 
 class TreeRemovalTest : public quelmarin::testing::DriveTest {
@@ -266,24 +293,97 @@ TEST_F(TreeRemovalTest, AFileAndAMissingPath) {
     ExpectOutsideUntouched();
 }
 
-TEST_F(TreeRemovalTest, DepthIsBounded) {
-    // The deepest folder the removal enters lies this many levels below the
-    // path; one more level and it stops without removing the path.
-    auto chain = [&](const std::string& top, int levels) {
-        std::string relative = top;
-        for (int i = 0; i < levels; ++i) relative += "/d";
-        MakeFile(relative + "/f.txt");
-    };
-    chain("Local/Quelmarin/fits", pf::kMaxTreeRemovalDepth - 1);
-    chain("Local/Quelmarin/too-deep", pf::kMaxTreeRemovalDepth);
+// The lowest descriptor limit the process can have now with room for
+// spare more descriptors: one above the highest it holds, plus spare.
+rlim_t DescriptorsInUsePlus(rlim_t spare) {
+    rlim_t highest = 0;
+    if (DIR* folder = ::opendir("/proc/self/fd")) {
+        while (dirent* entry = ::readdir(folder)) {
+            if (entry->d_name[0] != '.') highest = std::max<rlim_t>(highest, std::stoul(entry->d_name));
+        }
+        ::closedir(folder);
+    }
+    return highest + 1 + spare;
+}
 
-    EXPECT_TRUE(pf::RemoveTree(L"C:\\Local\\Quelmarin\\fits"));
-    EXPECT_FALSE(IsOnDisk("Local/Quelmarin/fits"));
+// A chain of folders "d" levels deep below the folder at posix, made one
+// folder at a time (the whole path may be longer than a path can be), with
+// a file, a read-only file and a link out of the tree at its bottom.
+void MakeChain(const std::string& posix, int levels, const std::string& linkTarget) {
+    int folder = ::open(posix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0) << posix;
+    for (int level = 0; level < levels; ++level) {
+        ASSERT_EQ(::mkdirat(folder, "d", 0755), 0) << level;
+        const int inner = ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        ASSERT_GE(inner, 0) << level;
+        folder = inner;
+    }
+    const int file = ::openat(folder, "f.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0444);
+    EXPECT_GE(file, 0);
+    if (file >= 0) ::close(file);
+    EXPECT_EQ(::symlinkat(linkTarget.c_str(), folder, "out"), 0);
+    // The deepest folder read-only.
+    EXPECT_EQ(::fchmod(folder, 0555), 0);
+    ::close(folder);
+}
 
-    pf::SetLastError(0);
-    EXPECT_FALSE(pf::RemoveTree(L"C:\\Local\\Quelmarin\\too-deep"));
-    EXPECT_NE(pf::GetLastError(), 0u);
-    EXPECT_TRUE(IsFolderOnDisk("Local/Quelmarin/too-deep"));
+// A tree goes whatever its depth, with no more than a few descriptors: with
+// the process's limit set a few above those it holds, a chain of thousands
+// of folders (deeper than a path can name) goes, links at its bottom never
+// followed.
+TEST_F(TreeRemovalTest, AnyDepthGoesWithAFewDescriptors) {
+    struct Case {
+        const char* name;
+        int levels;
+    } cases[] = {{"255 levels", 255}, {"256 levels", 256}, {"300 levels", 300}, {"3000 levels", 3000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string deep = "Local/Quelmarin/deep-" + std::to_string(c.levels);
+        MakeFolder(deep);
+        MakeChain(OnDisk(deep), c.levels, OnDisk("Local/outside"));
+
+        rlimit before{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+        rlimit few = before;
+        few.rlim_cur = DescriptorsInUsePlus(8);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+        pf::SetLastError(0);
+        const bool removed = pf::RemoveTree(pf::Utf8ToWide("C:\\" + deep));
+        const unsigned long error = pf::GetLastError();
+        ::setrlimit(RLIMIT_NOFILE, &before);
+
+        EXPECT_TRUE(removed) << error;
+        EXPECT_FALSE(IsOnDisk(deep));
+        ExpectOutsideUntouched();
+    }
+}
+
+// A folder of the tree is moved out of it while the removal is below it:
+// the way back up through ".." then leads outside the tree. Nothing is
+// removed there (not even an empty folder whose name a folder of the tree
+// had), and the rest of the tree goes.
+TEST_F(TreeRemovalTest, AFolderMovedOutDuringTheRemovalIsLeftWhereItWent) {
+    MakeFile(InLeftover("d1/d2/d3/d4/f.txt"));
+    MakeFolder("Local/outside/d2");
+    const std::string failure = RunRacing(
+        [] {
+            return pf::RemoveTree(Leftover) ? 0 : 1;
+        },
+        false,
+        [](long number, const __ptrace_syscall_info& exit) {
+            return number == SYS_unlinkat && !exit.exit.is_error;
+        },
+        [&] {
+            // Right after the first removal, that of f.txt at the bottom.
+            ASSERT_EQ(::rename(OnDisk(InLeftover("d1/d2")).c_str(), OnDisk("Local/outside/moved").c_str()), 0);
+        });
+    if (failure == "this system does not allow tracing") GTEST_SKIP() << failure;
+    EXPECT_EQ(failure, "") << "status 1: the removal failed";
+
+    EXPECT_TRUE(IsFolderOnDisk("Local/outside/d2"));
+    EXPECT_TRUE(IsFolderOnDisk("Local/outside/moved"));
+    EXPECT_FALSE(IsOnDisk(InLeftover("")));
     ExpectOutsideUntouched();
 }
 

@@ -228,6 +228,43 @@ std::string QelZipExtractor::SafeRelativeName(const std::string& storedName, boo
 
 // ----- Extraction -------------------------------------------------------------------------
 
+namespace {
+
+// The most folders a name may lie in below the destination: the flush that
+// puts an extracted tree on the disk (FlushTree) takes no deeper folder, so
+// a tree that would hold one could never be made lasting.
+constexpr size_t kMaxFolderDepth = static_cast<size_t>(platform::kMaxTreeFlushDepth - 1);
+
+// How many folders deep below the destination a relative name (as
+// SafeRelativeName gives it) lands: its folder parts, and for a folder entry
+// the folder itself. A part of nothing but dots and blanks is no folder on
+// the disk (QelZipTarget drops it), so it adds no level.
+size_t FolderDepth(const std::string& relativeName) {
+    // Every part followed by a separator is a folder: for a folder entry,
+    // its own last part too.
+    size_t depth = 0;
+    size_t start = 0;
+    for (size_t end = relativeName.find('/'); end != std::string::npos; end = relativeName.find('/', start)) {
+        if (relativeName.find_first_not_of(". ", start) < end) ++depth;
+        start = end + 1;
+    }
+    return depth;
+}
+
+// Throws, naming the entry and why, when the relative name lands deeper
+// below the destination than an extracted tree may be.
+void CheckFolderDepth(const std::string& destination, const std::string& relativeName) {
+    const size_t depth = FolderDepth(relativeName);
+    if (depth <= kMaxFolderDepth) return;
+    const bool isFolder = relativeName.back() == '/';
+    const std::string name = isFolder ? relativeName.substr(0, relativeName.size() - 1) : relativeName;
+    Fail(std::string(isFolder ? "Error creating folder " : "Error creating file ") +
+         Quoted(SystemPath(Join(destination, name))) + ": it lies " + std::to_string(depth) +
+         " folders deep, more than the " + std::to_string(kMaxFolderDepth) + " supported");
+}
+
+}  // namespace
+
 bool QelZipExtractor::ExtractAll(const std::string& destination, bool destinationMade) {
     return Extract(destination, false, destinationMade);
 }
@@ -241,7 +278,9 @@ bool QelZipExtractor::Extract(const std::string& destination, bool stripTopFolde
     // outside the destination, and one that no Windows file can have, leave
     // the destination untouched. The walk keeps no list of the entries; what
     // grows with the archive is the names kept of the folders written into
-    // (QelZipTarget). A path too long for the file system is one of them.
+    // (QelZipTarget). A path too long for the file system is one of them,
+    // and so is a name that lies more folders deep than an extracted tree
+    // may be (CheckFolderDepth).
     struct Ending {
         QelZipTarget& target;
         ~Ending() { target.End(); }
@@ -251,7 +290,10 @@ bool QelZipExtractor::Extract(const std::string& destination, bool stripTopFolde
         do {
             const std::string name = SafeRelativeName(GetCurrentEntry().name, stripTopFolder);
             if (!QelZipTarget::CanName(name)) Fail(CreationFailure(destination, name));
-            if (!name.empty()) CheckPathLength(name);
+            if (!name.empty()) {
+                CheckPathLength(name);
+                CheckFolderDepth(destination, name);
+            }
         } while (GoToNextEntry());
     }
     if (!GoToFirstEntry()) return true;

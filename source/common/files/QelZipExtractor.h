@@ -45,7 +45,14 @@ public:
 // a name that no Windows file can have (QelZipTarget::CanName), with the
 // message its creation would fail with. Leading separators, empty parts and
 // "." parts of a name are dropped, so "/a//b" lands at "a/b" below the
-// destination.
+// destination. Nor is a tree written that could not be made lasting: a name
+// that lands more than kMaxTreeFlushDepth - 1 (255) folders deep below the
+// destination (WinFileDurability.h; a folder entry counts itself, a part of
+// nothing but dots and blanks adds no level, and with the top folder dropped
+// the count starts below it) is refused before anything is written, with
+// "Error creating file '<path>': it lies <n> folders deep, more than the
+// 255 supported" ("Error creating folder" for a folder entry). This holds
+// for every extraction.
 class QelZipExtractor {
 public:
     // Opens the archive; throws "Error loading zip file!" when it is no

@@ -79,7 +79,7 @@ bool DeleteFile(const std::wstring& path);
 // from its source as RemoveTree removes it). A folder holding anything but
 // folders, regular files and links is not copied: the move fails and leaves
 // no target. A source that cannot then be removed wholly (a mount point
-// inside it, or too deep a tree) fails the move: the whole copy stays at the
+// inside it) fails the move: the whole copy stays at the
 // target, and what could not be removed stays at the source. A mount point
 // itself never leaves its place (ERROR_SHARING_VIOLATION; across file
 // systems once it is copied, as above); within a file system, a folder that

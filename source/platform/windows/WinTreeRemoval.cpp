@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/windows/WinCallLog.h"
@@ -22,8 +23,6 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 // A folder held without being opened for reading: only its place is taken,
 // never through a link.
 constexpr int kPlaceFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-bool EmptyFolder(int folder, int depth);
 
 // Whether the folder held by descriptor is the root of a mount: another file
 // system, or a folder of the same one bound there (same device, so the
@@ -83,43 +82,160 @@ int OpenFolder(int parent, const char* name) {
     return folder;
 }
 
+// Keeps errno as it is while the descriptor is closed.
+void CloseKeepingError(int descriptor) {
+    const int error = errno;
+    ::close(descriptor);
+    errno = error;
+}
+
+// One folder on the way down from the path: what it is on the disk, its
+// name in the folder above, and what of it is still to go. Only the folder
+// the removal is in is held open; the way back up is found through "..",
+// checked against what was recorded here.
+struct Level {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string name;
+    std::vector<FolderEntry> entries;  // read when the folder is entered
+    size_t next = 0;                   // the first entry not yet taken
+    bool all = true;                   // every entry taken so far went
+    int error = 0;                     // why the last one that did not go stayed
+};
+
+// Enters the open folder found as name: records what it is, lets this user
+// write and search it (entries go only where it may), and reads its names
+// (the names first, the removals after). False when it cannot be told what
+// it is.
+bool Enter(int folder, const std::string& name, std::vector<Level>& levels) {
+    struct stat st;
+    if (::fstat(folder, &st) != 0) return false;
+    if ((st.st_mode & S_IRWXU) != S_IRWXU) ::fchmod(folder, (st.st_mode & 07777) | S_IRWXU);
+    Level level;
+    level.device = st.st_dev;
+    level.inode = st.st_ino;
+    level.name = name;
+    if (!ListOpenFolder(folder, level.entries)) {
+        level.all = false;
+        level.error = errno;
+    }
+    levels.push_back(std::move(level));
+    return true;
+}
+
+// Opens the folder above the open one, only when it is the folder recorded
+// as level: from a folder moved meanwhile (with all it holds, or one above
+// it), ".." no longer leads back into the tree. -1 (EBUSY) then.
+int OpenFolderAbove(int folder, const Level& level) {
+    const int above = ::openat(folder, "..", kFolderFlags);
+    if (above < 0) return -1;
+    struct stat st;
+    if (::fstat(above, &st) != 0 || st.st_dev != level.device || st.st_ino != level.inode) {
+        ::close(above);
+        errno = EBUSY;
+        return -1;
+    }
+    return above;
+}
+
+// Opens the folder of the last level again from parent, down the names
+// recorded on the way, each step checked like a step up: for a way up that
+// led out of the tree, because a folder below was moved out of it with the
+// removal inside. -1 (EBUSY) when the way down no longer leads through the
+// folders recorded.
+int FindAgain(int parent, const std::vector<Level>& levels) {
+    int folder = parent;
+    for (const Level& level : levels) {
+        const int inner = OpenFolder(folder, level.name.c_str());
+        if (folder != parent) CloseKeepingError(folder);
+        if (inner < 0) return -1;
+        struct stat st;
+        if (::fstat(inner, &st) != 0 || st.st_dev != level.device || st.st_ino != level.inode) {
+            ::close(inner);
+            errno = EBUSY;
+            return -1;
+        }
+        folder = inner;
+    }
+    return folder;
+}
+
+// Takes the next entry of the folder held by current (the last level): a
+// file or link is removed; a folder is opened and becomes the current one.
+void TakeEntry(int& current, std::vector<Level>& levels) {
+    Level& level = levels.back();
+    const std::string name = level.entries[level.next++].name;
+    struct stat st;
+    bool gone = true;
+    if (::fstatat(current, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        gone = errno == ENOENT;
+    } else if (!S_ISDIR(st.st_mode)) {
+        gone = ::unlinkat(current, name.c_str(), 0) == 0 || errno == ENOENT;
+    } else {
+        const int inner = OpenFolder(current, name.c_str());
+        if (inner >= 0 && Enter(inner, name, levels)) {
+            ::close(current);
+            current = inner;
+            return;
+        }
+        gone = inner < 0 && errno == ENOENT;
+        if (inner >= 0) CloseKeepingError(inner);
+    }
+    if (!gone) {
+        level.all = false;
+        level.error = errno;
+    }
+}
+
+// Removes the folder held by folder, found as name in the open folder
+// parent, with everything in it, and closes it; parent stays open. The
+// walk holds at most one folder of the tree open (and briefly the one
+// below or above it), however deep the tree: it goes down into one folder
+// at a time, never through a link, and climbs back through "..", each step
+// checked against the folder recorded on the way down. True when the
+// folder is gone; else errno tells why, and whatever could go has gone.
+bool RemoveFolder(int parent, int folder, const std::string& name) {
+    std::vector<Level> levels;
+    if (!Enter(folder, name, levels)) {
+        CloseKeepingError(folder);
+        return false;
+    }
+    int current = folder;
+    for (;;) {
+        if (levels.back().next < levels.back().entries.size()) {
+            TakeEntry(current, levels);
+            continue;
+        }
+        // The folder is emptied as far as it goes: it is removed from the
+        // folder above.
+        const Level done = std::move(levels.back());
+        levels.pop_back();
+        int above = levels.empty() ? parent : OpenFolderAbove(current, levels.back());
+        CloseKeepingError(current);
+        // What was moved out of the tree is no longer in it: the way back
+        // is sought from the path.
+        if (above < 0) above = FindAgain(parent, levels);
+        if (above < 0) return false;
+        const bool removed = ::unlinkat(above, done.name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
+        if (!removed && !done.all) errno = done.error;
+        if (levels.empty()) return removed;
+        if (!removed) {
+            levels.back().all = false;
+            levels.back().error = errno;
+        }
+        current = above;
+    }
+}
+
 // Removes the entry name of the open folder parent, and all below it. True
 // when it is gone; else errno tells why.
-bool RemoveEntry(int parent, const char* name, int depth) {
+bool RemoveEntry(int parent, const char* name) {
     struct stat st;
     if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
     if (!S_ISDIR(st.st_mode)) return ::unlinkat(parent, name, 0) == 0 || errno == ENOENT;
-    if (depth >= kMaxTreeRemovalDepth) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
     const int folder = OpenFolder(parent, name);
     if (folder < 0) return errno == ENOENT;
-    const bool emptied = EmptyFolder(folder, depth + 1);
-    const int emptyError = errno;
-    if (::unlinkat(parent, name, AT_REMOVEDIR) == 0 || errno == ENOENT) return true;
-    if (!emptied) errno = emptyError;
-    return false;
-}
-
-// Removes everything in the open folder (and closes it). True when all went.
-bool EmptyFolder(int folder, int depth) {
-    struct stat st;
-    // Entries go only where the folder may be written and searched.
-    if (::fstat(folder, &st) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU) ::fchmod(folder, (st.st_mode & 07777) | S_IRWXU);
-    // The names first, the removals after.
-    std::vector<FolderEntry> entries;
-    bool all = ListOpenFolder(folder, entries);
-    int error = all ? 0 : errno;
-    for (const FolderEntry& entry : entries) {
-        if (!RemoveEntry(folder, entry.name.c_str(), depth)) {
-            all = false;
-            error = errno;
-        }
-    }
-    ::close(folder);
-    errno = error;
-    return all;
+    return RemoveFolder(parent, folder, name);
 }
 
 }  // namespace
@@ -137,7 +253,7 @@ bool RemovePosixTree(const std::string& posixPath) {
     }
     const int parent = ::open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0) return errno == ENOENT || errno == ENOTDIR;
-    const bool removed = RemoveEntry(parent, name.c_str(), 0);
+    const bool removed = RemoveEntry(parent, name.c_str());
     const int error = errno;
     ::close(parent);
     errno = error;

@@ -17,6 +17,13 @@
 //   holds, the rename among it, as its own timer would. A shutdown followed
 //   by the kill is a power cut. Needs root and a file system that can be
 //   shut down (ext4).
+// - right after a rename whose new name ends in $QEL_READ_ONLY_AFTER_RENAME_TO,
+//   the file system that holds the new name meets an error and, mounted
+//   with errors=remount-ro, turns read-only, as on a disk that reports a
+//   fault: its journal stops (what it has not committed is lost, unless
+//   $QEL_COMMIT_BEFORE_SHUT_DOWN has it commit first), every later write,
+//   rename or flush on it fails, and what is on it can still be read and
+//   run. Needs root and an ext4 file system (its error trigger in sysfs).
 // fsync() works as ever, except that on a descriptor whose path ends in
 // $QEL_FAIL_FSYNC_OF it fails with EIO, as a failing disk would, and writes
 // nothing. While $QEL_RECORD_FLUSHES is set, each fsync(), fdatasync(),
@@ -31,6 +38,8 @@
 #include <signal.h>
 #include <stdint.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -120,6 +129,27 @@ void ShutDown(const std::string& folder) {
     close(descriptor);
 }
 
+// Has the ext4 file system that holds the folder meet an error, through
+// its own trigger in sysfs (/sys/fs/ext4/<device>/trigger_fs_error).
+void RaiseFileSystemError(const std::string& folder) {
+    struct stat status;
+    if (stat(folder.c_str(), &status) != 0) return;
+    char link[64];
+    char target[PATH_MAX];
+    std::snprintf(link, sizeof link, "/sys/dev/block/%u:%u", major(status.st_dev), minor(status.st_dev));
+    const ssize_t length = readlink(link, target, sizeof target - 1);
+    if (length < 0) return;
+    target[length] = '\0';
+    const char* slash = std::strrchr(target, '/');
+    const std::string device = slash == nullptr ? target : slash + 1;
+    const std::string trigger = "/sys/fs/ext4/" + device + "/trigger_fs_error";
+    const int descriptor = open(trigger.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    const ssize_t written = write(descriptor, "disk fault\n", 11);
+    (void)written;
+    close(descriptor);
+}
+
 std::string FolderOf(const char* path) {
     const char* slash = std::strrchr(path, '/');
     if (slash == nullptr) return ".";
@@ -139,6 +169,10 @@ extern "C" int rename(const char* from, const char* to) {
     if (result == 0 && EndsInVariable(to, "QEL_SHUT_DOWN_AFTER_RENAME_TO")) {
         if (std::getenv("QEL_COMMIT_BEFORE_SHUT_DOWN") != nullptr) CommitJournal(FolderOf(to));
         ShutDown(FolderOf(to));
+    }
+    if (result == 0 && EndsInVariable(to, "QEL_READ_ONLY_AFTER_RENAME_TO")) {
+        if (std::getenv("QEL_COMMIT_BEFORE_SHUT_DOWN") != nullptr) CommitJournal(FolderOf(to));
+        RaiseFileSystemError(FolderOf(to));
     }
     if (result == 0 && EndsInVariable(to, "QEL_KILL_AFTER_RENAME_TO")) raise(SIGKILL);
     return result;
