@@ -29,7 +29,7 @@ void KeepCurrentFolderName(const WindowsPathParts& parts, const std::string& pos
 // The root and the names of the current folder: by the name kept while it
 // still stands for it, else by where the system says the current directory
 // lies (FindRootHolding). False when it lies below no root.
-bool FindCurrentFolder(RootOfPath& held);
+bool FindCurrentFolder(RootOfPath& held, bool& removed);
 
 // The current folder's Windows name (GetCurrentDirectory): the name kept
 // while it still stands for it, else FromPosixPath of the current directory.

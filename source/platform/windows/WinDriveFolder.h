@@ -15,6 +15,14 @@ namespace platform {
 // applies and no home folder is known.
 std::string DrivesBaseFolder(bool& isDefault);
 
+// QEL_DRIVE_ROOT as a started child is to inherit it: for a relative value,
+// the absolute place the layer takes it at (taken now, from the current
+// directory, when the layer has not read that value yet), so the child finds
+// the same drives wherever the parent's current folder has gone. False when
+// the variable is not set or is absolute, or the place cannot be taken (the
+// current directory cannot be read): the value is then passed on as it is.
+bool DriveRootValueForChildren(std::string& value);
+
 // Why the default folder of drives may not be used; null when it may. The
 // folder is made (mode 0700, with its missing parents) when it may; nothing
 // is made when the folder, or its nearest parent on disk, is not the

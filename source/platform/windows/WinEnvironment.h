@@ -17,6 +17,10 @@ bool GetEnv(const std::wstring& name, std::wstring& value);
 void SetEnv(const std::wstring& name, const std::wstring& value);
 void UnsetEnv(const std::wstring& name);
 
+// The process environment's entries ("NAME=value"), copied while no
+// SetEnv or UnsetEnv changes it: what a started child inherits.
+std::vector<std::string> EnvironmentEntries();
+
 // Every %NAME% of a set variable is replaced by its value; a reference to an
 // unset variable, and a lone '%', stay as written.
 std::wstring ExpandEnvironmentStrings(const std::wstring& text);

@@ -114,6 +114,11 @@ struct WindowsPathParts {
     // and a call fails with the error.
     bool unusable = false;
     unsigned long error = ERROR_PATH_NOT_FOUND;
+    // A relative path joined to a current folder that has been removed, and
+    // that never leaves it: its first currentFolderNames names are that
+    // folder's, and it maps below the process's own folder (".").
+    bool inRemovedCurrentFolder = false;
+    size_t currentFolderNames = 0;
 };
 WindowsPathParts SplitWindowsPath(const std::wstring& windowsPath);
 // The POSIX path of the parts, each name matched on disk whatever its case.
