@@ -121,17 +121,16 @@ Way WayTo(const std::string& base) {
 struct Refusal {
     std::string reason;
     bool notTheUsers = false;
+    bool missing = false;  // may be used, once its missing folders are made
 };
 
-Refusal Refused(const std::string& reason, bool notTheUsers = false) { return Refusal{reason, notTheUsers}; }
+Refusal Refused(const std::string& reason, bool notTheUsers = false) { return Refusal{reason, notTheUsers, false}; }
 
 // An open folder, closed when it goes.
 class OpenFolder {
 public:
-    explicit OpenFolder(int fd) : fd_(fd) {}
-    ~OpenFolder() {
-        if (fd_ >= 0) ::close(fd_);
-    }
+    OpenFolder() = default;
+    ~OpenFolder() { Take(-1); }
     OpenFolder(const OpenFolder&) = delete;
     OpenFolder& operator=(const OpenFolder&) = delete;
     void Take(int fd) {
@@ -141,26 +140,37 @@ public:
     int Get() const { return fd_; }
 
 private:
-    int fd_;
+    int fd_ = -1;
 };
 
-// Follows the way name by name, each one opened from the folder before it
-// without following a link (a link on the way is refused, never followed),
-// and judges each folder met: below the account's home every one must be the
-// user's; on a way from "/" each must be the user's or root's, and making
-// must begin in a folder of the user's. The folder of drives itself must be
-// the user's, a folder, and closed to others' writing. With make, the
-// missing folders are made one by one (mode 0700) in the folder just opened,
-// so nothing is made anywhere a link or a renamed folder would lead.
-Refusal FollowWay(const Way& way, bool make) {
+// Goes along the way name by name, never through a link (a link on the way
+// is refused, not followed), and judges each folder met: below the account's
+// home every one must be the user's; on a way from "/" each must be the
+// user's or root's, and making must begin in a folder of the user's. The
+// folder of drives itself must be the user's, a folder, and closed to
+// others' writing. Without make each name is looked at on the text (lstat of
+// the path so far, whose folders were just found to be no links), and the
+// walk ends at the first missing name. With make each name is opened from
+// the folder before it without following a link, and a missing folder is
+// made there (mode 0700): nothing is made anywhere a link or a folder
+// renamed meanwhile would lead.
+Refusal WalkWay(const Way& way, bool make) {
     const uid_t me = ::geteuid();
-    OpenFolder folder(::open(way.start.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    OpenFolder folder;
     struct stat st;
-    if (folder.Get() < 0 || ::fstat(folder.Get(), &st) != 0) {
+    bool found = false;
+    if (make) {
+        folder.Take(::open(way.start.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        found = folder.Get() >= 0 && ::fstat(folder.Get(), &st) == 0;
+    } else {
+        found = ::stat(way.start.c_str(), &st) == 0;
+    }
+    if (!found) {
         if (!way.fromHome) return Refused("it cannot be made");
         return Refused(errno == ENOENT ? "the home folder " + way.start + " does not exist"
                                        : "the home folder " + way.start + " cannot be read");
     }
+    if (way.fromHome && !S_ISDIR(st.st_mode)) return Refused("the home folder " + way.start + " is not a folder");
     if (way.fromHome && st.st_uid != me) return Refused("the home folder " + way.start + " belongs to another user", true);
     uid_t maker = st.st_uid;  // the owner of the folder where making would begin
     std::string path = way.start;
@@ -168,19 +178,34 @@ Refusal FollowWay(const Way& way, bool make) {
         const bool last = i + 1 == way.names.size();
         const std::string& name = way.names[i];
         const std::string next = JoinPosix(path, name);
-        int step = ::openat(folder.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (step < 0 && errno == ENOENT) {
+        int step = -1;
+        int error = 0;
+        if (make) {
+            step = ::openat(folder.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            if (step < 0) error = errno;
+        } else if (::lstat(next.c_str(), &st) != 0) {
+            error = errno;
+        }
+        if (error == ENOENT) {
             if (!way.home.empty() && (next == way.home || IsBelow(way.home, next))) {
                 return Refused("the home folder " + way.home + " does not exist", true);
             }
             if (maker != me) return Refused("it would be made in another user's folder", true);
-            if (!make) return Refusal();
+            if (!make) {
+                Refusal none;
+                none.missing = true;
+                return none;
+            }
             if (::mkdirat(folder.Get(), name.c_str(), 0700) != 0 && errno != EEXIST) return Refused("it cannot be made");
             step = ::openat(folder.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            error = step < 0 ? errno : 0;
         }
-        if (step < 0) return Refused("it cannot be made", errno == EACCES);
-        folder.Take(step);
-        if (::fstat(folder.Get(), &st) != 0) return Refused("it cannot be made");
+        // A folder the user may not even search is not the user's.
+        if (error != 0) return Refused("it cannot be made", error == EACCES);
+        if (make) {
+            folder.Take(step);
+            if (::fstat(folder.Get(), &st) != 0) return Refused("it cannot be made");
+        }
         if (S_ISLNK(st.st_mode)) return Refused(next + " is a link, which is not followed", st.st_uid != me);
         if (!S_ISDIR(st.st_mode)) return Refused(last ? "it is not a folder" : next + " is not a folder");
         if (st.st_uid != me && (last || way.fromHome || st.st_uid != 0)) {
@@ -192,6 +217,14 @@ Refusal FollowWay(const Way& way, bool make) {
     }
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return Refused("others may write to it");
     return Refusal();
+}
+
+// Whether the folder of drives may be used, its missing folders made with
+// make. The way is looked at first; it is opened step by step only when
+// something on it is to be made.
+Refusal FollowWay(const Way& way, bool make) {
+    const Refusal looked = WalkWay(way, false);
+    return make && looked.missing ? WalkWay(way, true) : looked;
 }
 
 // The default folder of drives: the one in the data folder the environment
@@ -211,17 +244,43 @@ std::string ChooseDefaultBase(const std::string& named) {
     return !account.empty() && account != named && FollowWay(WayTo(account), false).reason.empty() ? account : named;
 }
 
-// The default folder of drives, chosen once for each user and environment,
-// so a process's drives stay where they were first found.
+// The default folders of drives chosen, once for each user and environment,
+// so a process's drives stay where they were first found, with the way to
+// each (the account's home is read from the password database only then).
+struct Choices {
+    std::mutex mutex;
+    std::map<std::pair<uid_t, std::string>, std::string> chosen;  // by the folder the environment names
+    std::map<std::pair<uid_t, std::string>, Way> ways;            // by the folder chosen
+};
+
+Choices& TheChoices() {
+    static Choices choices;
+    return choices;
+}
+
 std::string DefaultBaseFolder() {
-    static std::mutex mutex;
-    static std::map<std::pair<uid_t, std::string>, std::string> chosen;
+    Choices& choices = TheChoices();
     const std::string named = DrivesIn(EnvironmentDataFolder());
-    const std::pair<uid_t, std::string> key(::geteuid(), named);
-    std::lock_guard<std::mutex> lock(mutex);
-    auto found = chosen.find(key);
-    if (found == chosen.end()) found = chosen.emplace(key, ChooseDefaultBase(named)).first;
+    const uid_t me = ::geteuid();
+    std::lock_guard<std::mutex> lock(choices.mutex);
+    auto found = choices.chosen.find(std::make_pair(me, named));
+    if (found == choices.chosen.end()) {
+        const std::string base = ChooseDefaultBase(named);
+        found = choices.chosen.emplace(std::make_pair(me, named), base).first;
+        if (!base.empty()) choices.ways.emplace(std::make_pair(me, base), WayTo(base));
+    }
     return found->second;
+}
+
+// The way to a default folder of drives chosen before.
+Way WayToChosen(const std::string& base) {
+    Choices& choices = TheChoices();
+    {
+        std::lock_guard<std::mutex> lock(choices.mutex);
+        const auto found = choices.ways.find(std::make_pair(::geteuid(), base));
+        if (found != choices.ways.end()) return found->second;
+    }
+    return WayTo(base);
 }
 
 // A folder written relative to the current directory as an absolute one:
@@ -302,7 +361,7 @@ void ReportBaseRefusal(const std::string& base, const char* reason) {
 const char* DefaultBaseProblem(const std::string& base) {
     if (base.empty() || base[0] != '/') return "no home folder is known";
     thread_local std::string reason;
-    reason = FollowWay(WayTo(base), true).reason;
+    reason = FollowWay(WayToChosen(base), true).reason;
     return reason.empty() ? nullptr : reason.c_str();
 }
 

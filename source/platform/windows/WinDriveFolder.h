@@ -23,10 +23,13 @@ std::string DrivesBaseFolder(bool& isDefault);
 // current directory cannot be read): the value is then passed on as it is.
 bool DriveRootValueForChildren(std::string& value);
 
-// Why the default folder of drives may not be used; null when it may. The
-// folder is made (mode 0700, with its missing parents) when it may; nothing
-// is made when the folder, or its nearest parent on disk, is not the
-// effective user's own.
+// Why the default folder of drives may not be used; null when it may (the
+// text lasts until the thread's next call). It is followed name by name,
+// never through a link, from the account's home when it lies below it, else
+// from "/" (WinPathMapping.h tells the rules), and the missing folders are
+// made one by one (mode 0700), each in the folder just opened: nothing is
+// made when a folder on the way is a link or is not the effective user's, or
+// when making would begin in another user's folder.
 const char* DefaultBaseProblem(const std::string& base);
 
 // Writes why the default folder of drives is refused to standard error, once
