@@ -19,7 +19,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/windows/WinDiskPlace.h"
 #include "platform/windows/WinPathMapping.h"
 
 namespace quelmarin {
