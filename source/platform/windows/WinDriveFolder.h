@@ -28,8 +28,9 @@ bool DriveRootValueForChildren(std::string& value);
 // never through a link, from the account's home when it lies below it, else
 // from "/" (WinPathMapping.h tells the rules), and the missing folders are
 // made one by one (mode 0700), each in the folder just opened: nothing is
-// made when a folder on the way is a link or is not the effective user's, or
-// when making would begin in another user's folder.
+// made when a folder on the way is a link or another user's (root's counts
+// as no other's on a way from "/"), or when making would begin in another
+// user's folder.
 const char* DefaultBaseProblem(const std::string& base);
 
 // Writes why the default folder of drives is refused to standard error, once
