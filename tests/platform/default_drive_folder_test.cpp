@@ -26,6 +26,7 @@
 #include "platform/windows/WinFileSecurity.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinLastError.h"
+#include "platform/windows/WinProcess.h"
 
 namespace pf = quelmarin::platform;
 
@@ -145,6 +146,9 @@ protected:
         }
         ::unsetenv("QEL_DRIVE_ROOT");
         ::unsetenv("XDG_DATA_HOME");
+        // A HOME that is not the account's is used only when it is there and
+        // the user's own.
+        ASSERT_EQ(::mkdir(temp_.Sub("home").c_str(), 0700), 0);
         ::setenv("HOME", temp_.Sub("home").c_str(), 1);
         pf::ResetDriveRoots();
     }
@@ -185,6 +189,7 @@ TEST_F(DefaultDriveFolder, IsTheUsersOwnDataFolder) {
         {"", t + "/home", t + "/home/.local/share/quelmarin-drives"},
         {"relative/data", t + "/other", t + "/other/.local/share/quelmarin-drives"},  // not absolute: ignored
     };
+    ASSERT_EQ(::mkdir((t + "/other").c_str(), 0700), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
         SetOrUnset("XDG_DATA_HOME", c.dataHome);
@@ -473,6 +478,147 @@ TEST_F(AnotherUsersHome, IsRefusedWhenNoHomeIsTheUsersOwn) {
     EXPECT_NE(said.find("QEL_DRIVE_ROOT"), std::string::npos) << said;
 }
 
+// Whatever another program left in that user's home (a root-owned
+// ~/.local/share or ~/.local, a link of the user's to a root-owned folder),
+// root makes nothing there nor where a link there leads: its drives lie in
+// its own account's home. Nor does it through a data folder that lies in the
+// user's home or that is a link of the user's. The user's own runs fare as
+// they would have without root's run.
+TEST_F(AnotherUsersHome, GetsNothingWhateverWasLeftInIt) {
+    const std::string rootOwned = temp_.Sub("rootowned");
+    ASSERT_EQ(::mkdir(rootOwned.c_str(), 0755), 0);
+    const std::string shared = temp_.Sub("shared");  // open to all, as /tmp is
+    ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const auto rootFolder = [](const std::string& folder) { ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << folder; };
+    const auto nobodysLink = [&](const std::string& at) {
+        ASSERT_EQ(::symlink(rootOwned.c_str(), at.c_str()), 0) << at;
+        ASSERT_EQ(::lchown(at.c_str(), uid_, gid_), 0) << at;
+    };
+    struct Case {
+        const char* name;      // also the name of the file written
+        std::string home;      // HOME
+        std::string dataHome;  // XDG_DATA_HOME; empty: not set
+        std::function<void()> leave;
+        char own;  // nobody's own run: 'w' written, 'r' refused
+    };
+    const std::string o = others_ + "/";
+    const Case cases[] = {
+        {"rootshare", o + "p1", "",
+         [&] {
+             MakeFoldersOf(o + "p1/.local", uid_, gid_);
+             rootFolder(o + "p1/.local/share");
+         },
+         'r'},
+        {"rootlocal", o + "p2", "", [&] { rootFolder(o + "p2/.local"); }, 'r'},
+        {"linkedshare", o + "p3", "",
+         [&] {
+             MakeFoldersOf(o + "p3/.local", uid_, gid_);
+             nobodysLink(o + "p3/.local/share");
+         },
+         'r'},
+        {"datainhome", o + "p4", o + "p4/.local/share",
+         [&] {
+             MakeFoldersOf(o + "p4/.local", uid_, gid_);
+             rootFolder(o + "p4/.local/share");
+         },
+         'r'},
+        {"linkeddata", o + "p5", shared + "/data",
+         [&] {
+             MakeFoldersOf(o + "p5", uid_, gid_);
+             nobodysLink(shared + "/data");
+         },
+         'r'},
+        {"rootcache", o + "p6", "",
+         [&] {
+             MakeFoldersOf(o + "p6", uid_, gid_);
+             rootFolder(o + "p6/.cache");
+         },
+         'w'},
+    };
+    const size_t count = sizeof cases / sizeof cases[0];
+    for (const Case& c : cases) {
+        MakeFoldersOf(c.home, uid_, gid_);
+        c.leave();
+    }
+    const auto setEnvironment = [&](const Case& c) {
+        ::setenv("HOME", c.home.c_str(), 1);
+        SetOrUnset("XDG_DATA_HOME", c.dataHome);
+    };
+    const std::string rootHome = temp_.Sub("root");
+    ASSERT_EQ(::mkdir(rootHome.c_str(), 0700), 0);
+    const auto before = Entries(others_);
+    const auto rootOwnedBefore = Entries(rootOwned);
+    const auto sharedBefore = Entries(shared);
+
+    const std::string results = AsRootWithHome(rootHome, [&] {
+        std::string letters;
+        for (const Case& c : cases) {
+            setEnvironment(c);
+            letters += Write(L"C:\\" + std::wstring(c.name, c.name + std::strlen(c.name)) + L".txt");
+        }
+        return letters;
+    });
+    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+    EXPECT_EQ(Entries(others_), before) << "made in nobody's folders";
+    EXPECT_EQ(Entries(rootOwned), rootOwnedBefore) << "made where nobody's link leads";
+    EXPECT_EQ(Entries(shared), sharedBefore) << "made where nobody's link leads";
+    EXPECT_EQ(results, std::string(count, 'w')) << ReadAll(errors_);
+    for (const Case& c : cases) {
+        EXPECT_TRUE(Exists(rootHome + "/.local/share/quelmarin-drives/c/" + c.name + ".txt")) << c.name;
+    }
+
+    const std::string ownErrors = others_ + "/errors.txt";
+    const std::string own = InChild(
+        [&] {
+            if (::setgid(gid_) != 0 || ::setuid(uid_) != 0) return std::string("setuid failed");
+            std::string letters;
+            for (const Case& c : cases) {
+                setEnvironment(c);
+                letters += Write(L"C:\\own.txt");
+            }
+            return letters;
+        },
+        ownErrors);
+    ASSERT_EQ(own.size(), count) << own;
+    for (size_t i = 0; i < count; ++i) EXPECT_EQ(own[i], cases[i].own) << cases[i].name;
+    // Refused for what was left, never for something root made.
+    EXPECT_EQ(ReadAll(ownErrors).find("belongs to another user"), std::string::npos) << ReadAll(ownErrors);
+    EXPECT_TRUE(Exists(o + "p6/.local/share/quelmarin-drives/c/own.txt"));
+}
+
+// A user whose home folder is not there is told so, whatever HOME says, and
+// nothing is made. Needs root, to act as user nobody, whose home is missing
+// on most systems.
+TEST_F(DefaultDriveFolder, SaysWhenTheHomeFolderIsMissing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a second user (nobody)";
+    const struct passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user nobody on this machine";
+    const std::string home = nobody->pw_dir;
+    if (home.empty() || home[0] != '/' || Exists(home)) GTEST_SKIP() << "user nobody's home " << home << " exists";
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    const std::string errors = temp_.Sub("errors.txt");
+    const std::string results = InChild(
+        [&] {
+            if (::setgid(gid) != 0 || ::setuid(uid) != 0) return std::string("setuid failed");
+            std::string letters;
+            for (const char* value : {home.c_str(), "", "relative/home"}) {
+                SetOrUnset("HOME", value);
+                pf::SetLastError(0);
+                const bool written = WriteThroughLayer(L"C:\\probe.txt");
+                letters += written ? 'w' : pf::GetLastError() == pf::ERROR_ACCESS_DENIED ? 'r' : '?';
+            }
+            return letters;
+        },
+        errors);
+    EXPECT_EQ(results, "rrr");
+    EXPECT_FALSE(Exists(home));
+    const std::string said = ReadAll(errors);
+    EXPECT_NE(said.find("the home folder " + home + " does not exist"), std::string::npos) << said;
+    EXPECT_EQ(said.find("another user"), std::string::npos) << said;
+}
+
 // A relative QEL_DRIVE_ROOT is taken from the process's current directory
 // when the layer first reads that value, and keeps that place wherever the
 // process goes.
@@ -524,6 +670,39 @@ TEST_F(RelativeDriveFolder, StaysWhereItWasGiven) {
     ASSERT_EQ(::chdir(temp_.Path().c_str()), 0);
     ::setenv("QEL_DRIVE_ROOT", cases[0].value.c_str(), 1);
     EXPECT_EQ(pf::ToPosixPath(L"C:\\x.txt"), cases[0].folder + "/c/x.txt");
+}
+
+// A child started after the value was made absolute gets the absolute
+// value, so it finds the same drives wherever the parent's current folder
+// has gone.
+TEST_F(RelativeDriveFolder, ChildrenGetThePlaceItWasTakenAt) {
+    const std::string name = temp_.Path().substr(temp_.Path().rfind('/') + 1) + "-child";
+    struct Case {
+        std::string value;
+        std::string folder;  // where it lies
+    };
+    const Case cases[] = {
+        {name, work_ + "/" + name},
+        {"../" + name + "/", temp_.Sub(name)},
+    };
+    const std::string out = temp_.Sub("child.txt");
+    ::setenv("QEL_CHILD_OUT", out.c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ASSERT_EQ(::chdir(work_.c_str()), 0);
+        ::setenv("QEL_DRIVE_ROOT", c.value.c_str(), 1);
+        EXPECT_TRUE(pf::CreateDirectory(L"C:\\sub"));
+        ASSERT_TRUE(pf::SetCurrentDirectory(L"C:\\sub"));
+        std::ofstream(c.folder + "/c/show") << "#!/bin/sh\nprintf '%s' \"$QEL_DRIVE_ROOT\" > \"$QEL_CHILD_OUT\"\n";
+        ASSERT_EQ(::chmod((c.folder + "/c/show").c_str(), 0755), 0);
+        unsigned long exitCode = 99;
+        ASSERT_TRUE(pf::StartProcess(L"C:\\show.exe", true, &exitCode)) << pf::GetLastError();
+        EXPECT_EQ(exitCode, 0u);
+        EXPECT_EQ(ReadAll(out), c.folder);
+        // The parent's own environment keeps the value as it was given.
+        EXPECT_STREQ(::getenv("QEL_DRIVE_ROOT"), c.value.c_str());
+    }
+    ::unsetenv("QEL_CHILD_OUT");
 }
 
 }  // namespace

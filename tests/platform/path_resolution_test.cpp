@@ -564,8 +564,9 @@ TEST_F(LinkedCurrentFolder, KeepsTheNameItWasEnteredBy) {
 }
 
 // The name stands for the current folder only while it still leads there:
-// once the folder is gone or another stands at its name, the name is
-// dropped, and a relative path starts at the process's own folder.
+// once the folder is moved away or another stands at its name, the name is
+// dropped, and a relative path starts at the process's own folder (a
+// removed folder keeps its name: see KeepsTheNameOfARemovedFolder).
 TEST_F(LinkedCurrentFolder, DropsTheNameOnceItLeadsElsewhere) {
     struct Case {
         const char* what;
@@ -587,12 +588,6 @@ TEST_F(LinkedCurrentFolder, DropsTheNameOnceItLeadsElsewhere) {
              MakeFile("../docs/sub/x.txt", "new");
          },
          "docs sub"},
-        {"the folder is removed and made again", L"C:\\Docs\\sub",
-         [this] {
-             ASSERT_TRUE(quelmarin::testing::TempDir::RemoveTree(drive_.Sub("docs/sub")));
-             MakeFile("../docs/sub/x.txt", "new");
-         },
-         ""},
         {"the share leads elsewhere", L"\\\\srv\\share",
          [this] {
              MakeFile("../other/x.txt", "other");
@@ -609,6 +604,49 @@ TEST_F(LinkedCurrentFolder, DropsTheNameOnceItLeadsElsewhere) {
         c.change();
         EXPECT_NE(pf::GetCurrentDirectory(), c.current);
         EXPECT_EQ(ReadThroughLayer(L"x.txt"), c.content);
+    }
+}
+
+// Another program removes the current folder (or a folder that holds it):
+// as on Windows, the folder keeps the name it was entered by, ".." climbs
+// that name and stops at the drive's root, and what needs the folder itself
+// fails, whatever now stands at its name.
+TEST_F(PathResolution, KeepsTheNameOfARemovedFolder) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::string above;  // x.txt in C:\a afterwards; empty: none
+    };
+    const Case cases[] = {
+        {"C:\\a removed", [this] { ASSERT_TRUE(quelmarin::testing::TempDir::RemoveTree(OnDisk("a"))); }, ""},
+        {"C:\\a\\b removed", [this] { ASSERT_TRUE(quelmarin::testing::TempDir::RemoveTree(OnDisk("a/b"))); },
+         "a"},
+        {"C:\\a\\b removed and made again",
+         [this] {
+             ASSERT_TRUE(quelmarin::testing::TempDir::RemoveTree(OnDisk("a/b")));
+             MakeFile("a/b/x.txt", "new");
+         },
+         "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeLayout();
+        MakeFile("a/x.txt", "a");
+        MakeFile("a/b/x.txt", "b");
+        ASSERT_TRUE(pf::SetCurrentDirectory(L"C:\\a\\b"));
+        c.change();
+        EXPECT_EQ(pf::GetCurrentDirectory(), L"C:\\a\\b");
+        EXPECT_EQ(ReadThroughLayer(L"x.txt"), "");
+        EXPECT_EQ(ReadThroughLayer(L".\\x.txt"), "");
+        std::FILE* made = pf::OpenNarrow(L"made.txt", "wb");
+        EXPECT_EQ(made, nullptr);
+        if (made != nullptr) std::fclose(made);
+        EXPECT_FALSE(IsOnDisk("a/b/made.txt"));
+        EXPECT_EQ(ReadThroughLayer(L"..\\x.txt"), c.above);
+        EXPECT_EQ(ReadThroughLayer(L"..\\..\\x.txt"), "in");
+        EXPECT_EQ(ReadThroughLayer(L"..\\..\\..\\..\\..\\outside.txt"), "");
+        EXPECT_EQ(pf::GetFileAttributes(L"..\\..\\..\\..\\..\\x.txt"), pf::FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(ReadThroughLayer(L"..\\..\\..\\..\\..\\x.txt"), "in");
     }
 }
 

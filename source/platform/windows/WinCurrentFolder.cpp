@@ -1,8 +1,10 @@
 #include "platform/windows/WinCurrentFolder.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 
 #include "platform/windows/WinText.h"
@@ -28,23 +30,36 @@ KeptName& Kept() {
     return name;
 }
 
-// The kept name, while the folder it maps to now is the current directory.
-bool KeptCurrentFolder(RootOfPath& held) {
+// True when the process's current directory has been removed: the system
+// then names it nowhere.
+bool CurrentDirectoryRemoved() {
+    std::string buffer(256, '\0');
+    while (::getcwd(&buffer[0], buffer.size()) == nullptr) {
+        if (errno != ERANGE) return errno == ENOENT;
+        buffer.resize(buffer.size() * 2);
+    }
+    return false;
+}
+
+// The kept name, while the folder it maps to now is the current directory,
+// or while the current directory is removed (removed then true).
+bool KeptCurrentFolder(RootOfPath& held, bool& removed) {
     KeptName name;
     {
         std::lock_guard<std::mutex> lock(KeptMutex());
         name = Kept();
     }
+    removed = false;
     if (!name.kept) return false;
     const std::string root = name.drive == 0 ? NetworkRootFolder().folder : DriveRootFolder(name.drive).folder;
     if (root.empty()) return false;
     const std::string folder = name.rest.empty() ? root : JoinPosix(root, name.rest);
     struct stat named;
     struct stat current;
-    if (::stat(folder.c_str(), &named) != 0 || ::stat(".", &current) != 0 || named.st_dev != current.st_dev ||
-        named.st_ino != current.st_ino) {
-        return false;
-    }
+    const bool same = ::stat(folder.c_str(), &named) == 0 && ::stat(".", &current) == 0 &&
+                      named.st_dev == current.st_dev && named.st_ino == current.st_ino;
+    if (!same && !CurrentDirectoryRemoved()) return false;
+    removed = !same;
     held.drive = name.drive;
     held.folder = root;
     held.rest = name.rest;
@@ -56,9 +71,13 @@ bool KeptCurrentFolder(RootOfPath& held) {
 void KeepCurrentFolderName(const WindowsPathParts& parts, const std::string& posix) {
     KeptName name;
     const std::string folder = TrimTrailingSlashes(posix);
-    const bool onRoot = (parts.drive != 0 || parts.network) && !parts.root.empty() &&
-                        folder.compare(0, parts.root.size(), parts.root) == 0;
-    if (onRoot) {
+    if (parts.inRemovedCurrentFolder) {
+        // Entered again by its name while it is removed: the name stays.
+        name.kept = true;
+        name.drive = parts.drive;
+        for (const std::wstring& part : parts.names) name.rest += (name.rest.empty() ? "" : "/") + WideToUtf8(part);
+    } else if ((parts.drive != 0 || parts.network) && !parts.root.empty() &&
+               folder.compare(0, parts.root.size(), parts.root) == 0) {
         name.kept = true;
         name.drive = parts.drive;
         name.rest = folder.substr(parts.root.size());
@@ -68,13 +87,14 @@ void KeepCurrentFolderName(const WindowsPathParts& parts, const std::string& pos
     Kept() = name;
 }
 
-bool FindCurrentFolder(RootOfPath& held) {
-    return KeptCurrentFolder(held) || FindRootHolding(CurrentPosixFolder(), held);
+bool FindCurrentFolder(RootOfPath& held, bool& removed) {
+    return KeptCurrentFolder(held, removed) || FindRootHolding(CurrentPosixFolder(), held);
 }
 
 std::wstring CurrentFolderName() {
     RootOfPath held;
-    if (KeptCurrentFolder(held)) return WindowsNameOf(held);
+    bool removed = false;
+    if (KeptCurrentFolder(held, removed)) return WindowsNameOf(held);
     return FromPosixPath(CurrentPosixFolder());
 }
 

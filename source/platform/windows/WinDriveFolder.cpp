@@ -4,10 +4,12 @@
 
 #include "platform/windows/WinDriveFolder.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -17,7 +19,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/windows/WinDiskPlace.h"
 #include "platform/windows/WinPathMapping.h"
 
 namespace quelmarin {
@@ -25,19 +26,46 @@ namespace platform {
 
 namespace {
 
+// An absolute path with its empty and "." names dropped and each ".." taking
+// the name before it away (never above "/"), without a trailing '/'.
+std::string NormalFolder(const std::string& path) {
+    std::vector<std::string> names;
+    for (size_t begin = 0; begin <= path.size();) {
+        size_t end = path.find('/', begin);
+        if (end == std::string::npos) end = path.size();
+        const std::string name = path.substr(begin, end - begin);
+        begin = end + 1;
+        if (name.empty() || name == ".") continue;
+        if (name == "..") {
+            if (!names.empty()) names.pop_back();
+            continue;
+        }
+        names.push_back(name);
+    }
+    std::string folder;
+    for (const std::string& name : names) folder += "/" + name;
+    return folder.empty() ? std::string("/") : folder;
+}
+
+// True when a path lies below a folder (both normal, absolute).
+bool IsBelow(const std::string& path, const std::string& folder) {
+    if (folder == "/") return path.size() > 1;
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
 // The data folder the environment names: $XDG_DATA_HOME when it is an
 // absolute path, else $HOME/.local/share; empty when neither is absolute.
 std::string EnvironmentDataFolder() {
     const char* data = std::getenv("XDG_DATA_HOME");
-    if (data != nullptr && data[0] == '/') return TrimTrailingSlashes(data);
+    if (data != nullptr && data[0] == '/') return NormalFolder(data);
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] != '/') return std::string();
-    return JoinPosix(TrimTrailingSlashes(home), ".local/share");
+    return JoinPosix(NormalFolder(home), ".local/share");
 }
 
-// ~/.local/share of the effective user's account, its home taken from the
-// password database; empty when the account has no absolute home.
-std::string AccountDataFolder() {
+// The home of the effective user's account, from the password database;
+// empty when the account has none but "/" or no absolute one.
+std::string AccountHome() {
     std::vector<char> buffer(16384);
     struct passwd entry;
     struct passwd* found = nullptr;
@@ -45,54 +73,213 @@ std::string AccountDataFolder() {
         found->pw_dir == nullptr || found->pw_dir[0] != '/') {
         return std::string();
     }
-    return JoinPosix(TrimTrailingSlashes(found->pw_dir), ".local/share");
+    const std::string home = NormalFolder(found->pw_dir);
+    return home == "/" ? std::string() : home;
 }
 
 std::string DrivesIn(const std::string& dataFolder) {
     return dataFolder.empty() ? std::string() : dataFolder + "/quelmarin-drives";
 }
 
-// The folder itself when it is on disk, else its nearest parent that is:
-// where making it would begin. False when not even "/" can be read.
-bool NearestOnDisk(std::string folder, std::string& found, struct stat& st) {
-    while (::stat(folder.c_str(), &st) != 0) {
-        if (folder == "/") return false;
-        folder = PosixParentOf(folder);
+// The way from a folder the system finds as it is written to the folder of
+// drives, name by name. From the account's home when the folder lies below
+// it: the home is the user's by the password database, wherever it lies.
+// Else from "/", every name looked at on the way (the home of a HOME that is
+// not the account's included).
+struct Way {
+    std::string start;  // the account's home, or "/"
+    bool fromHome = false;
+    std::vector<std::string> names;  // below start; the last is the folder of drives
+    std::string home;                // a HOME, not the account's, that must be on disk; empty: none
+};
+
+Way WayTo(const std::string& base) {
+    Way way;
+    const std::string account = AccountHome();
+    way.fromHome = !account.empty() && IsBelow(base, account);
+    way.start = way.fromHome ? account : std::string("/");
+    if (!way.fromHome) {
+        const char* home = std::getenv("HOME");
+        if (home != nullptr && home[0] == '/' && base == DrivesIn(JoinPosix(NormalFolder(home), ".local/share"))) {
+            way.home = NormalFolder(home);
+        }
     }
-    found = folder;
-    return true;
+    const std::string rest = base.substr(way.fromHome ? account.size() : 0);
+    for (size_t begin = 0; begin < rest.size();) {
+        size_t end = rest.find('/', begin);
+        if (end == std::string::npos) end = rest.size();
+        if (end > begin) way.names.push_back(rest.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return way;
 }
 
-// Whether what making or using the folder touches first is the effective
-// user's own: the folder itself, or its nearest parent on disk.
-bool StartsInOwnFolder(const std::string& folder) {
-    std::string nearest;
+// Why a place may not hold the folder of drives (empty when it may), and
+// whether that is because it is not the user's: then the account's own home
+// is taken in its place.
+struct Refusal {
+    std::string reason;
+    bool notTheUsers = false;
+    bool missing = false;  // may be used, once its missing folders are made
+};
+
+Refusal Refused(const std::string& reason, bool notTheUsers = false) { return Refusal{reason, notTheUsers, false}; }
+
+// An open folder, closed when it goes.
+class OpenFolder {
+public:
+    OpenFolder() = default;
+    ~OpenFolder() { Take(-1); }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    void Take(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+    int Get() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+// Goes along the way name by name, never through a link (a link on the way
+// is refused, not followed), and judges each folder met: below the account's
+// home every one must be the user's; on a way from "/" each must be the
+// user's or root's, and making must begin in a folder of the user's. The
+// folder of drives itself must be the user's, a folder, and closed to
+// others' writing. Without make each name is looked at on the text (lstat of
+// the path so far, whose folders were just found to be no links), and the
+// walk ends at the first missing name. With make each name is opened from
+// the folder before it without following a link, and a missing folder is
+// made there (mode 0700): nothing is made anywhere a link or a folder
+// renamed meanwhile would lead.
+Refusal WalkWay(const Way& way, bool make) {
+    const uid_t me = ::geteuid();
+    OpenFolder folder;
     struct stat st;
-    return NearestOnDisk(folder, nearest, st) && st.st_uid == ::geteuid();
+    bool found = false;
+    if (make) {
+        folder.Take(::open(way.start.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        found = folder.Get() >= 0 && ::fstat(folder.Get(), &st) == 0;
+    } else {
+        found = ::stat(way.start.c_str(), &st) == 0;
+    }
+    if (!found) {
+        if (!way.fromHome) return Refused("it cannot be made");
+        return Refused(errno == ENOENT ? "the home folder " + way.start + " does not exist"
+                                       : "the home folder " + way.start + " cannot be read");
+    }
+    if (way.fromHome && !S_ISDIR(st.st_mode)) return Refused("the home folder " + way.start + " is not a folder");
+    if (way.fromHome && st.st_uid != me) return Refused("the home folder " + way.start + " belongs to another user", true);
+    uid_t maker = st.st_uid;  // the owner of the folder where making would begin
+    std::string path = way.start;
+    for (size_t i = 0; i < way.names.size(); ++i) {
+        const bool last = i + 1 == way.names.size();
+        const std::string& name = way.names[i];
+        const std::string next = JoinPosix(path, name);
+        int step = -1;
+        int error = 0;
+        if (make) {
+            step = ::openat(folder.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            if (step < 0) error = errno;
+        } else if (::lstat(next.c_str(), &st) != 0) {
+            error = errno;
+        }
+        if (error == ENOENT) {
+            if (!way.home.empty() && (next == way.home || IsBelow(way.home, next))) {
+                return Refused("the home folder " + way.home + " does not exist", true);
+            }
+            if (maker != me) return Refused("it would be made in another user's folder", true);
+            if (!make) {
+                Refusal none;
+                none.missing = true;
+                return none;
+            }
+            if (::mkdirat(folder.Get(), name.c_str(), 0700) != 0 && errno != EEXIST) return Refused("it cannot be made");
+            step = ::openat(folder.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            error = step < 0 ? errno : 0;
+        }
+        // A folder the user may not even search is not the user's.
+        if (error != 0) return Refused("it cannot be made", error == EACCES);
+        if (make) {
+            folder.Take(step);
+            if (::fstat(folder.Get(), &st) != 0) return Refused("it cannot be made");
+        }
+        if (S_ISLNK(st.st_mode)) return Refused(next + " is a link, which is not followed", st.st_uid != me);
+        if (!S_ISDIR(st.st_mode)) return Refused(last ? "it is not a folder" : next + " is not a folder");
+        if (st.st_uid != me && (last || way.fromHome || st.st_uid != 0)) {
+            if (last) return Refused("it belongs to another user", true);
+            return Refused(way.fromHome ? next + " belongs to another user" : "it lies in another user's folder", true);
+        }
+        maker = st.st_uid;
+        path = next;
+    }
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return Refused("others may write to it");
+    return Refusal();
+}
+
+// Whether the folder of drives may be used, its missing folders made with
+// make. The way is looked at first; it is opened step by step only when
+// something on it is to be made.
+Refusal FollowWay(const Way& way, bool make) {
+    const Refusal looked = WalkWay(way, false);
+    return make && looked.missing ? WalkWay(way, true) : looked;
 }
 
 // The default folder of drives: the one in the data folder the environment
-// names, unless that starts in another user's folder (root run with another
-// user's HOME, as "sudo -E" leaves it); then the one in the data folder of
-// the account's own home, when that starts in the user's own. When neither
-// does, the first, which BaseProblem refuses.
+// names, unless that is not the user's (root run with another user's HOME,
+// as "sudo -E" leaves it, or with a data folder in another user's folder or
+// reached through another user's link); then the one in the data folder of
+// the account's own home, when that one may be used. When neither may, the
+// first, which DefaultBaseProblem refuses.
 std::string ChooseDefaultBase(const std::string& named) {
-    if (!named.empty() && StartsInOwnFolder(named)) return named;
-    const std::string account = DrivesIn(AccountDataFolder());
-    return named.empty() || (!account.empty() && StartsInOwnFolder(account)) ? account : named;
+    if (!named.empty()) {
+        const Refusal refusal = FollowWay(WayTo(named), false);
+        if (refusal.reason.empty() || !refusal.notTheUsers) return named;
+    }
+    const std::string home = AccountHome();
+    const std::string account = home.empty() ? std::string() : DrivesIn(JoinPosix(home, ".local/share"));
+    if (named.empty()) return account;
+    return !account.empty() && account != named && FollowWay(WayTo(account), false).reason.empty() ? account : named;
 }
 
-// The default folder of drives, chosen once for each user and environment,
-// so a process's drives stay where they were first found.
+// The default folders of drives chosen, once for each user and environment,
+// so a process's drives stay where they were first found, with the way to
+// each (the account's home is read from the password database only then).
+struct Choices {
+    std::mutex mutex;
+    std::map<std::pair<uid_t, std::string>, std::string> chosen;  // by the folder the environment names
+    std::map<std::pair<uid_t, std::string>, Way> ways;            // by the folder chosen
+};
+
+Choices& TheChoices() {
+    static Choices choices;
+    return choices;
+}
+
 std::string DefaultBaseFolder() {
-    static std::mutex mutex;
-    static std::map<std::pair<uid_t, std::string>, std::string> chosen;
+    Choices& choices = TheChoices();
     const std::string named = DrivesIn(EnvironmentDataFolder());
-    const std::pair<uid_t, std::string> key(::geteuid(), named);
-    std::lock_guard<std::mutex> lock(mutex);
-    auto found = chosen.find(key);
-    if (found == chosen.end()) found = chosen.emplace(key, ChooseDefaultBase(named)).first;
+    const uid_t me = ::geteuid();
+    std::lock_guard<std::mutex> lock(choices.mutex);
+    auto found = choices.chosen.find(std::make_pair(me, named));
+    if (found == choices.chosen.end()) {
+        const std::string base = ChooseDefaultBase(named);
+        found = choices.chosen.emplace(std::make_pair(me, named), base).first;
+        if (!base.empty()) choices.ways.emplace(std::make_pair(me, base), WayTo(base));
+    }
     return found->second;
+}
+
+// The way to a default folder of drives chosen before.
+Way WayToChosen(const std::string& base) {
+    Choices& choices = TheChoices();
+    {
+        std::lock_guard<std::mutex> lock(choices.mutex);
+        const auto found = choices.ways.find(std::make_pair(::geteuid(), base));
+        if (found != choices.ways.end()) return found->second;
+    }
+    return WayTo(base);
 }
 
 // A folder written relative to the current directory as an absolute one:
@@ -144,6 +331,13 @@ std::string DrivesBaseFolder(bool& isDefault) {
     return isDefault ? DefaultBaseFolder() : GivenBaseFolder(base);
 }
 
+bool DriveRootValueForChildren(std::string& value) {
+    const char* given = std::getenv("QEL_DRIVE_ROOT");
+    if (given == nullptr || *given == '\0' || given[0] == '/') return false;
+    value = GivenBaseFolder(given);
+    return !value.empty() && value[0] == '/';
+}
+
 void MakePrivateFolders(const std::string& folder) {
     struct stat st;
     if (folder.empty() || ::stat(folder.c_str(), &st) == 0) return;
@@ -165,18 +359,9 @@ void ReportBaseRefusal(const std::string& base, const char* reason) {
 
 const char* DefaultBaseProblem(const std::string& base) {
     if (base.empty() || base[0] != '/') return "no home folder is known";
-    std::string nearest;
-    struct stat st;
-    if (!NearestOnDisk(base, nearest, st)) return "it cannot be made";
-    if (st.st_uid != ::geteuid()) {
-        return nearest == base ? "it belongs to another user" : "it would be made in another user's folder";
-    }
-    MakePrivateFolders(base);
-    if (::stat(base.c_str(), &st) != 0) return "it cannot be made";
-    if (!S_ISDIR(st.st_mode)) return "it is not a folder";
-    if (st.st_uid != ::geteuid()) return "it belongs to another user";
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "others may write to it";
-    return nullptr;
+    thread_local std::string reason;
+    reason = FollowWay(WayToChosen(base), true).reason;
+    return reason.empty() ? nullptr : reason.c_str();
 }
 
 }  // namespace platform

@@ -15,10 +15,22 @@ namespace platform {
 // applies and no home folder is known.
 std::string DrivesBaseFolder(bool& isDefault);
 
-// Why the default folder of drives may not be used; null when it may. The
-// folder is made (mode 0700, with its missing parents) when it may; nothing
-// is made when the folder, or its nearest parent on disk, is not the
-// effective user's own.
+// QEL_DRIVE_ROOT as a started child is to inherit it: for a relative value,
+// the absolute place the layer takes it at (taken now, from the current
+// directory, when the layer has not read that value yet), so the child finds
+// the same drives wherever the parent's current folder has gone. False when
+// the variable is not set or is absolute, or the place cannot be taken (the
+// current directory cannot be read): the value is then passed on as it is.
+bool DriveRootValueForChildren(std::string& value);
+
+// Why the default folder of drives may not be used; null when it may (the
+// text lasts until the thread's next call). It is followed name by name,
+// never through a link, from the account's home when it lies below it, else
+// from "/" (WinPathMapping.h tells the rules), and the missing folders are
+// made one by one (mode 0700), each in the folder just opened: nothing is
+// made when a folder on the way is a link or another user's (root's counts
+// as no other's on a way from "/"), or when making would begin in another
+// user's folder.
 const char* DefaultBaseProblem(const std::string& base);
 
 // Writes why the default folder of drives is refused to standard error, once

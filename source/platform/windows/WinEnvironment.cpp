@@ -142,6 +142,13 @@ void UnsetEnv(const std::wstring& name) {
     while (FindVariable(name, key, value)) unsetenv(key.c_str());
 }
 
+std::vector<std::string> EnvironmentEntries() {
+    std::lock_guard<std::mutex> lock(State().mutex);
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) entries.emplace_back(*entry);
+    return entries;
+}
+
 std::wstring ExpandEnvironmentStrings(const std::wstring& text) {
     CallLog::Record(L"ExpandEnvironmentStrings", text);
     std::lock_guard<std::mutex> lock(State().mutex);

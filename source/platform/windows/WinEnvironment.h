@@ -17,6 +17,10 @@ bool GetEnv(const std::wstring& name, std::wstring& value);
 void SetEnv(const std::wstring& name, const std::wstring& value);
 void UnsetEnv(const std::wstring& name);
 
+// The process environment's entries ("NAME=value"), copied while no
+// SetEnv or UnsetEnv changes it: what a started child inherits.
+std::vector<std::string> EnvironmentEntries();
+
 // Every %NAME% of a set variable is replaced by its value; a reference to an
 // unset variable, and a lone '%', stay as written.
 std::wstring ExpandEnvironmentStrings(const std::wstring& text);
@@ -54,10 +58,12 @@ void SetModulePath(const std::wstring& path);
 // through a link: after SetCurrentDirectory("C:\Docs"), where C:\Docs is a
 // link to a folder beside the drives, GetCurrentDirectory gives "C:\Docs"
 // and "..\x.txt" is "C:\x.txt", as on Windows (likewise "\\srv\share" set
-// up as a link). The name is given only while the folder it leads to now is
-// the process's folder (WinCurrentFolder.h); otherwise, and for a folder
-// entered outside the layer, the folder is named by where the system says it
-// lies: "X:\..." below a drive's root (also one set through a link),
+// up as a link). The name is given while the folder it leads to now is the
+// process's folder, and while the process's folder is removed by another
+// program (GetCurrentDirectory still gives "C:\a\b" once C:\a is gone, and
+// calls on what lay in it fail; WinCurrentFolder.h). Otherwise, and for a
+// folder entered outside the layer, the folder is named by where the system
+// says it lies: "X:\..." below a drive's root (also one set through a link),
 // "\\server\share\..." below the network root, else the POSIX path written
 // "\a\b". The current folder, and every folder that holds it, is neither
 // removed nor moved (MapForRemoval in WinPathMapping.h).

@@ -41,7 +41,8 @@ std::wstring StripLongPrefix(const std::wstring& path) {
 // and its names as they are on disk. False, with parts untouched, otherwise.
 bool StartAtCurrentFolder(wchar_t drive, WindowsPathParts& parts, RootFolder& root) {
     RootOfPath held;
-    if (!FindCurrentFolder(held)) return false;
+    bool removed = false;
+    if (!FindCurrentFolder(held, removed)) return false;
     if (drive != 0 && held.drive != FoldCase(drive)) return false;
     std::vector<std::wstring> names;
     for (size_t begin = 0; begin < held.rest.size();) {
@@ -56,6 +57,8 @@ bool StartAtCurrentFolder(wchar_t drive, WindowsPathParts& parts, RootFolder& ro
     parts.names = names;
     parts.drive = held.drive;
     parts.network = held.drive == 0;
+    parts.inRemovedCurrentFolder = removed;
+    parts.currentFolderNames = names.size();
     return true;
 }
 
@@ -126,6 +129,9 @@ WindowsPathParts SplitWindowsPath(const std::wstring& windowsPath) {
     // relative path not joined to the current folder keeps the ".." that
     // climb above its start.
     const size_t floor = network ? 2 : 0;
+    // The fewest names the path keeps on the way: below the current folder's
+    // count, it has left that folder.
+    size_t fewest = parts.names.size();
     bool resolved = false;
     std::wstring name;
     for (size_t i = start; i <= path.size(); ++i) {
@@ -149,6 +155,7 @@ WindowsPathParts SplitWindowsPath(const std::wstring& windowsPath) {
                 parts.names.push_back(name);
             } else if (parts.names.size() > floor) {
                 parts.names.pop_back();
+                fewest = std::min(fewest, parts.names.size());
             }
         } else if (!dots && written) {
             parts.names.push_back(name);
@@ -158,6 +165,9 @@ WindowsPathParts SplitWindowsPath(const std::wstring& windowsPath) {
     }
     // A network path names something only below a server and a share.
     if (network && parts.names.size() < floor) parts.unusable = true;
+    // A removed current folder is reached only through the process's own
+    // folder; a path that leaves it is found by its name.
+    if (parts.inRemovedCurrentFolder && fewest < parts.currentFolderNames) parts.inRemovedCurrentFolder = false;
     parts.names.erase(std::remove(parts.names.begin(), parts.names.end(), std::wstring()), parts.names.end());
     // A relative path resolved to its start names the current directory.
     if (parts.root.empty() && parts.names.empty() && resolved) parts.names.push_back(L".");
@@ -167,9 +177,13 @@ WindowsPathParts SplitWindowsPath(const std::wstring& windowsPath) {
 
 std::string MapWindowsPathParts(const WindowsPathParts& parts) {
     if (parts.unusable) return std::string();
-    std::string result = parts.root;
-    for (const std::wstring& wideName : parts.names) {
-        std::string name = WideToUtf8(wideName);
+    // In a removed current folder the names are looked for in the process's
+    // own folder, where nothing is found and nothing can be made, as Windows
+    // reaches that folder through the handle it holds, not by its name.
+    const bool inRemoved = parts.inRemovedCurrentFolder;
+    std::string result = inRemoved ? std::string(".") : parts.root;
+    for (size_t i = inRemoved ? parts.currentFolderNames : 0; i < parts.names.size(); ++i) {
+        std::string name = WideToUtf8(parts.names[i]);
         if (name != "." && name != "..") {
             struct stat st;
             const std::string exact = JoinPosix(result, name);

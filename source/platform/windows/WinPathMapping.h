@@ -36,11 +36,16 @@ namespace platform {
 // entered it, also through a link: with the current folder "C:\Docs" (a link
 // to a folder beside the drives), "..\x.txt" is "C:\x.txt", and with
 // "\\srv\share" (a share set up as a link to a folder elsewhere) "..\x.txt"
-// is "\\srv\share\x.txt". Once that name no longer leads to the process's
-// folder (WinCurrentFolder.h), or when the folder was entered outside the
-// layer, the folder is placed where the system says it lies: below a drive's
-// or a share's root it lies on that drive or share (also when the root is set
-// through a link, which the system resolves). A drive-relative path "X:rest"
+// is "\\srv\share\x.txt". A folder that another program removes keeps its
+// name, as on Windows: ".." climbs that name, and a relative path that stays
+// in the folder is looked for in the process's own removed folder, where
+// nothing is found and nothing can be made, whatever now stands at its name
+// (a path written in full is found by its name). Once the name no longer
+// leads to the process's folder otherwise (WinCurrentFolder.h), or when the
+// folder was entered outside the layer, the folder is placed where the
+// system says it lies: below a drive's or a share's root it lies on that
+// drive or share (also when the root is set through a link, which the
+// system resolves). A drive-relative path "X:rest"
 // is joined to the current folder when that lies on drive X, and taken as
 // "X:\rest" otherwise (Windows would use the last current folder of drive
 // X). When the current folder lies on no drive and no share (a POSIX folder
@@ -57,22 +62,34 @@ namespace platform {
 // layer first reads that value, from the process's current directory then
 // ("." steps dropped, a leading ".." climbing from that directory), and the
 // value keeps that place for the rest of the process, wherever the current
-// folder goes later.
+// folder goes later. A child started with StartProcess (WinProcess.h) gets
+// that absolute place as its QEL_DRIVE_ROOT, so it finds the same drives;
+// the process's own environment keeps the value as it was given.
 // Without QEL_DRIVE_ROOT the folder of drives is the user's own:
 // $XDG_DATA_HOME/quelmarin-drives, or ~/.local/share/quelmarin-drives when
-// XDG_DATA_HOME is not an absolute path (~ is $HOME). Nothing is ever made in
-// another user's folder: when that folder, or its nearest parent on disk, is
-// not the effective user's (root run with another user's HOME, as "sudo -E"
-// leaves it), ~/.local/share/quelmarin-drives in the home of the user's own
-// account (from the password database, also used when HOME is not an
-// absolute path) is taken in its place, when that one is the user's. The
-// choice is kept while the user and those variables stay the same.
-// The folder is made with mode 0700 (its missing parents too) when missing,
-// and refused when it would be made in another user's folder, belongs to
-// another user, is not a folder or others may write to it: every path on a
-// drive or share then fails with ERROR_ACCESS_DENIED, and standard error says
-// why once. A drive root is created (mode 0700) when a path on that drive is
-// mapped. No call removes, moves, renames or replaces a root: see
+// XDG_DATA_HOME is not an absolute path (~ is $HOME). It is found name by
+// name, each name looked at itself, never through a link: a link on the way
+// is refused, not followed. Below the home of the effective user's account
+// (from the password database) every folder on the way must be the user's.
+// A place outside that home (below a HOME that is not the account's, or an
+// XDG_DATA_HOME elsewhere) is looked at from "/": every folder on the way
+// must be the user's or root's, such a HOME must be on disk already (no home
+// is ever made) and making must begin in a folder of the user's. A place that
+// is not the user's by these rules (root run with another user's HOME, as
+// "sudo -E" leaves it, whatever was left in that home; a data folder in
+// another user's folder or reached through another user's link) gives way to
+// ~/.local/share/quelmarin-drives in the account's own home (also used when
+// HOME is not an absolute path), when that one may be used. So nothing is
+// made in another user's home, nor where a link there leads. The choice is
+// kept while the user and those variables stay the same.
+// The missing folders are made one by one with mode 0700, each in the folder
+// just opened without following a link. The folder is refused when it would
+// be made in another user's folder, a folder on the way is a link or another
+// user's, the account's home folder is missing ("the home folder ... does
+// not exist") or not the user's, or the folder belongs to another user, is
+// not a folder or others may write to it: every path on a drive or share then
+// fails with ERROR_ACCESS_DENIED, and standard error says why once. A drive
+// root is created (mode 0700) when a path on that drive is mapped. No call removes, moves, renames or replaces a root: see
 // MapForRemoval below.
 std::string ToPosixPath(const std::wstring& windowsPath);
 // The reverse: a path under a drive root reads "X:\...", under the network
@@ -114,6 +131,11 @@ struct WindowsPathParts {
     // and a call fails with the error.
     bool unusable = false;
     unsigned long error = ERROR_PATH_NOT_FOUND;
+    // A relative path joined to a current folder that has been removed, and
+    // that never leaves it: its first currentFolderNames names are that
+    // folder's, and it maps below the process's own folder (".").
+    bool inRemovedCurrentFolder = false;
+    size_t currentFolderNames = 0;
 };
 WindowsPathParts SplitWindowsPath(const std::wstring& windowsPath);
 // The POSIX path of the parts, each name matched on disk whatever its case.

@@ -9,12 +9,11 @@
 #include <mutex>
 
 #include "platform/windows/WinCallLog.h"
+#include "platform/windows/WinDriveFolder.h"
 #include "platform/windows/WinEnvironment.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinLastError.h"
 #include "platform/windows/WinText.h"
-
-extern char** environ;
 
 namespace quelmarin {
 namespace platform {
@@ -94,6 +93,23 @@ std::string ResolveProgram(const std::wstring& program, bool& search) {
     return WideToUtf8(program);
 }
 
+// The environment the child inherits: the process's own, with a relative
+// QEL_DRIVE_ROOT given as the absolute place the layer took it at, so the
+// child, which starts in the parent's current folder, finds the same drives
+// (WinDriveFolder.h). The process's own environment is left as it is:
+// changing it would race with whatever reads it in the host's other threads.
+std::vector<std::string> ChildEnvironment() {
+    std::vector<std::string> entries = EnvironmentEntries();
+    std::string root;
+    if (DriveRootValueForChildren(root)) {
+        const std::string name = "QEL_DRIVE_ROOT=";
+        for (std::string& entry : entries) {
+            if (entry.compare(0, name.size(), name) == 0) entry = name + root;
+        }
+    }
+    return entries;
+}
+
 }  // namespace
 
 bool StartProcess(const std::wstring& commandLine, bool wait, unsigned long* exitCode) {
@@ -151,9 +167,14 @@ bool StartProcess(const std::wstring& applicationName, const std::wstring& comma
     for (std::string& argument : arguments) argv.push_back(&argument[0]);
     argv.push_back(nullptr);
 
+    std::vector<std::string> environment = ChildEnvironment();
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(&entry[0]);
+    envp.push_back(nullptr);
+
     pid_t pid = 0;
-    const int error = search ? ::posix_spawnp(&pid, posixProgram.c_str(), nullptr, nullptr, argv.data(), environ)
-                             : ::posix_spawn(&pid, posixProgram.c_str(), nullptr, nullptr, argv.data(), environ);
+    const int error = search ? ::posix_spawnp(&pid, posixProgram.c_str(), nullptr, nullptr, argv.data(), envp.data())
+                             : ::posix_spawn(&pid, posixProgram.c_str(), nullptr, nullptr, argv.data(), envp.data());
     if (error != 0) {
         SetLastError(error == ENOENT ? ERROR_FILE_NOT_FOUND : error == ENOEXEC ? ERROR_BAD_FORMAT
                                                                                 : ERROR_ACCESS_DENIED);

@@ -14,7 +14,9 @@ constexpr unsigned long STILL_ACTIVE = 259;
 // program (a Windows path, mapped to POSIX; a bare name is looked for in the
 // current directory, then along PATH; a missing "x.exe" is also tried as
 // "x"); the other arguments are passed on as they were split. The child
-// inherits the environment, the current directory and the open handles.
+// inherits the environment (a relative QEL_DRIVE_ROOT given as the absolute
+// place the layer took it at, so the child's drives are the parent's:
+// WinDriveFolder.h), the current directory and the open handles.
 // With wait the call returns when the child has ended and gives its exit
 // code (128 + the signal number for a child killed by a signal); without, the
 // exit code reads STILL_ACTIVE and the child is reaped later. False when the
