@@ -114,7 +114,9 @@ TEST_F(OtherDrives, CallsOnDriveCNeverReachAStalledDrive) {
         // A current folder on no drive is named by its POSIX path, and a
         // relative path starts there.
         {"GetCurrentDirectory of a current folder outside the drives",
-         [this] { return ::chdir(drive_.Path().c_str()) == 0 && pf::GetCurrentDirectory() == PosixName(drive_.Path()); },
+         [this] {
+             return ::chdir(drive_.Path().c_str()) == 0 && pf::GetCurrentDirectory() == PosixName(drive_.Path());
+         },
          {}},
         {"RemoveTree of a relative path from a current folder outside the drives",
          [this] { return ::chdir(drive_.Path().c_str()) == 0 && pf::RemoveTree(L"c\\work"); },
@@ -153,6 +155,35 @@ TEST_F(OtherDrives, CallsOnDriveCNeverReachAStalledDrive) {
     struct stat status {};
     EXPECT_EQ(::stat(drive_.Sub("to-mnt").c_str(), &status), 0);
     EXPECT_GT(stalled.Requests().size(), before);
+}
+
+// The process's current folder lies on the stalled drive (the folder a
+// shell was left in, say): a call on C: with full paths still asks it
+// nothing, though the folder being removed or moved is compared with it.
+TEST_F(OtherDrives, CallsOnDriveCWaitNotForACurrentFolderOnAStalledDrive) {
+    StallingFileSystem stalled(drive_.Sub("mnt"), kStallMs);
+    if (!stalled.Unavailable().empty()) GTEST_SKIP() << stalled.Unavailable();
+    MapDriveC();
+    pf::SetDriveRoot(L'N', drive_.Sub("mnt"));
+    ASSERT_TRUE(pf::SetCurrentDirectory(pf::Utf8ToWide(saved_)));
+    MakeFile("a", "a");
+    MakeFile("work/sub/f.txt", "f");
+    MakeFolder("empty");
+    ASSERT_EQ(::chdir(drive_.Sub("mnt").c_str()), 0);
+    const size_t before = stalled.Requests().size();
+
+    EXPECT_TRUE(pf::MoveFileEx(L"C:\\work", L"C:\\moved", 0));
+    EXPECT_TRUE(pf::RemoveTree(L"C:\\moved\\sub"));
+    EXPECT_TRUE(pf::RemoveDirectory(L"C:\\empty"));
+    EXPECT_TRUE(pf::DeleteFile(L"C:\\a"));
+    EXPECT_FALSE(pf::RemoveTree(L"C:\\"));
+    EXPECT_EQ(pf::GetLastError(), pf::ERROR_ACCESS_DENIED);
+
+    const std::vector<std::string> requests = stalled.Requests();
+    EXPECT_EQ(requests.size(), before) << "first: " << (requests.size() > before ? requests[before] : "");
+    EXPECT_EQ(Names(""), std::vector<std::string>{"moved"});
+    EXPECT_TRUE(Names("moved").empty());
+    EXPECT_EQ(::chdir(saved_), 0);
 }
 
 }  // namespace

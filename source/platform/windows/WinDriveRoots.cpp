@@ -176,15 +176,15 @@ bool IsRootOfTheDrives(const std::string& posixPath) {
     if (place.empty()) return false;
     if (place == "/") return true;
     const DiskIdentity own{st.st_dev, st.st_ino};
-    // The network root itself, a server (in the network root) or a share (in a server).
-    DiskIdentity above;
-    DiskIdentity twoAbove;
-    const bool hasAbove = place != "/" && IdentityAt(PosixParentOf(place), above);
-    const bool hasTwoAbove = hasAbove && PosixParentOf(place) != "/" && IdentityAt(PosixParentOf(PosixParentOf(place)), twoAbove);
     for (const RootIdentity& root : RootIdentities(place)) {
         if (root.identity == own) return true;
-        if (root.drive == 0 && ((hasAbove && root.identity == above) || (hasTwoAbove && root.identity == twoAbove))) {
-            return true;
+        // The network root's server (a folder in it) or share (in a server).
+        if (root.drive != 0) continue;
+        std::string above = place;
+        for (int level = 0; level < 2 && above != "/"; ++level) {
+            above = PosixParentOf(above);
+            DiskIdentity identity;
+            if (IdentityAt(above, identity) && identity == root.identity) return true;
         }
     }
     return false;

@@ -55,7 +55,9 @@ bool ParseLine(const std::string& line, Mount& mount) {
     if (!(fields >> mount.id >> mount.parent >> device >> root >> point)) return false;
     const size_t colon = device.find(':');
     if (colon == std::string::npos) return false;
-    mount.device = makedev(std::strtoul(device.c_str(), nullptr, 10), std::strtoul(device.c_str() + colon + 1, nullptr, 10));
+    const unsigned long major = std::strtoul(device.c_str(), nullptr, 10);
+    const unsigned long minor = std::strtoul(device.c_str() + colon + 1, nullptr, 10);
+    mount.device = makedev(major, minor);
     mount.point = Unescape(point);
     return !mount.point.empty() && mount.point[0] == '/';
 }
@@ -77,6 +79,8 @@ MountTable MountTable::Read() {
         Mount mount;
         if (ParseLine(line, mount)) table.mounts_.push_back(mount);
     }
+    // A table without the process's root mount tells nothing.
+    if (table.Passed("/").empty()) table.mounts_.clear();
     return table;
 }
 
