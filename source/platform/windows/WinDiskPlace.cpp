@@ -67,14 +67,32 @@ bool IdentityAt(const std::string& posixPath, DiskIdentity& identity) {
     return true;
 }
 
-ConfinedLookup::ConfinedLookup(MountTable mounts, const std::string& place) : mounts_(std::move(mounts)) {
-    for (const Mount* mount : mounts_.Passed(place)) devices_.insert(mount->device);
+ConfinedLookup::ConfinedLookup(MountTable mounts) : mounts_(std::move(mounts)) {}
+
+std::string ConfinedLookup::FollowOwnPath(const std::string& posixPath) {
+    if (posixPath.empty()) return std::string();
+    std::string start = "/";
+    if (posixPath[0] != '/') {
+        start = CurrentPosixFolder();
+        if (start.empty()) return std::string();
+        for (const Mount* mount : mounts_.Passed(start)) devices_.insert(mount->device);
+    }
+    followingOwnPath_ = true;
+    const Reached reached = Walk(start, posixPath);
+    followingOwnPath_ = false;
+    if (!reached.found) return std::string();
+    for (const Mount* mount : mounts_.Passed(reached.place)) devices_.insert(mount->device);
+    return reached.place;
 }
 
-bool ConfinedLookup::MayAsk(const std::string& folder) const {
+bool ConfinedLookup::MayAsk(const std::string& folder) {
     if (!mounts_.Known()) return true;
     const Mount* mount = mounts_.Holding(folder);
-    return mount != nullptr && devices_.count(mount->device) != 0;
+    if (mount == nullptr) return false;
+    // The path in question is asked wherever it leads; what it passes may
+    // be asked for the roots.
+    if (followingOwnPath_) devices_.insert(mount->device);
+    return followingOwnPath_ || devices_.count(mount->device) != 0;
 }
 
 bool ConfinedLookup::Identity(const std::string& posixPath, DiskIdentity& identity) {

@@ -27,24 +27,31 @@ struct DiskIdentity {
 bool IdentityAt(const std::string& posixPath, DiskIdentity& identity);
 
 // Finds what other paths (the roots of the drives) lead to on disk while
-// asking only the file systems that one place in question passes: those on
-// the devices (by the mount table, MountTable) of the mounts on the way to
-// that place, whose own call asks them anyway. A path is followed name by
-// name: a name is looked up (its link read) only in a folder that lies on a
-// mount of such a device; a mount point is known from the table and is no
-// link, so it is passed without a request. As soon as the next name lies on
-// a mount of another device the path is given up: what it leads to lies on
-// (or is reached through) a file system the place does not pass, so it is
-// not the place, nor a folder above it, and that file system, another
-// drive's perhaps, a network mount whose server has gone, is never asked.
-// (A link on such a file system leading back is not followed, for the same
-// reason.) When the mount table cannot be read, every name is asked.
-// Nothing is kept beyond the object, which serves one call: the places of
-// the folders on the way to the roots, shared by the roots, are looked up
-// once in it.
+// asking only the file systems that the path in question asks anyway: those
+// on the devices (by the mount table, MountTable) of the mounts where a name
+// of that path is looked up as the system follows it, links and all, and of
+// the mounts its place lies in. A path is followed name by name: a name is
+// looked up (its link read) only in a folder that lies on a mount of such a
+// device; a mount point is known from the table and is no link, so it is
+// passed without a request. As soon as the next name lies on a mount of
+// another device the path is given up: what it leads to lies on (or is
+// reached through) a file system the path in question never reaches, and
+// that file system, another drive's perhaps, a network mount whose server
+// has gone, is never asked. (A link on such a file system leading back is
+// not followed, for the same reason.) When the mount table cannot be read,
+// every name is asked. Nothing is kept beyond the object, which serves one
+// call: the places of the folders on the way to the roots, shared by the
+// roots, are looked up once in it.
 class ConfinedLookup {
 public:
-    ConfinedLookup(MountTable mounts, const std::string& place);
+    explicit ConfinedLookup(MountTable mounts);
+
+    // Follows the path in question (a relative one from the process's
+    // current directory), asking whatever it passes, as the system would,
+    // and from then on lets Identity ask the file systems it passed. Its
+    // place on disk (absolute, every link resolved); empty when it cannot be
+    // found.
+    std::string FollowOwnPath(const std::string& posixPath);
 
     // The identity of the folder (or file) a path leads to, every link on
     // its way resolved (a relative path starts at the process's current
@@ -60,9 +67,10 @@ private:
     };
     const Reached& Resolve(const std::string& path);
     Reached Walk(std::string place, const std::string& names);
-    bool MayAsk(const std::string& folder) const;
+    bool MayAsk(const std::string& folder);
 
     MountTable mounts_;
+    bool followingOwnPath_ = false;
     std::set<dev_t> devices_;
     std::map<std::string, Reached> resolved_;
 };

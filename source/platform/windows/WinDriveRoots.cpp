@@ -107,11 +107,9 @@ struct RootIdentity {
     DiskIdentity identity;
 };
 
-// The identities of the roots that can be learnt without asking a file
-// system the place does not pass (ConfinedLookup), the drives' in order,
-// then the network root's.
-std::vector<RootIdentity> RootIdentities(const std::string& place) {
-    ConfinedLookup lookup(MountTable::Read(), place);
+// The identities of the roots that the lookup can learn (after it followed
+// the path in question), the drives' in order, then the network root's.
+std::vector<RootIdentity> RootIdentities(ConfinedLookup& lookup) {
     std::vector<RootIdentity> roots;
     auto add = [&](const std::string& folder, wchar_t drive) {
         const std::string root = TrimTrailingSlashes(folder);
@@ -128,7 +126,9 @@ std::vector<RootIdentity> RootIdentities(const std::string& place) {
 bool FindRootByIdentity(const std::string& posixPath, RootOfPath& found) {
     const std::string path = TrimTrailingSlashes(posixPath);
     if (path.empty() || path[0] != '/' || path == "/") return false;
-    const std::vector<RootIdentity> roots = RootIdentities(path);
+    ConfinedLookup lookup(MountTable::Read());
+    lookup.FollowOwnPath(path);
+    const std::vector<RootIdentity> roots = RootIdentities(lookup);
     if (roots.empty()) return false;
     for (std::string folder = path; folder != "/"; folder = PosixParentOf(folder)) {
         DiskIdentity identity;
@@ -168,15 +168,16 @@ bool IsRootOfTheDrives(const std::string& posixPath) {
         }
     }
     // A folder that is a root by its identity on disk, whatever text leads
-    // to it. The path's own place is asked of the disk; the roots only where
-    // the file systems that place passes can tell (RootIdentities).
+    // to it. The path itself is followed and asked of the disk; the roots
+    // only where the file systems it passed can tell (ConfinedLookup).
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    const std::string place = PlaceOnDisk(path);
+    ConfinedLookup lookup(MountTable::Read());
+    const std::string place = lookup.FollowOwnPath(path);
     if (place.empty()) return false;
     if (place == "/") return true;
     const DiskIdentity own{st.st_dev, st.st_ino};
-    for (const RootIdentity& root : RootIdentities(place)) {
+    for (const RootIdentity& root : RootIdentities(lookup)) {
         if (root.identity == own) return true;
         // The network root's server (a folder in it) or share (in a server).
         if (root.drive != 0) continue;
