@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 
 namespace quelmarin {
@@ -79,44 +80,53 @@ MountTable MountTable::Read() {
         Mount mount;
         if (ParseLine(line, mount)) table.mounts_.push_back(mount);
     }
+    // Each mount's children, by the ids; the root is mounted at "/" on no
+    // mount of the table at "/" (its parent lies outside the process's root).
+    std::map<int, size_t> byId;
+    for (size_t i = 0; i < table.mounts_.size(); ++i) byId[table.mounts_[i].id] = i;
+    table.children_.resize(table.mounts_.size());
+    bool hasRoot = false;
+    for (size_t i = 0; i < table.mounts_.size(); ++i) {
+        const Mount& mount = table.mounts_[i];
+        const auto parent = byId.find(mount.parent);
+        const bool onAMount = parent != byId.end() && parent->second != i;
+        if (onAMount) table.children_[parent->second].push_back(i);
+        if (!hasRoot && mount.point == "/" && (!onAMount || table.mounts_[parent->second].point != "/")) {
+            table.root_ = i;
+            hasRoot = true;
+        }
+    }
     // A table without the process's root mount tells nothing.
-    if (table.Passed("/").empty()) table.mounts_.clear();
+    if (!hasRoot) table.mounts_.clear();
     return table;
 }
 
 std::vector<const Mount*> MountTable::Passed(const std::string& place) const {
     std::vector<const Mount*> passed;
-    // The root: mounted at "/" on no mount of the table at "/" (its parent
-    // lies outside the process's root).
-    const Mount* current = nullptr;
-    for (const Mount& mount : mounts_) {
-        if (mount.point != "/") continue;
-        bool onAnother = false;
-        for (const Mount& other : mounts_) {
-            onAnother = onAnother || (other.point == "/" && other.id == mount.parent && other.id != mount.id);
-        }
-        if (!onAnother) {
-            current = &mount;
-            break;
-        }
-    }
-    if (current == nullptr) return passed;
-    passed.push_back(current);
+    if (mounts_.empty()) return passed;
+    size_t current = root_;
+    passed.push_back(&mounts_[current]);
     while (passed.size() <= mounts_.size()) {
         // A mount over this one at the same point hides all that is mounted
         // below it; else the mount on the longest point that holds the place.
         const Mount* next = nullptr;
-        for (const Mount& mount : mounts_) {
-            if (mount.parent != current->id || &mount == current || !Holds(mount.point, place)) continue;
-            if (mount.point == current->point) {
+        size_t nextIndex = 0;
+        for (const size_t child : children_[current]) {
+            const Mount& mount = mounts_[child];
+            if (!Holds(mount.point, place)) continue;
+            if (mount.point == mounts_[current].point) {
                 next = &mount;
+                nextIndex = child;
                 break;
             }
-            if (next == nullptr || mount.point.size() > next->point.size()) next = &mount;
+            if (next == nullptr || mount.point.size() > next->point.size()) {
+                next = &mount;
+                nextIndex = child;
+            }
         }
         if (next == nullptr) break;
-        current = next;
-        passed.push_back(current);
+        current = nextIndex;
+        passed.push_back(next);
     }
     return passed;
 }

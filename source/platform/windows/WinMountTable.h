@@ -44,6 +44,8 @@ public:
 
 private:
     std::vector<Mount> mounts_;
+    std::vector<std::vector<size_t>> children_;  // by index in mounts_
+    size_t root_ = 0;
 };
 
 }  // namespace platform
