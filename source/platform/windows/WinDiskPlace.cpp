@@ -1,9 +1,12 @@
 #include "platform/windows/WinDiskPlace.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "platform/windows/WinPathMapping.h"
@@ -16,15 +19,18 @@ namespace {
 // As many links as the system itself follows on one path.
 constexpr int kMaxLinks = 40;
 
-// The target of the link at path; false when there is no link there.
-bool ReadLink(const std::string& path, std::string& target) {
+enum class LinkAnswer { kLink, kNoLink, kMissing };
+
+// The target of the link at path. kMissing when nothing can be found there
+// (missing, or a folder on the way that cannot be searched).
+LinkAnswer ReadLink(const std::string& path, std::string& target) {
     std::vector<char> buffer(256);
     for (;;) {
         const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
-        if (length < 0) return false;
+        if (length < 0) return errno == EINVAL ? LinkAnswer::kNoLink : LinkAnswer::kMissing;
         if (static_cast<size_t>(length) < buffer.size()) {
             target.assign(buffer.data(), static_cast<size_t>(length));
-            return true;
+            return LinkAnswer::kLink;
         }
         buffer.resize(buffer.size() * 2);
     }
@@ -53,16 +59,80 @@ std::string PlaceOnDisk(const std::string& posixPath) {
     return place;
 }
 
-std::string PlaceByReadingLinks(const std::string& posixPath) {
+bool IdentityAt(const std::string& posixPath, DiskIdentity& identity) {
+    struct stat st;
+    if (posixPath.empty() || ::lstat(posixPath.c_str(), &st) != 0) return false;
+    identity.device = st.st_dev;
+    identity.inode = st.st_ino;
+    return true;
+}
+
+ConfinedLookup::ConfinedLookup(MountTable mounts) : mounts_(std::move(mounts)) {}
+
+std::string ConfinedLookup::FollowOwnPath(const std::string& posixPath) {
     if (posixPath.empty()) return std::string();
-    std::deque<std::string> names;
-    PushNamesInFront(posixPath, names);
+    std::string start = "/";
     if (posixPath[0] != '/') {
-        const std::string current = CurrentPosixFolder();
-        if (current.empty()) return std::string();
-        PushNamesInFront(current, names);
+        start = CurrentPosixFolder();
+        if (start.empty()) return std::string();
+        for (const Mount* mount : mounts_.Passed(start)) devices_.insert(mount->device);
     }
-    std::string place = "/";
+    followingOwnPath_ = true;
+    const Reached reached = Walk(start, posixPath);
+    followingOwnPath_ = false;
+    if (!reached.found) return std::string();
+    for (const Mount* mount : mounts_.Passed(reached.place)) devices_.insert(mount->device);
+    return reached.place;
+}
+
+bool ConfinedLookup::MayAsk(const std::string& folder) {
+    if (!mounts_.Known()) return true;
+    const Mount* mount = mounts_.Holding(folder);
+    if (mount == nullptr) return false;
+    // The path in question is asked wherever it leads; what it passes may
+    // be asked for the roots.
+    if (followingOwnPath_) devices_.insert(mount->device);
+    return followingOwnPath_ || devices_.count(mount->device) != 0;
+}
+
+bool ConfinedLookup::Identity(const std::string& posixPath, DiskIdentity& identity) {
+    if (posixPath.empty()) return false;
+    std::string path = posixPath;
+    if (path[0] != '/') {
+        const std::string current = CurrentPosixFolder();
+        if (current.empty()) return false;
+        path = JoinPosix(current, path);
+    }
+    const Reached& reached = Resolve(TrimTrailingSlashes(path));
+    // The last name was looked up in a folder that may be asked; what it
+    // names is asked only when it lies on such a device too (a mount point
+    // of another one is not).
+    if (!reached.found || !MayAsk(reached.place)) return false;
+    return IdentityAt(reached.place, identity);
+}
+
+const ConfinedLookup::Reached& ConfinedLookup::Resolve(const std::string& path) {
+    auto known = resolved_.find(path);
+    if (known != resolved_.end()) return known->second;
+    Reached reached;
+    if (path == "/") {
+        reached.found = true;
+        reached.place = "/";
+    } else {
+        // The folder above by the text (shared with the other roots there),
+        // then the last name from where that leads.
+        const size_t slash = path.rfind('/');
+        const std::string above = slash == 0 ? std::string("/") : TrimTrailingSlashes(path.substr(0, slash));
+        const Reached start = Resolve(above.empty() ? std::string("/") : above);
+        if (start.found) reached = Walk(start.place, path.substr(slash + 1));
+    }
+    return resolved_[path] = reached;
+}
+
+ConfinedLookup::Reached ConfinedLookup::Walk(std::string place, const std::string& path) {
+    Reached reached;
+    std::deque<std::string> names;
+    PushNamesInFront(path, names);
     int links = 0;
     while (!names.empty()) {
         const std::string name = names.front();
@@ -74,17 +144,23 @@ std::string PlaceByReadingLinks(const std::string& posixPath) {
             place = PosixParentOf(place);
             continue;
         }
+        // The name is looked up in the folder's file system.
+        if (!MayAsk(place)) return reached;
         const std::string next = JoinPosix(place, name);
         std::string target;
-        if (!ReadLink(next, target)) {
+        const LinkAnswer answer = mounts_.IsMountPoint(next) ? LinkAnswer::kNoLink : ReadLink(next, target);
+        if (answer == LinkAnswer::kMissing) return reached;
+        if (answer == LinkAnswer::kNoLink) {
             place = next;
             continue;
         }
-        if (++links > kMaxLinks || target.empty()) return std::string();
+        if (++links > kMaxLinks || target.empty()) return reached;
         PushNamesInFront(target, names);
         if (target[0] == '/') place = "/";
     }
-    return place;
+    reached.found = true;
+    reached.place = place;
+    return reached;
 }
 
 }  // namespace platform

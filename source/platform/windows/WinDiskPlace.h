@@ -1,6 +1,12 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <map>
+#include <set>
 #include <string>
+
+#include "platform/windows/WinMountTable.h"
 
 namespace quelmarin {
 namespace platform {
@@ -10,19 +16,64 @@ namespace platform {
 // when the path cannot be found. For a path's own place only.
 std::string PlaceOnDisk(const std::string& posixPath);
 
-// The place on disk a POSIX path leads to (absolute, every link on its way
-// resolved, "." and ".." taken away), found by reading links alone: each
-// name of the path is asked only whether it is a link, never for its
-// attributes. So a folder that is (or is reached through a link to) the
-// mount point of a file system that no longer answers, a network mount
-// whose server has gone, is placed without a single request to that file
-// system: the system answers whether a mount point is a link without it.
-// Only a name below such a mount point would have to be asked there. A
-// name that is missing, or whose folder cannot be searched, is taken as
-// written, and the names after it on the text alone. Relative paths start
-// at the process's current directory. Empty when the links go round in a
-// loop (or lead through too many links).
-std::string PlaceByReadingLinks(const std::string& posixPath);
+// What a folder is on disk, whatever text leads to it: its device and inode.
+struct DiskIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const DiskIdentity& other) const { return device == other.device && inode == other.inode; }
+};
+// The identity of what is at a path, the path's last name not followed if it
+// is a link; false when nothing is there.
+bool IdentityAt(const std::string& posixPath, DiskIdentity& identity);
+
+// Finds what other paths (the roots of the drives) lead to on disk while
+// asking only the file systems that the path in question asks anyway: those
+// on the devices (by the mount table, MountTable) of the mounts where a name
+// of that path is looked up as the system follows it, links and all, and of
+// the mounts its place lies in. A path is followed name by name: a name is
+// looked up (its link read) only in a folder that lies on a mount of such a
+// device; a mount point is known from the table and is no link, so it is
+// passed without a request. As soon as the next name lies on a mount of
+// another device the path is given up: what it leads to lies on (or is
+// reached through) a file system the path in question never reaches, and
+// that file system, another drive's perhaps, a network mount whose server
+// has gone, is never asked. (A link on such a file system leading back is
+// not followed, for the same reason.) When the mount table cannot be read,
+// every name is asked. Nothing is kept beyond the object, which serves one
+// call: the places of the folders on the way to the roots, shared by the
+// roots, are looked up once in it.
+class ConfinedLookup {
+public:
+    explicit ConfinedLookup(MountTable mounts);
+
+    // Follows the path in question (a relative one from the process's
+    // current directory), asking whatever it passes, as the system would,
+    // and from then on lets Identity ask the file systems it passed. Its
+    // place on disk (absolute, every link resolved); empty when it cannot be
+    // found.
+    std::string FollowOwnPath(const std::string& posixPath);
+
+    // The identity of the folder (or file) a path leads to, every link on
+    // its way resolved (a relative path starts at the process's current
+    // directory); false when it is missing, cannot be searched, its links go
+    // round in a loop, or it would have to be asked of a file system on
+    // another device.
+    bool Identity(const std::string& posixPath, DiskIdentity& identity);
+
+private:
+    struct Reached {
+        bool found = false;  // false: missing, unreadable, a loop, or given up
+        std::string place;   // absolute, without links
+    };
+    const Reached& Resolve(const std::string& path);
+    Reached Walk(std::string place, const std::string& names);
+    bool MayAsk(const std::string& folder);
+
+    MountTable mounts_;
+    bool followingOwnPath_ = false;
+    std::set<dev_t> devices_;
+    std::map<std::string, Reached> resolved_;
+};
 
 }  // namespace platform
 }  // namespace quelmarin

@@ -7,10 +7,12 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/windows/WinDiskPlace.h"
 #include "platform/windows/WinDriveFolder.h"
 #include "platform/windows/WinLastError.h"
+#include "platform/windows/WinMountTable.h"
 #include "platform/windows/WinPathMapping.h"
 
 namespace quelmarin {
@@ -78,7 +80,10 @@ bool ReadyRootFolder(const RootFolder& root, bool makeRoot, unsigned long& error
     return true;
 }
 
-bool FindRootHolding(const std::string& posixPath, RootOfPath& found) {
+namespace {
+
+// The root whose folder, as set, holds the path by its text (the longest).
+bool FindRootByText(const std::string& posixPath, RootOfPath& found) {
     size_t rootLength = 0;
     auto consider = [&](const std::string& rootFolder, wchar_t drive) {
         const std::string root = TrimTrailingSlashes(rootFolder);
@@ -89,27 +94,71 @@ bool FindRootHolding(const std::string& posixPath, RootOfPath& found) {
         found.folder = root;
         rootLength = root.size();
     };
-    auto considerEvery = [&](std::string (*form)(const std::string&)) {
-        for (wchar_t drive = L'A'; drive <= L'Z'; ++drive) consider(form(DriveRootFolder(drive).folder), drive);
-        consider(form(NetworkRootFolder().folder), 0);
-    };
-    considerEvery([](const std::string& root) { return root; });
-    // A path the system gives as it lies on disk (the current directory, an
-    // open file's) passes no link: a root reached through one holds it by
-    // the root's own place on disk, read now from the links alone, so that
-    // no drive's file system is asked about a path on another.
-    if (rootLength == 0) considerEvery(PlaceByReadingLinks);
+    for (wchar_t drive = L'A'; drive <= L'Z'; ++drive) consider(DriveRootFolder(drive).folder, drive);
+    consider(NetworkRootFolder().folder, 0);
     if (rootLength == 0) return false;
     found.rest = posixPath.substr(rootLength);
     while (!found.rest.empty() && found.rest[0] == '/') found.rest.erase(0, 1);
     return true;
 }
 
+struct RootIdentity {
+    wchar_t drive;  // 0 for the network root
+    DiskIdentity identity;
+};
+
+// The identities of the roots that the lookup can learn (after it followed
+// the path in question), the drives' in order, then the network root's.
+std::vector<RootIdentity> RootIdentities(ConfinedLookup& lookup) {
+    std::vector<RootIdentity> roots;
+    auto add = [&](const std::string& folder, wchar_t drive) {
+        const std::string root = TrimTrailingSlashes(folder);
+        RootIdentity found{drive, DiskIdentity()};
+        if (!root.empty() && root != "/" && lookup.Identity(root, found.identity)) roots.push_back(found);
+    };
+    for (wchar_t drive = L'A'; drive <= L'Z'; ++drive) add(DriveRootFolder(drive).folder, drive);
+    add(NetworkRootFolder().folder, 0);
+    return roots;
+}
+
+// The root that is the folder at the path or the nearest folder above it,
+// by identity on disk.
+bool FindRootByIdentity(const std::string& posixPath, RootOfPath& found) {
+    const std::string path = TrimTrailingSlashes(posixPath);
+    if (path.empty() || path[0] != '/' || path == "/") return false;
+    ConfinedLookup lookup(MountTable::Read());
+    lookup.FollowOwnPath(path);
+    const std::vector<RootIdentity> roots = RootIdentities(lookup);
+    if (roots.empty()) return false;
+    for (std::string folder = path; folder != "/"; folder = PosixParentOf(folder)) {
+        DiskIdentity identity;
+        if (!IdentityAt(folder, identity)) continue;
+        for (const RootIdentity& root : roots) {
+            if (!(root.identity == identity)) continue;
+            found.drive = root.drive;
+            found.folder = folder;
+            found.rest = path.substr(folder.size());
+            while (!found.rest.empty() && found.rest[0] == '/') found.rest.erase(0, 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool FindRootHolding(const std::string& posixPath, RootOfPath& found) {
+    // A path the system gives as it lies on disk (the current directory, an
+    // open file's) passes no link: a root set through one, or seen through a
+    // second mount of its file system, holds it by identity.
+    return FindRootByText(posixPath, found) || FindRootByIdentity(posixPath, found);
+}
+
 bool IsRootOfTheDrives(const std::string& posixPath) {
     const std::string path = TrimTrailingSlashes(posixPath);
     if (path == "/") return true;
     RootOfPath held;
-    if (FindRootHolding(path, held)) {
+    if (FindRootByText(path, held)) {
         if (held.rest.empty()) return true;
         // Below the network root, the first name is a server and the second a share.
         const std::string rest = TrimTrailingSlashes(held.rest);
@@ -118,24 +167,28 @@ bool IsRootOfTheDrives(const std::string& posixPath) {
             return true;
         }
     }
-    // A folder that is a root by its place on disk. Only the path's own
-    // place is asked of the disk; each root's is read from the links on its
-    // way, never asked of the file system there (another drive may be a
-    // mount whose server has gone).
+    // A folder that is a root by its identity on disk, whatever text leads
+    // to it. The path itself is followed and asked of the disk; the roots
+    // only where the file systems it passed can tell (ConfinedLookup).
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    const std::string place = PlaceOnDisk(path);
+    ConfinedLookup lookup(MountTable::Read());
+    const std::string place = lookup.FollowOwnPath(path);
     if (place.empty()) return false;
     if (place == "/") return true;
-    for (wchar_t drive = L'A'; drive <= L'Z'; ++drive) {
-        if (place == PlaceByReadingLinks(DriveRootFolder(drive).folder)) return true;
+    const DiskIdentity own{st.st_dev, st.st_ino};
+    for (const RootIdentity& root : RootIdentities(lookup)) {
+        if (root.identity == own) return true;
+        // The network root's server (a folder in it) or share (in a server).
+        if (root.drive != 0) continue;
+        std::string above = place;
+        for (int level = 0; level < 2 && above != "/"; ++level) {
+            above = PosixParentOf(above);
+            DiskIdentity identity;
+            if (IdentityAt(above, identity) && identity == root.identity) return true;
+        }
     }
-    // The network root itself, a server (in the network root) or a share (in a server).
-    const std::string networkFolder = NetworkRootFolder().folder;
-    if (networkFolder.empty()) return false;
-    const std::string network = PlaceByReadingLinks(networkFolder);
-    const std::string parent = PosixParentOf(place);
-    return place == network || parent == network || PosixParentOf(parent) == network;
+    return false;
 }
 
 // ---- Path mapping (WinPathMapping.h) ------------------------------------------

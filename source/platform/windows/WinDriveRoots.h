@@ -30,13 +30,41 @@ RootFolder NetworkRootFolder();
 // Windows error to report (ERROR_ACCESS_DENIED).
 bool ReadyRootFolder(const RootFolder& root, bool makeRoot, unsigned long& error);
 
+// How a root is told. A root is a folder: what it is on disk (its device
+// and inode) tells it, whatever text leads to it (a link, a second mount of
+// its file system). The text of a root's folder as set is compared first,
+// and asks nothing. Past that, the roots' identities are learnt afresh at
+// each call (another process may replace a folder or change the mounts), and
+// only from the file systems that the path in question itself passes as the
+// system follows it, links and all (ConfinedLookup in WinDiskPlace.h): each
+// root's folder is followed name by name, the mount table (WinMountTable.h)
+// tells which mount each name lies on, and a root is given up as soon as its
+// next name lies on a mount of a device the path does not pass. Such a root
+// lies (or is reached) on another file system, so it cannot be the path's
+// folder nor one above it, and that file system, another drive's, perhaps a
+// network mount whose server has gone, is never asked, however that drive's
+// root is reached (a mount point, a folder inside one however deep, a chain
+// of links). So a call waits only for the file systems of its own paths
+// (and, for a relative path, of the current folder it starts at; a removal
+// compares its folder with the current folder only on the path's own
+// device); never for another drive's.
+// Limits, all on the side of not waiting: a root reached only through a link
+// on a file system the path does not pass is not known by identity there.
+// So a current folder entered outside the layer (GetCurrentDirectory) on a
+// drive whose root is set through a link on another file system (the drives
+// in a home folder that is a link on a mount of its own) is named by its
+// POSIX path; one entered through SetCurrentDirectory keeps its name
+// (WinCurrentFolder.h). Without /proc the mount table is unknown, and every
+// name is asked, as the system would.
+
 // The root that holds a POSIX path (the longest one; the POSIX root "/" never
-// counts), and the rest of the path below it without leading '/'. A root set
-// through a link also holds the paths below its real place on disk, as the
-// system gives the current directory; folder is then that real place, read
-// from the links on the way to the root alone (PlaceByReadingLinks in
-// WinDiskPlace.h): no root's file system is asked anything, so a drive that
-// is a mount whose server has gone never holds a call up.
+// counts), and the rest of the path below it without leading '/'. First by
+// the text of each root's folder as set; then, for an absolute path (as the
+// system gives one: the current directory, an open file's), by identity:
+// the nearest folder of the path's text, itself or above it, that is a
+// root. folder is then that folder's text in the path (a root set through a
+// link, or seen through a second mount, holds the paths below its place
+// there).
 struct RootOfPath {
     wchar_t drive = 0;  // the upper-case letter; 0 for the network root
     std::string folder;
@@ -45,14 +73,12 @@ struct RootOfPath {
 bool FindRootHolding(const std::string& posixPath, RootOfPath& found);
 
 // True when a POSIX path is "/", a drive's root, the network root, a server's
-// folder or a share's root, by its text or, for a folder, by its place on
-// disk (a path that reaches a root through a linked folder is one too; a link
-// itself is not, and removing or moving it leaves the root). Only the path's
-// own place is asked of the disk; it is compared, as text, with the places of
-// the roots read from links alone, so no other drive's file system is asked
-// anything. A root's folder mounted a second time elsewhere (a bind mount) is
-// not a root there; it is a mount point, which no call removes or moves
-// either (WinFileSystem.h).
+// folder or a share's root: by its text, or, for a folder, by its identity on
+// disk (a path that reaches a root through a linked folder, or through a
+// second mount of the folder of drives, is one too; a link itself is not, and
+// removing or moving it leaves the root). The path itself, and the folders
+// above its place, are asked of the disk, and the roots where the file
+// systems the path passes can tell (see above).
 bool IsRootOfTheDrives(const std::string& posixPath);
 
 }  // namespace platform

@@ -63,7 +63,9 @@ void SetModulePath(const std::wstring& path);
 // program (GetCurrentDirectory still gives "C:\a\b" once C:\a is gone, and
 // calls on what lay in it fail; WinCurrentFolder.h). Otherwise, and for a
 // folder entered outside the layer, the folder is named by where the system
-// says it lies: "X:\..." below a drive's root (also one set through a link),
+// says it lies: "X:\..." below a drive's root (also one set through a link or
+// seen through a second mount: told as WinDriveRoots.h says, asking no other
+// drive's file system),
 // "\\server\share\..." below the network root, else the POSIX path written
 // "\a\b". The current folder, and every folder that holds it, is neither
 // removed nor moved (MapForRemoval in WinPathMapping.h).

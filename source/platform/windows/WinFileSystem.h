@@ -11,7 +11,9 @@
 // folders (a mount point may be a file) like any other, except that
 // removing, moving or renaming one fails, a root with ERROR_ACCESS_DENIED
 // and a mount point with ERROR_SHARING_VIOLATION, and nothing is moved into
-// their place.
+// their place. A root is told by its identity on disk, however its path
+// reaches it (a second mount of a root's folder is that root too), and
+// telling it never asks another drive's file system (WinDriveRoots.h).
 #include "platform/windows/WinPathMapping.h"
 
 namespace quelmarin {

@@ -11,6 +11,7 @@
 #include "platform/windows/WinDiskPlace.h"
 #include "platform/windows/WinDriveRoots.h"
 #include "platform/windows/WinLastError.h"
+#include "platform/windows/WinMountTable.h"
 #include "platform/windows/WinNameLookup.h"
 #include "platform/windows/WinText.h"
 
@@ -217,19 +218,31 @@ bool MapForCall(const std::wstring& path, std::string& posix, WindowsPathParts& 
 namespace {
 
 // Whether the folder at the path (the entry itself, not what a link there
-// leads to) is the process's current folder or holds it, however deep.
+// leads to) is the process's current folder or holds it, however deep. The
+// current folder is asked about only when it lies on the same device as the
+// folder (by the mount table): it may lie on another drive, whose file
+// system a call on this one never waits for.
 bool HoldsCurrentFolder(const std::string& posix) {
     struct stat entry;
-    struct stat current;
-    if (::lstat(posix.c_str(), &entry) != 0 || !S_ISDIR(entry.st_mode) || ::stat(".", &current) != 0) return false;
-    if (entry.st_dev == current.st_dev && entry.st_ino == current.st_ino) return true;
-    // Below it: the folder's place on disk begins the current directory's,
-    // as the system gives that (every link resolved).
+    if (::lstat(posix.c_str(), &entry) != 0 || !S_ISDIR(entry.st_mode)) return false;
+    // Where both lie, as the system gives them (every link resolved; the
+    // current directory's name asks no file system).
     std::string folder = PlaceOnDisk(posix);
-    if (folder.empty()) return false;
+    const std::string current = CurrentPosixFolder();
+    if (folder.empty() || current.empty()) return false;
+    if (current == folder) return true;
     if (folder != "/") folder += '/';
-    const std::string below = CurrentPosixFolder();
-    return below.size() > folder.size() && below.compare(0, folder.size(), folder) == 0;
+    if (current.size() > folder.size() && current.compare(0, folder.size(), folder) == 0) return true;
+    // The same folder seen through a second mount of its file system.
+    const MountTable mounts = MountTable::Read();
+    const Mount* folderMount = mounts.Holding(TrimTrailingSlashes(folder));
+    const Mount* currentMount = mounts.Holding(current);
+    if (mounts.Known() && (folderMount == nullptr || currentMount == nullptr ||
+                           folderMount->device != currentMount->device)) {
+        return false;
+    }
+    struct stat here;
+    return ::stat(".", &here) == 0 && entry.st_dev == here.st_dev && entry.st_ino == here.st_ino;
 }
 
 }  // namespace

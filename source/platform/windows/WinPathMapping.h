@@ -150,12 +150,15 @@ bool MapForCall(const std::wstring& path, std::string& posix, WindowsPathParts& 
 // The same for a call that removes, moves or renames what the path names (or
 // puts something in its place): the root of a drive, the network root, a
 // server's folder, a share's root and "/" are refused with
-// ERROR_ACCESS_DENIED, also when reached through a link (WinDriveRoots.h;
-// only the path's own drive is asked, never another's); the process's
-// current folder ("C:" or "." when it is C:\a\b, say), which Windows holds
-// open, and every folder that holds it ("C:\a", "..", also reached through a
-// link to it), with ERROR_SHARING_VIOLATION. A link at the path is not the
-// folder it leads to: it goes, and the folder stays.
+// ERROR_ACCESS_DENIED, also when reached through a link or a second mount of
+// their file system (a root is told by its identity on disk, WinDriveRoots.h
+// says how: only the file systems the path passes are asked, never another
+// drive's); the process's current folder ("C:" or "." when it is C:\a\b,
+// say), which Windows holds open, and every folder that holds it ("C:\a",
+// "..", also reached through a link to it), with ERROR_SHARING_VIOLATION (the
+// current folder is asked of the disk only when it lies on the path's
+// device, so one on another drive is not waited for). A link at the path is
+// not the folder it leads to: it goes, and the folder stays.
 bool MapForRemoval(const std::wstring& path, std::string& posix);
 
 // The process's current directory as POSIX has it; empty when it cannot be read.
