@@ -17,7 +17,11 @@
 #   extraction of small entries            qel-bench-extract vs unzip -q on archives
 #                                          of 8,000 and 50,000 entries of 64 bytes,
 #                                          both on a tmpfs (the drive C: of ours);
-#                                          each at or below 1.0 of unzip -q
+#                                          each at or below 1.0 of unzip -q; the
+#                                          same with the central directory
+#                                          reversed and shuffled, with the bytes
+#                                          each side reads (rchar): ours at most
+#                                          3 times the archive or unzip's, if more
 #   loading a 50,000-record cache file     qel-bench-cache ours vs rapidjson
 #   reading a 50 MB JSON file              qel-bench-json ours vs rapidjson
 #   ReplaceAll on 50,000 lines             qel-bench-text ours vs linear
@@ -392,22 +396,46 @@ unloaded_figures() {
 
 # ----- Extraction of small entries -----
 
-# make_small_archive FILE ENTRIES: an archive of ENTRIES text files of 64
-# bytes each (deflated) in one top folder; 8,000 of them make 943 KB.
+# make_small_archive FILE ENTRIES ORDER: an archive of ENTRIES text files of
+# 64 bytes each (deflated) in one top folder; 8,000 of them make 943 KB. Its
+# central directory lists them in the order of their data ("data"),
+# backwards ("reversed") or shuffled ("shuffled").
 make_small_archive() {
-  python3 - "$1" "$2" <<'EOF'
-import sys, zipfile
-path, entries = sys.argv[1], int(sys.argv[2])
+  python3 - "$1" "$2" "$3" <<'EOF'
+import random, sys, zipfile
+path, entries, order = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
     for i in range(entries):
         archive.writestr("res/f%05d.txt" % i, ("text %d" % i).ljust(64, "."))
+    if order == "reversed":
+        archive.filelist.reverse()
+    elif order == "shuffled":
+        random.Random(7).shuffle(archive.filelist)
+EOF
+}
+
+# bytes_read COMMAND...: the bytes the command reads through read calls
+# (rchar of /proc/<pid>/io), counted by a parent that waits for it: a
+# reaped child's counts are added to its parent's.
+bytes_read() {
+  python3 - "$@" <<'EOF'
+import subprocess, sys
+def rchar():
+    with open("/proc/self/io") as io:
+        return next(int(line.split()[1]) for line in io if line.startswith("rchar:"))
+before = rchar()
+subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+print(rchar() - before)
 EOF
 }
 
 # Archives of many small files (icons, texts, resources), where the cost of
 # each entry outweighs that of its bytes. Archive and target lie on a tmpfs,
 # so that the figures are the extraction's own work and not the disk's; ours
-# reaches them as the drive C: of a drive folder there.
+# reaches them as the drive C: of a drive folder there. The central directory
+# comes in the order of the data, then reversed and shuffled, which send the
+# reader back and forth through the archive: for these the bytes each side
+# reads are counted too (once, outside the timed runs).
 small_figures() {
   if [ ! -x "$bench/qel-bench-extract" ]; then
     skipped "extraction of small entries" qel-bench-extract
@@ -416,24 +444,45 @@ small_figures() {
   [ "$(stat -f -c %T "$tmpfs" 2>/dev/null)" = tmpfs ] ||
     fail "$tmpfs is not a tmpfs folder; set QEL_BENCH_TMPFS to one"
   small_work=$(mktemp -d "$tmpfs/qel-bench-small.XXXXXX")
-  local drive="$small_work/c" count row verdicts=()
+  local drive="$small_work/c" count order shape name row ours ref size verdicts=() reads=()
   mkdir "$drive"
   clean_small() {
     rm -rf "$drive/extracted"
   }
   for count in $small_entries; do
-    make_small_archive "$drive/small.zip" "$count"
-    row=$(QEL_DRIVE_ROOT="$small_work" figure "$count entries of 64 bytes, tmpfs" clean_small \
-      "$bench/qel-bench-extract" "$drive/small.zip" "$drive/extracted" -- \
-      unzip -q "$drive/small.zip" -d "$drive/extracted")
-    printf '%s\n' "$row"
-    verdicts+=("$(awk -v count="$count" '{ ratio = $(NF - 2)
-      printf "  %s entries: %s, %s\n", count, ratio, ratio != "-" && ratio + 0 <= 1.0 ? "at or below 1.0" : "ABOVE 1.0" }' <<<"$row")")
+    for order in data reversed shuffled; do
+      make_small_archive "$drive/small.zip" "$count" "$order"
+      name="$count entries of 64 bytes, tmpfs"
+      shape="$count entries, in data order"
+      if [ "$order" != data ]; then
+        name="$count entries of 64 bytes, $order"
+        shape="$count entries, $order"
+      fi
+      row=$(QEL_DRIVE_ROOT="$small_work" figure "$name" clean_small \
+        "$bench/qel-bench-extract" "$drive/small.zip" "$drive/extracted" -- \
+        unzip -q "$drive/small.zip" -d "$drive/extracted")
+      printf '%s\n' "$row"
+      verdicts+=("$(awk -v name="$shape" '{ ratio = $(NF - 2)
+        printf "  %s: %s, %s\n", name, ratio, ratio != "-" && ratio + 0 <= 1.0 ? "at or below 1.0" : "ABOVE 1.0" }' <<<"$row")")
+      size=$(stat -c %s "$drive/small.zip")
+      clean_small
+      ours=$(QEL_DRIVE_ROOT="$small_work" bytes_read "$bench/qel-bench-extract" "$drive/small.zip" "$drive/extracted")
+      clean_small
+      ref=$(bytes_read unzip -q "$drive/small.zip" -d "$drive/extracted")
+      clean_small
+      reads+=("$(awk -v name="$shape" -v size="$size" -v ours="$ours" -v ref="$ref" 'BEGIN {
+        wanted = 3 * size > ref ? 3 * size : ref
+        printf "  %-29s ours %8.1f MB (%7.2f x), unzip -q %8.1f MB (%7.2f x), ratio %6.2f, %s\n", name,
+          ours / 1048576, ours / size, ref / 1048576, ref / size, ours / ref,
+          ours <= wanted ? "within" : "ABOVE" }')")
+    done
   done
   rm -rf "$small_work"
   small_work=""
   printf 'small entries against unzip -q (wanted at or below 1.0):\n'
   printf '%s\n' "${verdicts[@]}"
+  printf "bytes read, times the archive, and ours / unzip -q's (wanted within 3 times the archive or unzip -q's, if more):\n"
+  printf '%s\n' "${reads[@]}"
 }
 
 # ----- Extraction by name shape -----

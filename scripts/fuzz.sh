@@ -9,6 +9,10 @@
 # how many run at once (default: the processor count). The corpus each
 # target grows is kept in the build tree for the next run; a finding is
 # written to <build>/fuzz-findings/<target>/ and makes the script fail.
+# Inputs are at most 64 KB, but the zip target's go up to 1 MB: the archive
+# reader keeps windows of 256 KB, so that its seeds above that size (a stored
+# entry of 300 KB, a shuffled central directory) reach a window's
+# replacement and a last window that is not the whole file.
 set -euo pipefail
 seconds=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,11 +28,12 @@ targets=${QEL_FUZZ_TARGETS:-$(cd "$root/fuzz/corpus" && ls)}
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS=detect_leaks=0
 run_one() {
-  local name=$1 corpus="$build/fuzz-corpus/$1" findings="$build/fuzz-findings/$1" dict=()
+  local name=$1 corpus="$build/fuzz-corpus/$1" findings="$build/fuzz-findings/$1" dict=() max_len=65536
   mkdir -p "$corpus" "$findings"
   case $name in json-*|version-list|records|user-file) dict=(-dict="$root/fuzz/json.dict") ;; esac
+  case $name in zip) max_len=1048576 ;; esac
   "$build/fuzz/qel-fuzz-$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/" "${dict[@]}" \
+    -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$findings/" "${dict[@]}" \
     "$corpus" "$root/fuzz/corpus/$name" >"$build/fuzz-$name.log" 2>&1
 }
 declare -A pids=()

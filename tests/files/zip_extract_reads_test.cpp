@@ -1,13 +1,18 @@
 // How much of the archive an extraction reads: every byte about once, even
-// when the entries are tiny and the central directory spans many reads.
+// when the entries are tiny and the central directory spans many reads, and
+// not much more when the central directory lists the entries out of the
+// order of their data.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <numeric>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "TempDir.h"
 #include "ZipBuilder.h"
@@ -127,6 +132,93 @@ TEST_F(ZipExtractReadsTest, ReadsTheCentralDirectoryTwiceAndTheDataOnce) {
         if (c.large > 0) {
             const std::string last = LargeName(c.large - 1);
             EXPECT_EQ(LargeContent(c.large - 1), ReadAll(tmp.Sub("out/" + last.substr(last.find('/') + 1))));
+        }
+    }
+}
+
+// The central directory in the order of the data, backwards, or shuffled.
+enum class Order { Data, Reversed, Shuffled };
+
+std::vector<size_t> CentralOrder(Order order, size_t count) {
+    std::vector<size_t> indexes(count);
+    std::iota(indexes.begin(), indexes.end(), size_t{0});
+    if (order == Order::Reversed) std::reverse(indexes.begin(), indexes.end());
+    if (order == Order::Shuffled) std::shuffle(indexes.begin(), indexes.end(), std::mt19937(7));
+    return indexes;
+}
+
+// However the central directory orders the entries, the extraction reads at
+// most three times the archive, and the same tree comes out. Backwards, each
+// entry's data still lie beside the last one's, so that the reads share
+// their pages. Shuffled, each entry sends the reader to another place in the
+// archive: a reader that reads whole pages there reads at least the 4 KB
+// page of the entry's header, and the next one when the entry runs over its
+// end, 8 KB an entry, which for tiny entries is many times the archive.
+TEST_F(ZipExtractReadsTest, ReadsAnArchiveInAnyOrderAboutOnce) {
+    struct Case {
+        const char* what;
+        int tiny;        // entries of 64 bytes of text, deflated
+        int medium;      // then entries of 5 KB of random bytes, stored
+        int large;       // entries of 1 MB of random bytes, stored, spread among the tiny ones
+    };
+    const Case cases[] = {
+        {"80 tiny entries", 80, 0, 0},
+        {"8,000 tiny entries", 8000, 0, 0},
+        {"600 entries of 5 KB", 0, 600, 0},
+        {"4 large entries among 6,000 tiny ones", 6000, 0, 4},
+    };
+    struct Shape {
+        Order order;
+        const char* what;
+        uint64_t perEntry;  // bytes an entry may cost beyond three times the archive
+    };
+    const Shape shapes[] = {
+        {Order::Data, "in data order", 0}, {Order::Reversed, "reversed", 0}, {Order::Shuffled, "shuffled", 8 * 1024}};
+    for (const Case& c : cases) {
+        // The entries in the order of their data.
+        struct Entry {
+            std::string name;  // below the top folder
+            std::string content;
+            ZipBuilder::Method method;
+        };
+        std::vector<Entry> entries;
+        const int largeEvery = c.large > 0 ? c.tiny / c.large : 0;
+        for (int i = 0; i < c.tiny; ++i) {
+            entries.push_back({TinyName("d%02d/f%05d.txt", i), TinyContent(i), ZipBuilder::Method::Deflated});
+            if (largeEvery > 0 && i % largeEvery == largeEvery / 2) {
+                const int large = i / largeEvery;
+                entries.push_back(
+                    {"large" + std::to_string(large) + ".bin", LargeContent(large), ZipBuilder::Method::Stored});
+            }
+        }
+        for (int i = 0; i < c.medium; ++i) {
+            entries.push_back({TinyName("m%02d/f%05d.bin", i), RandomBytes(5 * 1024, static_cast<unsigned>(i)),
+                               ZipBuilder::Method::Stored});
+        }
+        for (const Shape& shape : shapes) {
+            SCOPED_TRACE(std::string(c.what) + ", " + shape.what);
+            ZipBuilder b;
+            for (const Entry& entry : entries) b.AddFile("top/" + entry.name, entry.content, entry.method);
+            b.SetCentralOrder(CentralOrder(shape.order, entries.size()));
+            b.WriteTo(tmp.Sub("a.zip"));
+            TempDir::RemoveTree(tmp.Sub("out"));
+            const QelFile_zip zip(QelFile(QelString(L"T:\\a.zip")));
+
+            const uint64_t before = BytesReadSoFar();
+            const QelError result = zip.ExtractTo(QelFile(QelString(L"T:\\out\\")), true);
+            const uint64_t read = BytesReadSoFar() - before;
+
+            ASSERT_EQ(0, result.GetCode()) << result.GetMessage().GetUtf8();
+            const uint64_t size = FileSize(tmp.Sub("a.zip"));
+            const uint64_t bound = std::max<uint64_t>(3 * size, shape.perEntry * entries.size());
+            EXPECT_LE(read, bound) << "read " << read << " bytes of an archive of " << size;
+            int wrong = 0;
+            for (const Entry& entry : entries) {
+                if (ReadAll(tmp.Sub("out/" + entry.name)) != entry.content && ++wrong <= 3) {
+                    ADD_FAILURE() << entry.name << " came out wrong";
+                }
+            }
+            EXPECT_EQ(0, wrong);
         }
     }
 }

@@ -125,7 +125,7 @@ ZipBuilder::Entry& ZipBuilder::AddRepeated(const std::string& name, char byte, u
 std::string ZipBuilder::Bytes() const
 {
     std::string archive;
-    std::string central;
+    std::vector<std::string> records;
     for (const Entry& e : entries_) {
         const Packed p = Pack(e);
         const uint32_t crc = e.badCrc ? (p.crc ^ 0xFFFFFFFFu) : p.crc;
@@ -168,6 +168,8 @@ std::string ZipBuilder::Bytes() const
         archive += extra;
         archive += p.data;
 
+        records.emplace_back();
+        std::string& central = records.back();
         Put32(central, 0x02014b50);
         Put16(central, version);
         Put16(central, version);
@@ -188,6 +190,11 @@ std::string ZipBuilder::Bytes() const
         central += e.name;
         central += extra;
     }
+    if (!centralOrder_.empty() && centralOrder_.size() != records.size())
+        throw std::runtime_error("ZipBuilder: the central order names each entry once");
+    std::string central;
+    for (size_t i = 0; i < records.size(); ++i)
+        central += records.at(centralOrder_.empty() ? i : centralOrder_[i]);
     const uint32_t centralOffset = static_cast<uint32_t>(archive.size());
     archive += central;
     Put32(archive, 0x06054b50);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quelmarin {
 namespace testing {
@@ -44,6 +46,11 @@ public:
     Entry& AddRepeated(const std::string& name, char byte, uint64_t count,
                        Method method = Method::Deflated);
 
+    // The central directory lists the entries in this order: their indexes
+    // in the order they were added, each once. Empty (the default): as added.
+    // The entries' data stay in the order added.
+    void SetCentralOrder(std::vector<size_t> order) { centralOrder_ = std::move(order); }
+
     // Time given to entries without their own (default 2024-01-31 09:05:00).
     void SetDefaultTime(uint32_t dosDateTime) { defaultTime_ = dosDateTime; }
 
@@ -63,6 +70,7 @@ public:
 
 private:
     std::deque<Entry> entries_;
+    std::vector<size_t> centralOrder_;
     uint32_t defaultTime_ = DosDateTime(2024, 1, 31, 9, 5, 0);
 };
 

@@ -83,7 +83,7 @@ size_t QelZipArchiveFile::Read(void* buffer, size_t size) {
                 ranPastEnd_ = true;
                 break;
             }
-            window = &Refill(position_);
+            window = &Refill(position_, size - done);
             // A file that shrank since it was opened.
             if (position_ - window->start >= window->length) break;
         }
@@ -114,11 +114,7 @@ QelZipArchiveFile::Window* QelZipArchiveFile::Holding(uint64_t position) {
     return nullptr;
 }
 
-uint64_t QelZipArchiveFile::WindowStart(uint64_t position) const {
-    const uint64_t behind = position > kLookBehind ? position - kLookBehind : 0;
-    const uint64_t lastStart = size_ > kWindowSize ? size_ - kWindowSize : 0;
-    return std::min(behind, lastStart);
-}
+uint64_t QelZipArchiveFile::LastStart() const { return size_ > kWindowSize ? size_ - kWindowSize : 0; }
 
 QelZipArchiveFile::Window& QelZipArchiveFile::Replaced(uint64_t position) {
     Window* before = nullptr;
@@ -134,19 +130,51 @@ QelZipArchiveFile::Window& QelZipArchiveFile::Replaced(uint64_t position) {
     return before != nullptr ? *before : *oldest;
 }
 
-QelZipArchiveFile::Window& QelZipArchiveFile::Refill(uint64_t position) {
-    Window* chosen = &Replaced(position);
-    if (chosen->data.empty()) chosen->data.resize(kWindowSize);
-    chosen->start = WindowStart(position);
-    chosen->length = 0;
-    if (::fseeko(file_, static_cast<off_t>(chosen->start), SEEK_SET) != 0) {
-        failed_ = true;
-        return *chosen;
+QelZipArchiveFile::Window& QelZipArchiveFile::Refill(uint64_t position, size_t wanted) {
+    Window& window = Replaced(position);
+    if (window.data.empty()) window.data.resize(kWindowSize);
+    const uint64_t end = window.start + window.length;
+    const bool continues = window.length > 0 && end <= position && position - end < kWindowSize;
+    if (continues && position - window.start < std::min(2 * window.length, kWindowSize)) {
+        // Reading on: the window grows in place, to twice its length at
+        // least, and to the blocks that hold the read (at most a window).
+        const uint64_t wantedEnd = std::min<uint64_t>(position + wanted, window.start + kWindowSize);
+        const uint64_t grown = std::max<uint64_t>(window.start + 2 * window.length, BlockEnd(wantedEnd));
+        Load(window, window.start, window.length, std::min<uint64_t>({grown, window.start + kWindowSize, size_}));
+    } else if (continues && window.length == kWindowSize) {
+        // Reading on from a whole window: the next one, from a little before
+        // the read.
+        const uint64_t behind = position > kLookBehind ? position - kLookBehind : 0;
+        const uint64_t start = std::min(behind, LastStart());
+        Load(window, start, 0, std::min(start + kWindowSize, size_));
+    } else {
+        // Elsewhere: the blocks that hold the read (at most a window), or the
+        // file's last window when they reach its end.
+        uint64_t start = position - position % kBlockSize;
+        const uint64_t wantedEnd = std::min<uint64_t>(position + wanted, start + kWindowSize);
+        const uint64_t blocksEnd = std::min(BlockEnd(wantedEnd), size_);
+        if (blocksEnd == size_) start = std::min(start, LastStart());
+        Load(window, start, 0, blocksEnd);
     }
-    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(kWindowSize, size_ - chosen->start));
-    chosen->length = std::fread(chosen->data.data(), 1, wanted, file_);
-    if (chosen->length < wanted) failed_ = true;
-    return *chosen;
+    return window;
+}
+
+uint64_t QelZipArchiveFile::BlockEnd(uint64_t position) {
+    return (position + kBlockSize - 1) / kBlockSize * kBlockSize;
+}
+
+void QelZipArchiveFile::Load(Window& window, uint64_t start, size_t kept, uint64_t end) {
+    window.start = start;
+    window.length = kept;
+    const uint64_t from = start + kept;
+    if (::fseeko(file_, static_cast<off_t>(from), SEEK_SET) != 0) {
+        failed_ = true;
+        return;
+    }
+    const size_t wanted = static_cast<size_t>(end - from);
+    const size_t got = std::fread(window.data.data() + kept, 1, wanted, file_);
+    window.length += got;
+    if (got < wanted) failed_ = true;
 }
 
 }  // namespace quelmarin

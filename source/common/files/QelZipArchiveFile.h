@@ -10,13 +10,19 @@
 namespace quelmarin {
 
 // The archive as the reader sees it. Reads are served from two windows kept
-// in memory. The walk through the central directory and the reading of the
-// entry data take turns, each reading on from where it was: a read that
-// neither window holds refills the one it closely follows, else the one used
-// least recently, so that each keeps a window of its own and neither throws
-// away the other's bytes, wherever in the file the two are and however long
-// an entry is. A read that runs past the end of the file is told apart from
-// a failing disk.
+// in memory, of up to 256 KB each. The walk through the central directory
+// and the reading of the entry data take turns, each reading on from where
+// it was: a read that neither window holds refills the one it closely
+// follows, else the one used least recently, so that each keeps a window of
+// its own and neither throws away the other's bytes, wherever in the file the
+// two are and however long an entry is. A window starts small and grows
+// while reads go on from it: a read elsewhere loads only the aligned blocks
+// of 4 KB that hold it, and reading on doubles the window in place up to
+// 256 KB; from there on each refill is a whole window. So a central
+// directory that lists the entries out of the order of their data costs a
+// block or two for each entry it sends the reader to, not a window, and
+// entries taken backwards share their blocks. A read that runs past the end
+// of the file is told apart from a failing disk.
 class QelZipArchiveFile {
 public:
     QelZipArchiveFile() = default;
@@ -42,6 +48,7 @@ public:
 
 private:
     static constexpr size_t kWindowSize = 256 * 1024;
+    static constexpr size_t kBlockSize = 4 * 1024;
     static constexpr size_t kLookBehind = 4 * 1024;
     struct Window {
         uint64_t start = 0;
@@ -51,21 +58,35 @@ private:
     };
 
     Window* Holding(uint64_t position);
-    // Where a window that holds the position starts: a little before it, as
-    // the reader reads a record again from its start after reading it field
-    // by field, and a record that ran over the end of a window would
-    // otherwise have its start in the window just replaced. Near the end of
-    // the file it starts earlier still: the file's last window is always
-    // read whole. The reader looks for the end records stepping backwards
-    // from the end, a kilobyte at a time; they all fall into that one window.
-    uint64_t WindowStart(uint64_t position) const;
     // The window to refill for a read at the position: the one that ends
     // closest before it, less than a window away, so that reading on (through
     // a long entry, or past a name the reader skips) keeps the other window
     // where it is; else the one used least recently (an empty one first).
     Window& Replaced(uint64_t position);
-    // Refills a window so that it holds the position.
-    Window& Refill(uint64_t position);
+    // Refills a window so that it holds the position, for a read of up to
+    // `wanted` bytes there:
+    // - a read close after a window that is not yet whole (within twice its
+    //   length) grows it in place, to twice its length or to the blocks that
+    //   hold the read, whichever is more, and at most to a whole window;
+    // - a read on from a whole window gets the next whole window, starting a
+    //   little before the read: the reader reads a record again from its
+    //   start after reading it field by field, and a record that ran over the
+    //   end of a window would otherwise have its start in the window just
+    //   replaced (a window that grew in place kept that start);
+    // - any other read gets the aligned blocks that hold it, at most a
+    //   window. When they reach the end of the file, the file's last window
+    //   is read whole: the reader looks for the end records stepping
+    //   backwards from the end, a kilobyte at a time, and they all fall into
+    //   that one window.
+    Window& Refill(uint64_t position, size_t wanted);
+    // Where the file's last window starts.
+    uint64_t LastStart() const;
+    // The end of the block that holds the byte before the position.
+    static uint64_t BlockEnd(uint64_t position);
+    // Makes the window start at `start`, keeping its first `kept` bytes, and
+    // reads the rest up to `end`; a short read (a failing disk, or a file that
+    // shrank) leaves it shorter and marks the file failed.
+    void Load(Window& window, uint64_t start, size_t kept, uint64_t end);
 
     std::FILE* file_ = nullptr;
     uint64_t size_ = 0;
