@@ -388,6 +388,37 @@ protected:
         return pf::GetLastError() == pf::ERROR_ACCESS_DENIED ? 'r' : '?';
     }
 
+    // As root with the home given, each case's environment set in turn and
+    // C:\<case name>.txt written: a letter for each write.
+    template <typename Cases, typename SetEnvironment>
+    std::string WriteEachAsRoot(const std::string& home, const Cases& cases, const SetEnvironment& set) {
+        return AsRootWithHome(home, [&] {
+            std::string letters;
+            for (const auto& c : cases) {
+                set(c);
+                letters += Write(L"C:\\" + std::wstring(c.name, c.name + std::strlen(c.name)) + L".txt");
+            }
+            return letters;
+        });
+    }
+
+    // As nobody, each case's environment set in turn and C:\own.txt
+    // written: a letter for each write; standard error goes to errors.
+    template <typename Cases, typename SetEnvironment>
+    std::string WriteEachAsNobody(const Cases& cases, const SetEnvironment& set, const std::string& errors) {
+        return InChild(
+            [&] {
+                if (::setgid(gid_) != 0 || ::setuid(uid_) != 0) return std::string("setuid failed");
+                std::string letters;
+                for (const auto& c : cases) {
+                    set(c);
+                    letters += Write(L"C:\\own.txt");
+                }
+                return letters;
+            },
+            errors);
+    }
+
     uid_t uid_ = 0;
     gid_t gid_ = 0;
     std::string accountHome_;
@@ -419,14 +450,7 @@ TEST_F(AnotherUsersHome, GetsNothingOfRoots) {
     ASSERT_EQ(::mkdir(rootHome.c_str(), 0700), 0);
     const auto before = Entries(others_);
 
-    const std::string results = AsRootWithHome(rootHome, [&] {
-        std::string letters;
-        for (const Case& c : cases) {
-            setEnvironment(c);
-            letters += Write(L"C:\\" + std::wstring(c.name, c.name + std::strlen(c.name)) + L".txt");
-        }
-        return letters;
-    });
+    const std::string results = WriteEachAsRoot(rootHome, cases, setEnvironment);
     if (!skipped_.empty()) GTEST_SKIP() << skipped_;
     EXPECT_EQ(Entries(others_), before) << "made in nobody's folders";
     EXPECT_EQ(results, std::string(sizeof cases / sizeof cases[0], 'w')) << ReadAll(errors_);
@@ -440,17 +464,7 @@ TEST_F(AnotherUsersHome, GetsNothingOfRoots) {
 
     // The user's own runs keep their folder of drives.
     const std::string ownErrors = others_ + "/errors.txt";
-    const std::string own = InChild(
-        [&] {
-            if (::setgid(gid_) != 0 || ::setuid(uid_) != 0) return std::string("setuid failed");
-            std::string letters;
-            for (const Case& c : cases) {
-                setEnvironment(c);
-                letters += Write(L"C:\\own.txt");
-            }
-            return letters;
-        },
-        ownErrors);
+    const std::string own = WriteEachAsNobody(cases, setEnvironment, ownErrors);
     EXPECT_EQ(own, std::string(sizeof cases / sizeof cases[0], 'w')) << ReadAll(ownErrors);
     for (const Case& c : cases) {
         const std::string data = *c.dataHome == '\0' ? std::string(c.home) + "/.local/share" : c.dataHome;
@@ -551,14 +565,7 @@ TEST_F(AnotherUsersHome, GetsNothingWhateverWasLeftInIt) {
     const auto rootOwnedBefore = Entries(rootOwned);
     const auto sharedBefore = Entries(shared);
 
-    const std::string results = AsRootWithHome(rootHome, [&] {
-        std::string letters;
-        for (const Case& c : cases) {
-            setEnvironment(c);
-            letters += Write(L"C:\\" + std::wstring(c.name, c.name + std::strlen(c.name)) + L".txt");
-        }
-        return letters;
-    });
+    const std::string results = WriteEachAsRoot(rootHome, cases, setEnvironment);
     if (!skipped_.empty()) GTEST_SKIP() << skipped_;
     EXPECT_EQ(Entries(others_), before) << "made in nobody's folders";
     EXPECT_EQ(Entries(rootOwned), rootOwnedBefore) << "made where nobody's link leads";
@@ -569,17 +576,7 @@ TEST_F(AnotherUsersHome, GetsNothingWhateverWasLeftInIt) {
     }
 
     const std::string ownErrors = others_ + "/errors.txt";
-    const std::string own = InChild(
-        [&] {
-            if (::setgid(gid_) != 0 || ::setuid(uid_) != 0) return std::string("setuid failed");
-            std::string letters;
-            for (const Case& c : cases) {
-                setEnvironment(c);
-                letters += Write(L"C:\\own.txt");
-            }
-            return letters;
-        },
-        ownErrors);
+    const std::string own = WriteEachAsNobody(cases, setEnvironment, ownErrors);
     ASSERT_EQ(own.size(), count) << own;
     for (size_t i = 0; i < count; ++i) EXPECT_EQ(own[i], cases[i].own) << cases[i].name;
     // Refused for what was left, never for something root made.
