@@ -16,6 +16,21 @@ namespace platform {
 // Paths are Windows paths, mapped as in WinFileSystem.h (and refused as
 // there: MapForCall in WinPathMapping.h); every call sets the last error
 // when it fails and is recorded in the call log.
+//
+// A file is best flushed through the handle that wrote it, before that
+// handle is closed: a write the system failed to put on the disk is
+// reported there, whereas a handle opened later may find the file's
+// in-memory state (and the error with it) dropped meanwhile and report
+// success. On Windows, FlushFileBuffers needs a handle with write access
+// anyway. How a deployment puts a new build on the disk:
+// - while the archive is extracted, each file, once written whole, is handed
+//   still open to a FileFlusher (WinFileFlusher.h), whose threads flush it
+//   through that handle and close it, many at once, beside the extraction;
+//   their identities are kept (FlushedFiles);
+// - then FlushTree flushes every folder of the build after what it holds,
+//   the build's own folder last, and flushes through a new handle with write
+//   access only the files the extraction did not flush (none, unless another
+//   program put them there).
 
 // Writes the stream's buffers and has the system put the file's data on the
 // disk (FlushFileBuffers on the file's handle; fsync here). Recorded as
