@@ -71,14 +71,20 @@ bool FileFlusher::Hand(int descriptor) {
 bool FileFlusher::Take(const Item& item) {
     std::unique_lock<std::mutex> lock(mutex_);
     closed_.wait(lock, [this] { return open_ < limit_; });
+    bool queued = false;
+    try {
+        waiting_.push_back(item);
+        queued = true;
+    } catch (...) {
+        // No memory to queue it: flushed here below.
+    }
     ++open_;
     mostOpen_ = std::max(mostOpen_, open_);
-    waiting_.push_back(item);
-    StartThreadIfNeeded();
-    if (threads_.empty() || stopping_) {
+    if (queued) StartThreadIfNeeded();
+    if (!queued || threads_.empty() || stopping_) {
         // No thread could be started (or they have stopped): the file is
         // flushed here.
-        waiting_.pop_back();
+        if (queued) waiting_.pop_back();
         lock.unlock();
         Flush(item);
         lock.lock();

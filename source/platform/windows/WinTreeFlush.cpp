@@ -200,12 +200,16 @@ bool FlushTree(const std::wstring& folder, const FlushedFiles* flushed) {
     }
     bool done = false;
     int error = 0;
-    {
+    try {
         // The walk's files in flight are flushed and closed when it ends.
         TreeFlush walk(flushed);
         errno = 0;
         done = walk.Run(descriptor, windowsPath);
         error = errno != 0 ? errno : EIO;
+    } catch (...) {
+        // Out of memory for a folder's names: nothing escapes to the caller.
+        done = false;
+        error = ENOMEM;
     }
     if (!done) {
         SetLastError(ErrorFromErrno(error, posix));
