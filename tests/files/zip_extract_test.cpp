@@ -208,6 +208,35 @@ TEST_F(ZipExtractTest, FlushesEachFileItWritesOnlyWhenAsked) {
     }
 }
 
+// The flushing threads are the extraction's own: however it ends, they are
+// joined and every file they held is closed before it returns.
+TEST_F(ZipExtractTest, AFlushingExtractionThatFailsLeavesNoThreadOrHandle) {
+    // Threads of this process, from its task list.
+    const auto threads = [] {
+        int count = 0;
+        for (const auto& entry : platform::FindFiles(platform::FromPosixPath("/proc/self/task"), L"*")) {
+            if (entry.name != L"." && entry.name != L"..") ++count;
+        }
+        return count;
+    };
+    ZipBuilder b;
+    for (int i = 0; i < 300; ++i) b.AddFile("app/f" + std::to_string(i) + ".txt", "file " + std::to_string(i));
+    b.AddFile("app/last.txt", "damaged").badCrc = true;
+    const QelFile_zip zip = Archive(b);
+    const int threadsBefore = threads();
+    const int descriptorsBefore = CountEntries("/proc/self/fd");
+    platform::FlushedFiles flushed;
+
+    const QelError result = zip.ExtractTo(Target(), true, &flushed);
+
+    EXPECT_EQ(1, result.GetCode());
+    EXPECT_NE(result.GetMessage().GetUtf8().find("its data do not match its CRC"), std::string::npos)
+        << result.GetMessage().GetUtf8();
+    EXPECT_EQ(threads(), threadsBefore);
+    EXPECT_EQ(CountEntries("/proc/self/fd"), descriptorsBefore);
+    EXPECT_EQ(ReadAll(Out("f299.txt")), "file 299");
+}
+
 TEST_F(ZipExtractTest, BackslashNamesAreFoldersAndCutAtTheFirstBackslash) {
     ZipBuilder b;
     b.AddFile("top\\sub\\f.txt", "f");

@@ -29,7 +29,7 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // Write access, as Windows needs to flush a file. O_NONBLOCK: a pipe or a
 // socket that came to stand at a file's name is refused at once (ENXIO)
 // instead of waiting for a reader.
-constexpr int kFileFlags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+constexpr int kFileFlags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // Where an entry of a folder is, in Windows form, for the call log: built
 // only while the log records.
