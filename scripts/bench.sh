@@ -5,7 +5,14 @@
 #   update of a build (download + deploy)  qel-bench-deploy  vs curl + unzip -q +
 #                                          sync -f (same archive, same local HTTPS
 #                                          storage; both put the build on the disk);
-#                                          each at or below 0.6 of its reference
+#                                          at or below 0.6 of its reference at 50 MB,
+#                                          0.5 from 200 MB
+#   preparation of many small files        qel-bench-prepare vs unzip -q + sync -f on
+#                                          a build archive of 8,000 files of about
+#                                          130 bytes, on a loop-mounted ext4 image
+#                                          (as root; else the bench's disk), where
+#                                          each flush costs as on a disk with a
+#                                          volatile cache; at or below 1.0
 #   time out of the host during an update  the host simulator with the launcher,
 #                                          an update answered yes: from the
 #                                          application's unload to its load, with
@@ -56,10 +63,12 @@
 #   QEL_BENCH_SMALL_ENTRIES  entries of the small-entry archives, blank-separated
 #                        (default "8000 50000")
 #   QEL_BENCH_TMPFS      a tmpfs folder for the small-entry figures (default /dev/shm)
+#   QEL_BENCH_PREPARE_ENTRIES  files of the preparation's archive (default 8000)
 #   QEL_BENCH_FIGURES    the groups of figures to run, blank-separated, from
-#                        "update" (updates and extraction alone), "small" (small
+#                        "update" (updates and extraction alone), "prepare" (the
+#                        preparation of many small files), "small" (small
 #                        entries), "names" (the name shapes) and "formats"
-#                        (default: all four)
+#                        (default: all five)
 #   QEL_BUILD_JOBS       parallel build jobs (default: the processor count)
 set -euo pipefail
 
@@ -74,7 +83,8 @@ name_entries="${QEL_BENCH_ENTRIES:-2500 10000}"
 folder_entries="${QEL_BENCH_FOLDER_ENTRIES:-20000 50000}"
 small_entries="${QEL_BENCH_SMALL_ENTRIES:-8000 50000}"
 tmpfs="${QEL_BENCH_TMPFS:-/dev/shm}"
-groups="${QEL_BENCH_FIGURES:-update small names formats}"
+prepare_entries="${QEL_BENCH_PREPARE_ENTRIES:-8000}"
+groups="${QEL_BENCH_FIGURES:-update prepare small names formats}"
 other_mb="${QEL_BENCH_OTHER_MB:-2048}"
 jobs="${QEL_BUILD_JOBS:-$(nproc)}"
 latest=1.4.0.12
@@ -100,9 +110,10 @@ done
 for count in $small_entries; do
   case "$count" in '' | *[!0-9]* | 0) fail "QEL_BENCH_SMALL_ENTRIES holds '$count', not a number of entries" ;; esac
 done
+case "$prepare_entries" in '' | *[!0-9]* | 0) fail "QEL_BENCH_PREPARE_ENTRIES must be a positive number" ;; esac
 for group in $groups; do
-  case "$group" in update | small | names | formats) ;;
-    *) fail "QEL_BENCH_FIGURES holds '$group', not update, small, names or formats" ;; esac
+  case "$group" in update | prepare | small | names | formats) ;;
+    *) fail "QEL_BENCH_FIGURES holds '$group', not update, prepare, small, names or formats" ;; esac
 done
 # selected GROUP: whether the figures of that group run.
 selected() {
@@ -118,8 +129,10 @@ mkdir -p "$build"
 work=$(mktemp -d "$build/run.XXXXXX")
 server_pid=""
 small_work=""
+prepare_mount=""
 cleanup() {
   if [ -n "$small_work" ]; then rm -rf "$small_work"; fi
+  if [ -n "$prepare_mount" ]; then umount "$prepare_mount" 2>/dev/null || umount -l "$prepare_mount" 2>/dev/null || true; fi
   if [ -n "$server_pid" ]; then
     kill "$server_pid" 2>/dev/null || true
     wait "$server_pid" 2>/dev/null || true
@@ -287,12 +300,14 @@ update_figures() {
       curl-unzip-sync "$ca/ca.pem" "$product_ref" "https://127.0.0.1:$port/$archive_path")
     printf '%s\n' "$row"
     # The row ends in the ratio and the two peaks.
-    verdicts+=("$(awk -v size="$size" '{ ratio = $(NF - 2)
-      printf "  %s MB: %s, %s\n", size, ratio, ratio != "-" && ratio + 0 <= 0.6 ? "at or below 0.6" : "ABOVE 0.6" }' <<<"$row")")
+    # The goal: 0.6 below 200 MB, where the fixed costs weigh most, 0.5 from
+    # 200 MB.
+    verdicts+=("$(awk -v size="$size" '{ ratio = $(NF - 2); goal = size + 0 < 200 ? 0.6 : 0.5
+      printf "  %s MB: %s, %s %.1f\n", size, ratio, ratio != "-" && ratio + 0 <= goal ? "at or below" : "ABOVE", goal }' <<<"$row")")
     peaks="$peaks${peaks:+, }$size MB: $(awk '{ print $(NF - 1) }' <<<"$row") MB"
   done
   if [ ${#verdicts[@]} -gt 0 ]; then
-    printf 'update against curl + unzip + sync -f (wanted at or below 0.6 at 50, 200 and 800 MB):\n'
+    printf 'update against curl + unzip + sync -f (wanted at or below 0.6 below 200 MB, 0.5 from 200 MB):\n'
     printf '%s\n' "${verdicts[@]}"
     printf 'update peak memory by archive size (wanted flat): %s\n' "$peaks"
   fi
@@ -392,6 +407,65 @@ unloaded_figures() {
   awk -v a="$a" -v b="$b" -v mb="$other_mb" 'BEGIN {
     printf "  alone: %.3f s, %s\n", a, a <= 0.5 ? "at most 0.5 s" : "ABOVE 0.5 s"
     printf "  with %s MB of another program%cs unwritten data: %.3f s, %s\n", mb, 39, b, b <= 0.5 ? "at most 0.5 s" : "ABOVE 0.5 s" }'
+}
+
+# ----- Preparation of many small files -----
+
+# make_prepare_archive FILE ENTRIES: a build archive of the library and the
+# text folder the preparation checks, and ENTRIES text files of about 130
+# bytes in 40 folders (resources, icons, texts), all in one top folder.
+make_prepare_archive() {
+  python3 - "$1" "$2" "$tools/qel-sample-app-$latest.so" <<'EOF'
+import sys, zipfile
+path, entries, library = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+top = "quelmarin-creo-v1.4.0.12/"
+with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
+    archive.write(library, top + "bin/quelmarin-creo.dll")
+    archive.writestr(top + "text/version.txt", "bench\n")
+    for i in range(entries):
+        archive.writestr("%sres/r%02d/f%05d.txt" % (top, i % 40, i), ("resource %d " % i).ljust(130, "."))
+EOF
+}
+
+# The preparation of a build of many small files (extraction, every file
+# and folder flushed, the check) against unzip -q and sync -f of the same
+# archive, archive and targets on the same file system: a loop-mounted ext4
+# image when the bench runs as root (every flush there waits for the image's
+# file to be flushed on the disk below, as on a disk with a volatile cache),
+# else the bench's own disk.
+prepare_figures() {
+  if [ ! -x "$bench/qel-bench-prepare" ]; then
+    skipped "preparation of small files" qel-bench-prepare
+    return
+  fi
+  local place="$work/prepare" where="the bench's disk" row
+  mkdir -p "$place"
+  if [ "$(id -u)" = 0 ] && command -v mkfs.ext4 >/dev/null 2>&1; then
+    truncate -s 4G "$work/prepare.img"
+    mkfs.ext4 -q -F "$work/prepare.img" >/dev/null 2>&1 || fail "mkfs.ext4 failed on $work/prepare.img"
+    mount -o loop "$work/prepare.img" "$place" || fail "the ext4 image could not be mounted"
+    prepare_mount="$place"
+    where="loop ext4"
+  fi
+  make_prepare_archive "$place/build.zip" "$prepare_entries"
+  clean_prepare() {
+    rm -rf "$place/Quelmarin" "$place/reference"
+    mkdir -p "$place/Quelmarin" "$place/reference"
+    sync -f "$place"
+  }
+  row=$(figure "prepare $prepare_entries files of 130 B, $where" clean_prepare \
+    "$bench/qel-bench-prepare" "$place/build.zip" "$place/Quelmarin/quelmarin-creo" -- \
+    bash -c 'unzip -q "$1" -d "$2" && sync -f "$2"' unzip-sync "$place/build.zip" "$place/reference")
+  printf '%s\n' "$row"
+  awk '{ ratio = $(NF - 2)
+    printf "preparation of small files against unzip -q + sync -f (wanted at or below 1.0): %s, %s\n", ratio,
+      ratio != "-" && ratio + 0 <= 1.0 ? "at or below 1.0" : "ABOVE 1.0" }' <<<"$row"
+  rm -rf "$place/Quelmarin" "$place/reference" "$place/build.zip"
+  if [ -n "$prepare_mount" ]; then
+    umount "$prepare_mount" || fail "the ext4 image could not be unmounted"
+    prepare_mount=""
+  fi
+  rm -rf "$place" "$work/prepare.img"
 }
 
 # ----- Extraction of small entries -----
@@ -596,6 +670,7 @@ format_figures() {
 }
 
 if selected update; then update_figures; fi
+if selected prepare; then prepare_figures; fi
 if selected small; then small_figures; fi
 if selected names; then names_figures; fi
 if selected formats; then format_figures; fi

@@ -124,10 +124,13 @@ public:
     // from the host only for the swap and keeps the installed build until
     // the new one has loaded:
     // PrepareBuild extracts and checks the new build beside the application
-    // folder ("<folder>.<process id>.new"), then flushes each of its files
-    // and folders, touching nothing installed (the codes of DeployBuild up
-    // to the flush; a build that fails any of it is removed). Everything
-    // that may wait for the disk is done here, while the application runs.
+    // folder ("<folder>.<process id>.new"), touching nothing installed (the
+    // codes of DeployBuild up to the flush; a build that fails any of it is
+    // removed). Each file is flushed through the handle that wrote it while
+    // the extraction goes on, by flushing threads that the preparation
+    // starts and joins before it returns; then each folder is flushed.
+    // Everything that may wait for the disk is done here, while the
+    // application runs.
     static QelError PrepareBuild(const QelFile& applicationFolder, const QelFile& archive,
                                  const QelVersion& latestVersion = QelVersion());
     // DiscardPreparedBuild removes the prepared build, for an update that

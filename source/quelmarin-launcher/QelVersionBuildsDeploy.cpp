@@ -241,9 +241,15 @@ QelError QelVersionBuilds::PrepareBuild(const QelFile& applicationFolder, const 
     const QelString& name = paths.name;
     if (!RemoveTree(newPath)) return QelError(QelErrorCode::CANT_MODIFY, kCannotPrepare);
 
-    const QelError extracted = zip.ExtractTo(QelFile(newPath + kBackslash), true);
+    // Each file goes to the disk through the handle that wrote it, while the
+    // extraction goes on (QelZipExtractor): a write the disk failed is
+    // reported on that handle, and the flushes overlap. Their threads are
+    // the extraction's own, joined before it returns.
+    platform::FlushedFiles flushed;
+    const QelError extracted = zip.ExtractTo(QelFile(newPath + kBackslash), true, &flushed);
     if (extracted.IsError()) {
         RemoveTree(newPath);
+        if (extracted.GetCode() == QelErrorCode::CANT_MODIFY) return QelError(QelErrorCode::CANT_MODIFY, kCannotPrepare);
         // The user reads our message first, the extraction's reason after it.
         const QelString reason = extracted.GetMessage();
         return QelError(extracted.GetCode(),
@@ -267,9 +273,12 @@ QelError QelVersionBuilds::PrepareBuild(const QelFile& applicationFolder, const 
     }
     // The whole build is on the disk before anything installed changes, and
     // while the application still runs: the swap then has only its renames
-    // to make lasting. Each file and folder of the build is flushed on its
-    // own, so nothing waits for other programs' data on the same disk.
-    if (!platform::FlushTree(newPath)) {
+    // to make lasting. Its files are (the extraction flushed them); each
+    // folder is flushed on its own after what it holds, the build's own
+    // folder last, and a file the extraction did not write is flushed
+    // through a handle of its own. Nothing waits for other programs' data on
+    // the same disk.
+    if (!platform::FlushTree(newPath, &flushed)) {
         RemoveTree(newPath);
         return QelError(QelErrorCode::CANT_MODIFY, kCannotPrepare);
     }

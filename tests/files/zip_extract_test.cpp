@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <map>
@@ -164,6 +165,76 @@ TEST_F(ZipExtractTest, ExtractsBuildArchiveWithAndWithoutTopFolder) {
         EXPECT_EQ(ZipBuilder::DosDateTimeToLocalEpoch(ZipBuilder::DosDateTime(2024, 1, 31, 9, 5, 0)),
                   ModifiedTime(Out("readme.txt")));
     }
+}
+
+// Asked to, the extraction flushes every file it writes, as written (its
+// time set first), and tells which; otherwise it flushes nothing.
+TEST_F(ZipExtractTest, FlushesEachFileItWritesOnlyWhenAsked) {
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "asked" : "not asked");
+        TempDir::RemoveTree(Out(""));
+        const QelFile_zip zip = Archive(BuildArchive());
+        platform::CallLog::Clear();
+        platform::FlushedFiles flushed;
+        const QelError result = zip.ExtractTo(Target(), true, asked ? &flushed : nullptr);
+        EXPECT_EQ(0, result.GetCode()) << result.GetMessage().GetUtf8();
+
+        std::vector<std::string> recorded;
+        for (const platform::Call& call : platform::CallLog::Calls(L"FlushFileBuffers")) {
+            recorded.push_back(platform::WideToUtf8(call.detail));
+        }
+        std::sort(recorded.begin(), recorded.end());
+        const std::string out = platform::WideToUtf8(platform::FromPosixPath(Out("")));
+        const std::vector<std::string> files = {"bin/app.dll", "readme.txt", "text/msg.txt"};
+        std::vector<std::string> expected;
+        if (asked) {
+            for (const std::string& file : files) {
+                std::string windows = file;
+                std::replace(windows.begin(), windows.end(), '/', '\\');
+                expected.push_back(out + windows);
+            }
+        }
+        EXPECT_EQ(recorded, expected);
+        EXPECT_EQ(flushed.size(), expected.size());
+        for (const std::string& file : files) {
+            struct stat st;
+            ASSERT_EQ(::stat(Out(file).c_str(), &st), 0) << file;
+            const platform::FileIdentity identity{static_cast<unsigned long long>(st.st_dev),
+                                                  static_cast<unsigned long long>(st.st_ino)};
+            EXPECT_EQ(flushed.count(identity), asked ? 1u : 0u) << file;
+        }
+        EXPECT_EQ(ZipBuilder::DosDateTimeToLocalEpoch(ZipBuilder::DosDateTime(2023, 6, 15, 13, 45, 30)),
+                  ModifiedTime(Out("bin/app.dll")));
+    }
+}
+
+// The flushing threads are the extraction's own: however it ends, they are
+// joined and every file they held is closed before it returns.
+TEST_F(ZipExtractTest, AFlushingExtractionThatFailsLeavesNoThreadOrHandle) {
+    // Threads of this process, from its task list.
+    const auto threads = [] {
+        int count = 0;
+        for (const auto& entry : platform::FindFiles(platform::FromPosixPath("/proc/self/task"), L"*")) {
+            if (entry.name != L"." && entry.name != L"..") ++count;
+        }
+        return count;
+    };
+    ZipBuilder b;
+    for (int i = 0; i < 300; ++i) b.AddFile("app/f" + std::to_string(i) + ".txt", "file " + std::to_string(i));
+    b.AddFile("app/last.txt", "damaged").badCrc = true;
+    const QelFile_zip zip = Archive(b);
+    const int threadsBefore = threads();
+    const int descriptorsBefore = CountEntries("/proc/self/fd");
+    platform::FlushedFiles flushed;
+
+    const QelError result = zip.ExtractTo(Target(), true, &flushed);
+
+    EXPECT_EQ(1, result.GetCode());
+    EXPECT_NE(result.GetMessage().GetUtf8().find("its data do not match its CRC"), std::string::npos)
+        << result.GetMessage().GetUtf8();
+    EXPECT_EQ(threads(), threadsBefore);
+    EXPECT_EQ(CountEntries("/proc/self/fd"), descriptorsBefore);
+    EXPECT_EQ(ReadAll(Out("f299.txt")), "file 299");
 }
 
 TEST_F(ZipExtractTest, BackslashNamesAreFoldersAndCutAtTheFirstBackslash) {

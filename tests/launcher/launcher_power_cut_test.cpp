@@ -1,5 +1,6 @@
 // A power cut after an update: the new build's files and folders are on the
-// disk, each flushed on its own, before the application is unloaded and
+// disk, each flushed on its own (each file through the handle that wrote it,
+// as it is extracted), before the application is unloaded and
 // before the build takes the application's name; the renames that put it in
 // place are on the disk before the replaced build is given up or a first
 // installation is reported, and the rename that gives it up is on the disk
@@ -67,9 +68,9 @@ size_t IndexOf(const Lines& lines, const std::string& wanted) {
     return static_cast<size_t>(std::find(lines.begin(), lines.end(), wanted) - lines.begin());
 }
 
-// The prepared build's files and folders are flushed one by one, each folder
-// after what it holds, before the archive goes and anything installed
-// changes; after the swap's renames and after the commit's, only the folder
+// The prepared build's files (as they are extracted) and folders are
+// flushed one by one, each folder after what it holds, before the archive
+// goes and anything installed changes; after the swap's renames and after the commit's, only the folder
 // that holds the renamed entries is flushed.
 TEST(DeploymentFlush, TheBuildIsFlushedBeforeTheSwapAndTheRenamesAfterIt) {
     TempDir temp("qelflush");
@@ -218,6 +219,9 @@ TEST_F(LauncherEndToEnd, ABuildThatCannotBeFlushedChangesNothing) {
         {"an update, a file", true, "/text/version.txt"},
         {"an update, the build's folder", true, ".new"},
         {"a first installation, a folder", false, ".new/bin"},
+        // Flushed through the handle that wrote it, while the extraction
+        // goes on.
+        {"a first installation, a file", false, ".new/bin/quelmarin-creo.dll"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CallLogRecording.h"
+#include "DescriptorLimit.h"
 #include "DriveTest.h"
 #include "platform/windows/WinCallLog.h"
 #include "platform/windows/WinFileDurability.h"
@@ -105,6 +106,51 @@ TEST_F(TreeFlushTest, WhatCannotBeFlushedFailsTheCall) {
         EXPECT_EQ(pf::FlushTree(c.path), c.flushed);
         EXPECT_EQ(pf::GetLastError(), c.error);
     }
+}
+
+// Files already flushed through the handles that wrote them are not opened
+// again; the others are, and every folder is flushed as ever.
+TEST_F(TreeFlushTest, FilesAlreadyFlushedAreLeftAlone) {
+    MakeFile("build/a.txt", "a");
+    MakeFile("build/sub/b.txt", "b");
+    MakeFile("build/sub/c.txt", "c");
+    struct stat status {};
+    ASSERT_EQ(::stat(OnDisk("build/sub/b.txt").c_str(), &status), 0);
+    pf::FlushedFiles flushed = {
+        pf::FileIdentity{static_cast<unsigned long long>(status.st_dev), static_cast<unsigned long long>(status.st_ino)}};
+    ASSERT_EQ(::stat(OnDisk("build/a.txt").c_str(), &status), 0);
+    flushed.insert(
+        pf::FileIdentity{static_cast<unsigned long long>(status.st_dev), static_cast<unsigned long long>(status.st_ino)});
+
+    Lines flushes;
+    {
+        const quelmarin::testing::CallLogRecording recording;
+        EXPECT_TRUE(pf::FlushTree(L"C:\\build", &flushed));
+        flushes = Flushes();
+    }
+    EXPECT_EQ(flushes, Lines({"FlushFileBuffers C:\\build\\sub\\c.txt", "FlushFolder C:\\build\\sub",
+                              "FlushFolder C:\\build"}));
+}
+
+// The walk holds no descriptor per level: a tree as deep as it may be is
+// flushed by a process with a few descriptors left.
+TEST_F(TreeFlushTest, ADeepTreeIsFlushedWithFewDescriptorsLeft) {
+    std::string deep = "deep";
+    for (int level = 1; level < pf::kMaxTreeFlushDepth; ++level) {
+        deep += "/d";
+        if (level % 50 == 0) MakeFile(deep + "/f.txt", "f");
+    }
+    MakeFile(deep + "/last.txt", "last");
+    size_t folders = 0;
+    {
+        const quelmarin::testing::DescriptorLimit limit(quelmarin::testing::OpenDescriptors() + 40, 8);
+        if (!limit.Reason().empty()) GTEST_SKIP() << limit.Reason();
+        const quelmarin::testing::CallLogRecording recording;
+        pf::SetLastError(0);
+        EXPECT_TRUE(pf::FlushTree(L"C:\\deep")) << pf::GetLastError();
+        folders = pf::CallLog::Calls(L"FlushFolder").size();
+    }
+    EXPECT_EQ(folders, static_cast<size_t>(pf::kMaxTreeFlushDepth));
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ QelError QelFile_zip::BrowseSave() {
     return QelErrorCode::NO_ERROR;
 }
 
-QelError QelFile_zip::ExtractTo(const QelFile& targetFolder, const bool& stripTopFolder) const {
+QelError QelFile_zip::ExtractTo(const QelFile& targetFolder, const bool& stripTopFolder,
+                                platform::FlushedFiles* flushed) const {
     if (!IsSet() || !Exists()) return QelErrorCode::BAD_INPUTS;
     // A folder made here holds only what the extraction writes, which lets
     // the extraction write new names without reading the folder for each.
@@ -53,11 +54,13 @@ QelError QelFile_zip::ExtractTo(const QelFile& targetFolder, const bool& stripTo
         QelZipExtractor unzipper(zip_file.GetUtf8());
         const std::string unzip_dir = output_path.GetUtf8();
         if (stripTopFolder) {
-            unzipper.ExtractAllStripped(unzip_dir, made);
+            unzipper.ExtractAllStripped(unzip_dir, made, flushed);
         } else {
-            unzipper.ExtractAll(unzip_dir, made);
+            unzipper.ExtractAll(unzip_dir, made, flushed);
         }
         unzipper.Close();
+    } catch (const QelZipFlushError& failure) {
+        return QelError(QelErrorCode::CANT_MODIFY, QelString(failure.what()));
     } catch (const QelZipError& failure) {
         return QelError(QelErrorCode::GENERAL_ERROR, QelString(failure.what()));
     } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 #include "common/files/QelFile.h"
 #include "common/files/QelFileType.h"
 #include "common/foundation/QelError.h"
+#include "platform/windows/WinFileDurability.h"
 
 namespace quelmarin {
 
@@ -27,7 +28,13 @@ public:
     // message) when the archive is damaged, an entry would land outside the
     // target, or an output file cannot be written. Files written before a
     // failure stay.
-    QelError ExtractTo(const QelFile& targetFolder, const bool& stripTopFolder) const;
+    // With flushed given, every file is also put on the disk through the
+    // handle that wrote it, by flushing threads that run beside the
+    // extraction and are joined before it returns (QelZipExtractor), and
+    // flushed receives the identity of each; 16 (with the reason as message)
+    // when a file cannot be flushed.
+    QelError ExtractTo(const QelFile& targetFolder, const bool& stripTopFolder,
+                       platform::FlushedFiles* flushed = nullptr) const;
 };
 
 }  // namespace quelmarin

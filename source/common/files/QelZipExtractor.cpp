@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -18,6 +19,7 @@
 #include "common/foundation/QelSharedConstants.h"
 #include "platform/windows/WinCrt.h"
 #include "platform/windows/WinFileDurability.h"
+#include "platform/windows/WinFileFlusher.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinText.h"
 
@@ -38,6 +40,26 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 [[noreturn]] void Fail(const std::string& message) { throw QelZipError(message); }
 
 std::string Quoted(const std::string& name) { return "'" + name + "'"; }
+
+// A file written whole that could not be put on the disk.
+[[noreturn]] void FailFlush(const platform::FileFlusher& flusher) {
+    const std::wstring& path = flusher.FailedPath();
+    if (path.empty()) throw QelZipFlushError("Error writing a file to the disk");
+    throw QelZipFlushError("Error writing file " + Quoted(platform::WideToUtf8(path)) + " to the disk");
+}
+
+// Opens the file of that name in the folder, as QelZipTarget::OpenFile does.
+// When the process is out of descriptors, the files the flusher holds are
+// flushed and closed first, and it keeps fewer open from then on.
+std::FILE* OpenEntryFile(QelZipTarget& target, QelZipTarget::Folder& folder, const std::string& name,
+                         std::string& local, platform::FileFlusher* flusher) {
+    std::FILE* stream = target.OpenFile(folder, name, local);
+    while (stream == nullptr && flusher != nullptr && (errno == EMFILE || errno == ENFILE) &&
+           flusher->GiveBackHandles()) {
+        stream = target.OpenFile(folder, name, local);
+    }
+    return stream;
+}
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -94,8 +116,9 @@ struct QelZipExtractor::Impl {
     std::vector<char> buffer;
 
     // The extraction in progress: its destination and the folders it
-    // writes into.
+    // writes into, and what flushes its files, when asked for.
     QelZipTarget target;
+    platform::FileFlusher* flusher = nullptr;
 };
 
 // ----- Opening and closing ----------------------------------------------------------------
@@ -265,12 +288,32 @@ void CheckFolderDepth(const std::string& destination, const std::string& relativ
 
 }  // namespace
 
-bool QelZipExtractor::ExtractAll(const std::string& destination, bool destinationMade) {
-    return Extract(destination, false, destinationMade);
+bool QelZipExtractor::ExtractAll(const std::string& destination, bool destinationMade,
+                                 platform::FlushedFiles* flushed) {
+    return ExtractFlushing(destination, false, destinationMade, flushed);
 }
 
-bool QelZipExtractor::ExtractAllStripped(const std::string& destination, bool destinationMade) {
-    return Extract(destination, true, destinationMade);
+bool QelZipExtractor::ExtractAllStripped(const std::string& destination, bool destinationMade,
+                                         platform::FlushedFiles* flushed) {
+    return ExtractFlushing(destination, true, destinationMade, flushed);
+}
+
+bool QelZipExtractor::ExtractFlushing(const std::string& destination, bool stripTopFolder, bool destinationMade,
+                                      platform::FlushedFiles* flushed) {
+    if (flushed == nullptr) return Extract(destination, stripTopFolder, destinationMade);
+    // The flusher outlives the extraction: however it ends, its threads
+    // have flushed and closed every file handed to them, and are joined,
+    // before this returns or throws.
+    platform::FileFlusher flusher;
+    struct Detach {
+        Impl& x;
+        ~Detach() { x.flusher = nullptr; }
+    } detach{*m_impl};
+    m_impl->flusher = &flusher;
+    const bool extracted = Extract(destination, stripTopFolder, destinationMade);
+    if (!flusher.Finish()) FailFlush(flusher);
+    flushed->insert(flusher.Flushed().begin(), flusher.Flushed().end());
+    return extracted;
 }
 
 bool QelZipExtractor::Extract(const std::string& destination, bool stripTopFolder, bool destinationMade) {
@@ -349,7 +392,7 @@ bool QelZipExtractor::ExtractEntryToFile(const QelZipEntryInfo& entry, const std
 
     const std::string fileName = cut == std::string::npos ? name : name.substr(cut + 1);
     std::string local;
-    std::FILE* stream = folder == nullptr ? nullptr : target.OpenFile(*folder, fileName, local);
+    std::FILE* stream = folder == nullptr ? nullptr : OpenEntryFile(target, *folder, fileName, local, x.flusher);
     if (stream == nullptr) Fail(CreationFailure(target.Destination(), relativeName));
     std::setvbuf(stream, nullptr, _IONBF, 0);
 
@@ -379,6 +422,11 @@ bool QelZipExtractor::ExtractEntryToFile(const QelZipEntryInfo& entry, const std
         }
     }
     if (failure.empty()) SetFileTime(stream, entry.dosDateTime);
+    if (failure.empty() && x.flusher != nullptr) {
+        // Taken, flushed and closed by the flusher's threads.
+        if (!x.flusher->Hand(stream)) FailFlush(*x.flusher);
+        return true;
+    }
     if (std::fclose(stream) != 0 && failure.empty()) failure = "Error writing file " + Quoted(SystemPath(path));
     if (!failure.empty()) {
         ::unlink(local.c_str());

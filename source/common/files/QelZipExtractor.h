@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/windows/WinFileDurability.h"
+
 namespace quelmarin {
 
 // One entry of an archive as the reader describes it.
@@ -33,6 +35,13 @@ struct QelZipEntryInfo {
 class QelZipError : public std::runtime_error {
 public:
     explicit QelZipError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// What the extractor throws when a file it wrote could not be put on the
+// disk (an extraction asked to flush its files).
+class QelZipFlushError : public QelZipError {
+public:
+    explicit QelZipFlushError(const std::string& message) : QelZipError(message) {}
 };
 
 // Reads a ZIP archive and writes its entries below a destination folder.
@@ -71,10 +80,23 @@ public:
     // tells that the caller has just made the destination for this
     // extraction, so that it holds nothing the extraction did not write and
     // is not read at all, like the folders the extraction makes below it.
-    bool ExtractAll(const std::string& destination, bool destinationMade = false);
+    //
+    // With flushed given, every file the extraction writes is also put on
+    // the disk through the handle that wrote it: once written whole, the
+    // file is handed, still open, to a FileFlusher (WinFileFlusher.h) whose
+    // threads flush and close it while the extraction goes on, and flushed
+    // receives the identity of each. The threads are joined before the call
+    // returns or throws. When opening a file fails for want of descriptors
+    // (EMFILE, ENFILE), the extraction waits for the files in flight and
+    // goes on with fewer open at once. A file that cannot be flushed throws
+    // QelZipFlushError. Without flushed, files are closed as written and
+    // left to the system.
+    bool ExtractAll(const std::string& destination, bool destinationMade = false,
+                    platform::FlushedFiles* flushed = nullptr);
     // The same with the first part of every name (the archive's top folder)
     // dropped.
-    bool ExtractAllStripped(const std::string& destination, bool destinationMade = false);
+    bool ExtractAllStripped(const std::string& destination, bool destinationMade = false,
+                            platform::FlushedFiles* flushed = nullptr);
     void Close();
     bool IsOpen() const { return m_open; }
 
@@ -106,6 +128,10 @@ private:
     // without entries.
     static bool IsEmptyArchive(const std::string& archivePath);
     bool Extract(const std::string& destination, bool stripTopFolder, bool destinationMade);
+    // Extract, with every file flushed as it is written when flushed is
+    // given.
+    bool ExtractFlushing(const std::string& destination, bool stripTopFolder, bool destinationMade,
+                         platform::FlushedFiles* flushed);
     // The message for a relative name whose file (or folder, for a name
     // ending with "/") cannot be created below the destination.
     static std::string CreationFailure(const std::string& destination, const std::string& relativeName);

@@ -20,15 +20,6 @@ bool Fail(int error) {
     return false;
 }
 
-// The Windows path of an open file, for the call log.
-std::wstring PathOf(int descriptor) {
-    char link[4096];
-    const std::string proc = "/proc/self/fd/" + std::to_string(descriptor);
-    const ssize_t length = ::readlink(proc.c_str(), link, sizeof(link) - 1);
-    if (length <= 0) return std::wstring();
-    return FromPosixPath(std::string(link, static_cast<size_t>(length)));
-}
-
 // Opens the folder and fsyncs it.
 bool SyncFolder(const std::string& posixFolder) {
     const int descriptor = ::open(posixFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -41,6 +32,14 @@ bool SyncFolder(const std::string& posixFolder) {
 
 }  // namespace
 
+std::wstring PathOfOpenFile(int descriptor) {
+    char link[4096];
+    const std::string proc = "/proc/self/fd/" + std::to_string(descriptor);
+    const ssize_t length = ::readlink(proc.c_str(), link, sizeof(link) - 1);
+    if (length <= 0) return std::wstring();
+    return FromPosixPath(std::string(link, static_cast<size_t>(length)));
+}
+
 bool FlushFileBuffers(std::FILE* file) {
     if (file == nullptr) {
         CallLog::Record(L"FlushFileBuffers", std::wstring());
@@ -48,7 +47,7 @@ bool FlushFileBuffers(std::FILE* file) {
         return false;
     }
     const int descriptor = ::fileno(file);
-    if (CallLog::Enabled()) CallLog::Record(L"FlushFileBuffers", PathOf(descriptor));
+    if (CallLog::Enabled()) CallLog::Record(L"FlushFileBuffers", PathOfOpenFile(descriptor));
     if (std::fflush(file) != 0) return Fail(errno);
     if (::fsync(descriptor) != 0) return Fail(errno);
     return true;
@@ -57,7 +56,7 @@ bool FlushFileBuffers(std::FILE* file) {
 void StartWriteBack(std::FILE* file, unsigned long long offset, unsigned long long length) {
     if (file == nullptr || length == 0) return;
     const int descriptor = ::fileno(file);
-    if (CallLog::Enabled()) CallLog::Record(L"StartWriteBack", PathOf(descriptor));
+    if (CallLog::Enabled()) CallLog::Record(L"StartWriteBack", PathOfOpenFile(descriptor));
     ::sync_file_range(descriptor, static_cast<off64_t>(offset), static_cast<off64_t>(length), SYNC_FILE_RANGE_WRITE);
 }
 

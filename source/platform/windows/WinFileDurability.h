@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 
 namespace quelmarin {
 namespace platform {
@@ -14,6 +16,21 @@ namespace platform {
 // Paths are Windows paths, mapped as in WinFileSystem.h (and refused as
 // there: MapForCall in WinPathMapping.h); every call sets the last error
 // when it fails and is recorded in the call log.
+//
+// A file is best flushed through the handle that wrote it, before that
+// handle is closed: a write the system failed to put on the disk is
+// reported there, whereas a handle opened later may find the file's
+// in-memory state (and the error with it) dropped meanwhile and report
+// success. On Windows, FlushFileBuffers needs a handle with write access
+// anyway. How a deployment puts a new build on the disk:
+// - while the archive is extracted, each file, once written whole, is handed
+//   still open to a FileFlusher (WinFileFlusher.h), whose threads flush it
+//   through that handle and close it, many at once, beside the extraction;
+//   their identities are kept (FlushedFiles);
+// - then FlushTree flushes every folder of the build after what it holds,
+//   the build's own folder last, and flushes through a new handle with write
+//   access only the files the extraction did not flush (none, unless another
+//   program put them there).
 
 // Writes the stream's buffers and has the system put the file's data on the
 // disk (FlushFileBuffers on the file's handle; fsync here). Recorded as
@@ -36,22 +53,50 @@ void StartWriteBack(std::FILE* file, unsigned long long offset, unsigned long lo
 // Recorded as "FlushFolder".
 bool FlushFolder(const std::wstring& folder);
 
+// A file by what the system knows it by, whatever its name: its volume and
+// its number on it (on Windows the volume serial number and the file index;
+// here the device and the inode).
+struct FileIdentity {
+    unsigned long long volume = 0;
+    unsigned long long number = 0;
+    bool operator==(const FileIdentity& other) const { return volume == other.volume && number == other.number; }
+};
+struct FileIdentityHash {
+    size_t operator()(const FileIdentity& file) const {
+        return std::hash<unsigned long long>()(file.number * 31 + file.volume);
+    }
+};
+// Files already put on the disk through the handles that wrote them
+// (FileFlusher, WinFileFlusher.h).
+using FlushedFiles = std::unordered_set<FileIdentity, FileIdentityHash>;
+
 // Puts a whole folder on the disk: the data of every file below it, each
 // through its own handle (FlushFileBuffers), and the entries of every
 // folder (FlushFolder), each folder after all it holds and the folder
-// itself last. Below the path, entries are taken by the names the disk gives
-// and opened relative to the folder that holds them; a link is never
-// followed, and what is neither a file nor a folder is left alone. A folder
+// itself last. Files named in flushed (by identity) are already on the disk
+// through the handles that wrote them and are not opened again; every other
+// file is opened with write access, as FlushFileBuffers needs on Windows
+// (here O_WRONLY | O_NOFOLLOW | O_NONBLOCK, so that a pipe or a socket that
+// came to stand at a file's name is never waited on: it is left alone, like
+// a device), and handed to a FileFlusher of the call's own, whose threads
+// flush many at once; a folder's flush waits for all of them. Below the
+// path, entries are taken by the names the disk gives and opened relative to
+// the folder that holds them; a link is never followed, and what is neither a
+// file nor a folder is left alone. The walk holds one folder open at a time
+// (it goes back up through "..", and fails when that is no longer the folder
+// it came from), so deep trees cost no descriptor per level. A folder
 // kMaxTreeFlushDepth or more levels below the path fails the call
-// (ERROR_FILENAME_EXCED_RANGE). A folder's files are opened, and their
-// write-back started (as StartWriteBack does), a group at a time before any
-// of the group is waited for, so the waits overlap. Recorded as "FlushTree"
-// with the path, then as "FlushFileBuffers <path>" for each file and
-// "FlushFolder <path>" for each folder, in the order they are flushed.
-// False at the first file or folder that cannot be opened or flushed, with
-// the last error set; what came before it is flushed.
+// (ERROR_FILENAME_EXCED_RANGE). Recorded as "FlushTree" with the path, then
+// as "FlushFileBuffers <path>" for each file it flushes and "FlushFolder
+// <path>" for each folder, in the order they are flushed. False at the first
+// file or folder that cannot be opened or flushed, with the last error set;
+// what came before it is flushed.
 constexpr int kMaxTreeFlushDepth = 256;
-bool FlushTree(const std::wstring& folder);
+bool FlushTree(const std::wstring& folder, const FlushedFiles* flushed = nullptr);
+
+// The Windows path an open file descriptor was opened by, as the system
+// tells it now; empty when it cannot tell. For the call log.
+std::wstring PathOfOpenFile(int descriptor);
 
 // Gives the file at path the access rights of the file at model (the
 // security descriptor on Windows; the permission bits here). Recorded as

@@ -105,7 +105,7 @@ bool ListOpenFolder(int folder, std::vector<FolderEntry>& entries) {
     errno = 0;
     while (const dirent* entry = ::readdir(listing)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        entries.push_back(FolderEntry{entry->d_name, entry->d_type});
+        entries.push_back(FolderEntry{entry->d_name, entry->d_type, static_cast<unsigned long long>(entry->d_ino)});
     }
     const int error = errno;
     ::closedir(listing);

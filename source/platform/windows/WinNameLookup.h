@@ -28,11 +28,13 @@ std::string NameKeyIgnoringCase(const std::string& name);
 // opened. Every call reads the folder (recorded as "ReadFolder").
 bool ReadFolderNames(const std::string& folder, const std::function<void(const char* name)>& visit);
 
-// One entry of a folder as its listing gives it: the name, and the type the
-// file system tells (a dirent type; DT_UNKNOWN where it tells none).
+// One entry of a folder as its listing gives it: the name, the type the
+// file system tells (a dirent type; DT_UNKNOWN where it tells none), and
+// the file's number on the folder's volume (the inode).
 struct FolderEntry {
     std::string name;
     unsigned char type;
+    unsigned long long number = 0;
 };
 // Every entry of the open folder, "." and ".." left out, all read before the
 // caller acts on any (a folder changed while it is read may list an entry

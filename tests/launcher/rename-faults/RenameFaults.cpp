@@ -30,11 +30,17 @@
 // syncfs() and sync() is first written to standard output as a line
 // "flush: <call> <path of the descriptor>", so that it falls in order among
 // the lines of a program that flushes its own output line by line.
+// While $QEL_RECORD_OPENS is set, each descriptor that open(), openat() and
+// their variants give is written as a line "open: <descriptor> <read|write>
+// <path>" ("write" when opened with write access), and each fsync() as
+// "fsync: <descriptor> <path>": a flush then shows which open gave the
+// handle it flushes through.
 
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <stdarg.h>
 #include <signal.h>
 #include <stdint.h>
 #include <sys/ioctl.h>
@@ -100,6 +106,27 @@ void RecordFlush(const char* call, const std::string& path) {
     const ssize_t written = write(STDOUT_FILENO, line.data(), line.size());
     (void)written;
 }
+
+// Writes "open: <descriptor> <read|write> <path>" to standard output, in one
+// write, while opens are recorded.
+void RecordOpen(int descriptor, int flags) {
+    if (descriptor < 0 || std::getenv("QEL_RECORD_OPENS") == nullptr) return;
+    const bool writes = (flags & O_ACCMODE) != O_RDONLY;
+    const std::string line = "open: " + std::to_string(descriptor) + (writes ? " write " : " read ") +
+                             PathOf(descriptor) + "\n";
+    const ssize_t written = write(STDOUT_FILENO, line.data(), line.size());
+    (void)written;
+}
+
+void RecordDescriptorFlush(int descriptor, const std::string& path) {
+    if (std::getenv("QEL_RECORD_OPENS") == nullptr) return;
+    const std::string line = "fsync: " + std::to_string(descriptor) + " " + path + "\n";
+    const ssize_t written = write(STDOUT_FILENO, line.data(), line.size());
+    (void)written;
+}
+
+// The mode argument of an open that creates (or makes a temporary file).
+bool TakesMode(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
 
 using Fsync = int (*)(int);
 
@@ -199,6 +226,7 @@ extern "C" int unlinkat(int folder, const char* name, int flags) {
 extern "C" int fsync(int descriptor) {
     const std::string path = PathOf(descriptor);
     RecordFlush("fsync", path);
+    RecordDescriptorFlush(descriptor, path);
     if (EndsInVariable(path.c_str(), "QEL_FAIL_FSYNC_OF")) {
         errno = EIO;
         return -1;
@@ -225,4 +253,65 @@ extern "C" void sync() {
     static Sync real = Real<Sync>("sync");
     RecordFlush("sync", "");
     real();
+}
+
+// Every way in which the program opens a file by name, each recorded.
+#define QEL_OPEN_BY_NAME(NAME)                                        \
+    extern "C" int NAME(const char* path, int flags, ...) {           \
+        using Open = int (*)(const char*, int, ...);                  \
+        static Open real = Real<Open>(#NAME);                         \
+        mode_t mode = 0;                                              \
+        if (TakesMode(flags)) {                                       \
+            va_list arguments;                                        \
+            va_start(arguments, flags);                               \
+            mode = static_cast<mode_t>(va_arg(arguments, int));       \
+            va_end(arguments);                                        \
+        }                                                             \
+        const int descriptor = real(path, flags, mode);               \
+        const int error = errno;                                      \
+        RecordOpen(descriptor, flags);                                \
+        errno = error;                                                \
+        return descriptor;                                            \
+    }
+#define QEL_OPEN_IN_FOLDER(NAME)                                      \
+    extern "C" int NAME(int folder, const char* path, int flags, ...) { \
+        using Open = int (*)(int, const char*, int, ...);             \
+        static Open real = Real<Open>(#NAME);                         \
+        mode_t mode = 0;                                              \
+        if (TakesMode(flags)) {                                       \
+            va_list arguments;                                        \
+            va_start(arguments, flags);                               \
+            mode = static_cast<mode_t>(va_arg(arguments, int));       \
+            va_end(arguments);                                        \
+        }                                                             \
+        const int descriptor = real(folder, path, flags, mode);       \
+        const int error = errno;                                      \
+        RecordOpen(descriptor, flags);                                \
+        errno = error;                                                \
+        return descriptor;                                            \
+    }
+QEL_OPEN_BY_NAME(open)
+QEL_OPEN_BY_NAME(open64)
+QEL_OPEN_IN_FOLDER(openat)
+QEL_OPEN_IN_FOLDER(openat64)
+
+// The checked forms an optimised build calls where the flags are known.
+extern "C" int __open_2(const char* path, int flags) {
+    using Open = int (*)(const char*, int);
+    static Open real = Real<Open>("__open_2");
+    const int descriptor = real(path, flags);
+    const int error = errno;
+    RecordOpen(descriptor, flags);
+    errno = error;
+    return descriptor;
+}
+
+extern "C" int __openat_2(int folder, const char* path, int flags) {
+    using Open = int (*)(int, const char*, int);
+    static Open real = Real<Open>("__openat_2");
+    const int descriptor = real(folder, path, flags);
+    const int error = errno;
+    RecordOpen(descriptor, flags);
+    errno = error;
+    return descriptor;
 }
