@@ -74,6 +74,20 @@ protected:
     void SetUp() override { platform::SetDriveRoot(L'T', tmp.Path()); }
     void TearDown() override { platform::ResetDriveRoots(); }
 
+    // Writes the archive to T:\a.zip and extracts it into a fresh T:\out,
+    // its top folder stripped: the bytes read meanwhile, and the archive's
+    // size.
+    QelError ExtractCountingReads(const ZipBuilder& archive, uint64_t& read, uint64_t& size) {
+        archive.WriteTo(tmp.Sub("a.zip"));
+        TempDir::RemoveTree(tmp.Sub("out"));
+        const QelFile_zip zip(QelFile(QelString(L"T:\\a.zip")));
+        const uint64_t before = BytesReadSoFar();
+        const QelError result = zip.ExtractTo(QelFile(QelString(L"T:\\out\\")), true);
+        read = BytesReadSoFar() - before;
+        size = FileSize(tmp.Sub("a.zip"));
+        return result;
+    }
+
     TempDir tmp{"qelzipreads"};
 };
 
@@ -113,16 +127,11 @@ TEST_F(ZipExtractReadsTest, ReadsTheCentralDirectoryTwiceAndTheDataOnce) {
         }
         for (; large < c.large; ++large) b.AddFile(LargeName(large), LargeContent(large), ZipBuilder::Method::Stored);
         if (c.refusedLast) b.AddFile("top/../outside.txt", "x", ZipBuilder::Method::Stored);
-        b.WriteTo(tmp.Sub("a.zip"));
-        TempDir::RemoveTree(tmp.Sub("out"));
-        const QelFile_zip zip(QelFile(QelString(L"T:\\a.zip")));
-
-        const uint64_t before = BytesReadSoFar();
-        const QelError result = zip.ExtractTo(QelFile(QelString(L"T:\\out\\")), true);
-        const uint64_t read = BytesReadSoFar() - before;
+        uint64_t read = 0;
+        uint64_t size = 0;
+        const QelError result = ExtractCountingReads(b, read, size);
 
         EXPECT_EQ(c.refusedLast ? 1 : 0, result.GetCode()) << result.GetMessage().GetUtf8();
-        const uint64_t size = FileSize(tmp.Sub("a.zip"));
         EXPECT_LE(read, 2 * size) << "read " << read << " bytes of an archive of " << size;
         if (c.refusedLast) continue;
         if (c.tiny > 0) {
@@ -200,16 +209,11 @@ TEST_F(ZipExtractReadsTest, ReadsAnArchiveInAnyOrderAboutOnce) {
             ZipBuilder b;
             for (const Entry& entry : entries) b.AddFile("top/" + entry.name, entry.content, entry.method);
             b.SetCentralOrder(CentralOrder(shape.order, entries.size()));
-            b.WriteTo(tmp.Sub("a.zip"));
-            TempDir::RemoveTree(tmp.Sub("out"));
-            const QelFile_zip zip(QelFile(QelString(L"T:\\a.zip")));
-
-            const uint64_t before = BytesReadSoFar();
-            const QelError result = zip.ExtractTo(QelFile(QelString(L"T:\\out\\")), true);
-            const uint64_t read = BytesReadSoFar() - before;
+            uint64_t read = 0;
+            uint64_t size = 0;
+            const QelError result = ExtractCountingReads(b, read, size);
 
             ASSERT_EQ(0, result.GetCode()) << result.GetMessage().GetUtf8();
-            const uint64_t size = FileSize(tmp.Sub("a.zip"));
             const uint64_t bound = std::max<uint64_t>(3 * size, shape.perEntry * entries.size());
             EXPECT_LE(read, bound) << "read " << read << " bytes of an archive of " << size;
             int wrong = 0;

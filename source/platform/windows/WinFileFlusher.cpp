@@ -70,42 +70,53 @@ bool FileFlusher::Hand(int descriptor) {
 
 bool FileFlusher::Take(const Item& item) {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (open_ >= limit_) Release(lock);
     closed_.wait(lock, [this] { return open_ < limit_; });
-    bool queued = false;
-    try {
-        waiting_.push_back(item);
-        queued = true;
-    } catch (...) {
-        // No memory to queue it: flushed here below.
-    }
     ++open_;
     mostOpen_ = std::max(mostOpen_, open_);
-    if (queued) StartThreadIfNeeded();
-    if (!queued || threads_.empty() || stopping_) {
-        // No thread could be started (or they have stopped): the file is
-        // flushed here.
-        if (queued) waiting_.pop_back();
+    try {
+        waiting_.push_back(item);
+    } catch (...) {
+        // No memory to queue it: flushed here.
         lock.unlock();
         Flush(item);
-        lock.lock();
-    } else {
-        handed_.notify_one();
+        return !Failed();
     }
+    if (waiting_.size() >= std::max<size_t>(1, limit_ / 2)) Release(lock);
     return !failed_;
 }
 
-void FileFlusher::StartThreadIfNeeded() {
-    // More files wait than threads are free, and another thread could have
-    // one of them open at the same time.
+void FileFlusher::Release(std::unique_lock<std::mutex>& lock) {
+    released_ = waiting_.size();
     const size_t most = std::min(kFlushThreads, limit_);
-    if (stopping_ || waiting_.size() <= idle_ || threads_.size() >= most) return;
-    try {
-        const SignalsBlocked blocked;
-        threads_.emplace_back([this] { Run(); });
-        ++idle_;  // it takes a file as soon as it runs
-    } catch (...) {
-        // The system gives no more threads: those there are do the work.
+    while (released_ > idle_ && threads_.size() < most) {
+        try {
+            const SignalsBlocked blocked;
+            threads_.emplace_back([this] { Run(); });
+            ++idle_;  // it takes a file as soon as it runs
+        } catch (...) {
+            // The system gives no more threads: those there are do the work.
+            break;
+        }
     }
+    if (!threads_.empty()) {
+        handed_.notify_all();
+        return;
+    }
+    // No thread could be started: the files are flushed here.
+    while (released_ > 0) {
+        const Item item = waiting_.front();
+        waiting_.pop_front();
+        --released_;
+        lock.unlock();
+        Flush(item);
+        lock.lock();
+    }
+}
+
+bool FileFlusher::Failed() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failed_;
 }
 
 void FileFlusher::Run() {
@@ -113,10 +124,11 @@ void FileFlusher::Run() {
         Item item;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            handed_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
-            if (waiting_.empty()) return;
+            handed_.wait(lock, [this] { return released_ > 0 || stopping_; });
+            if (released_ == 0) return;
             item = waiting_.front();
             waiting_.pop_front();
+            --released_;
             --idle_;
         }
         Flush(item);
@@ -169,6 +181,7 @@ void FileFlusher::Flush(const Item& item) {
 
 bool FileFlusher::Wait() {
     std::unique_lock<std::mutex> lock(mutex_);
+    Release(lock);
     closed_.wait(lock, [this] { return open_ == 0; });
     return !failed_;
 }
@@ -177,6 +190,7 @@ bool FileFlusher::GiveBackHandles() {
     std::unique_lock<std::mutex> lock(mutex_);
     const size_t open = open_;
     if (open == 0) return false;
+    Release(lock);
     closed_.wait(lock, [this] { return open_ == 0; });
     limit_ = std::max<size_t>(1, open / 2);
     return true;
@@ -184,7 +198,8 @@ bool FileFlusher::GiveBackHandles() {
 
 bool FileFlusher::Finish() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        Release(lock);
         stopping_ = true;
     }
     handed_.notify_all();
