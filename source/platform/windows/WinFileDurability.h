@@ -25,8 +25,8 @@ namespace platform {
 // anyway. How a deployment puts a new build on the disk:
 // - while the archive is extracted, each file, once written whole, is handed
 //   still open to a FileFlusher (WinFileFlusher.h), whose threads flush it
-//   through that handle and close it, many at once, beside the extraction;
-//   their identities are kept (FlushedFiles);
+//   through that handle and close it, a batch of files at once, beside the
+//   extraction; their identities are kept (FlushedFiles);
 // - then FlushTree flushes every folder of the build after what it holds,
 //   the build's own folder last, and flushes through a new handle with write
 //   access only the files the extraction did not flush (none, unless another
