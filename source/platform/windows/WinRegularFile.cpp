@@ -15,6 +15,10 @@ namespace {
 // Opens the path with the flags, without waiting, and keeps it only when
 // what it opened passes; the descriptor then waits again as usual.
 int OpenWithoutWaiting(const std::string& posixPath, int flags, mode_t mode, bool devices) {
+    // A file created exclusively is a new regular file of ours: nothing
+    // stood at the name (not even a link), so there is nothing to wait for
+    // and nothing to look at.
+    if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) return ::open(posixPath.c_str(), flags | O_CLOEXEC, mode);
     // A FIFO opened for reading would wait for a writer, and for writing
     // for a reader.
     const int descriptor = ::open(posixPath.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
