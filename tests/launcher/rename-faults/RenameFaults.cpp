@@ -255,10 +255,12 @@ extern "C" void sync() {
     real();
 }
 
-// Every way in which the program opens a file by name, each recorded.
-#define QEL_OPEN_BY_NAME(NAME)                                        \
-    extern "C" int NAME(const char* path, int flags, ...) {           \
-        using Open = int (*)(const char*, int, ...);                  \
+// Every way in which the program opens a file by name, each recorded:
+// ARGUMENTS are the call's parameters before the flags, PASSED the same
+// names handed on to the real call.
+#define QEL_RECORDED_OPEN(NAME, ARGUMENTS, PASSED)                    \
+    extern "C" int NAME(ARGUMENTS, int flags, ...) {                  \
+        using Open = int (*)(ARGUMENTS, int, ...);                    \
         static Open real = Real<Open>(#NAME);                         \
         mode_t mode = 0;                                              \
         if (TakesMode(flags)) {                                       \
@@ -267,29 +269,15 @@ extern "C" void sync() {
             mode = static_cast<mode_t>(va_arg(arguments, int));       \
             va_end(arguments);                                        \
         }                                                             \
-        const int descriptor = real(path, flags, mode);               \
+        const int descriptor = real(PASSED, flags, mode);             \
         const int error = errno;                                      \
         RecordOpen(descriptor, flags);                                \
         errno = error;                                                \
         return descriptor;                                            \
     }
-#define QEL_OPEN_IN_FOLDER(NAME)                                      \
-    extern "C" int NAME(int folder, const char* path, int flags, ...) { \
-        using Open = int (*)(int, const char*, int, ...);             \
-        static Open real = Real<Open>(#NAME);                         \
-        mode_t mode = 0;                                              \
-        if (TakesMode(flags)) {                                       \
-            va_list arguments;                                        \
-            va_start(arguments, flags);                               \
-            mode = static_cast<mode_t>(va_arg(arguments, int));       \
-            va_end(arguments);                                        \
-        }                                                             \
-        const int descriptor = real(folder, path, flags, mode);       \
-        const int error = errno;                                      \
-        RecordOpen(descriptor, flags);                                \
-        errno = error;                                                \
-        return descriptor;                                            \
-    }
+#define QEL_COMMA ,
+#define QEL_OPEN_BY_NAME(NAME) QEL_RECORDED_OPEN(NAME, const char* path, path)
+#define QEL_OPEN_IN_FOLDER(NAME) QEL_RECORDED_OPEN(NAME, int folder QEL_COMMA const char* path, folder QEL_COMMA path)
 QEL_OPEN_BY_NAME(open)
 QEL_OPEN_BY_NAME(open64)
 QEL_OPEN_IN_FOLDER(openat)
