@@ -104,12 +104,6 @@ std::string MethodName(int method) {
 const std::string QelZipFolder::kSeparator = QelSharedConstants::BACKSLASH;
 
 struct QelZipExtractor::Impl {
-    // A folder that holds entries.
-    struct Folder {
-        bool made = false;  // made by this extraction
-        std::string local;  // its local path, for a folder made here
-    };
-
     unzFile handle = nullptr;
     QelZipArchiveFile archive;
     std::vector<char> name;
