@@ -12,7 +12,9 @@
 #                                          130 bytes, on a loop-mounted ext4 image
 #                                          (as root; else the bench's disk), where
 #                                          each flush costs as on a disk with a
-#                                          volatile cache; at or below 1.0
+#                                          volatile cache; at or below 1.0; the
+#                                          same, and a build of 200 MB, while dd
+#                                          writes to that file system (no goal)
 #   time out of the host during an update  the host simulator with the launcher,
 #                                          an update answered yes: from the
 #                                          application's unload to its load, with
@@ -131,6 +133,7 @@ server_pid=""
 small_work=""
 prepare_mount=""
 cleanup() {
+  if declare -F stop_writer >/dev/null; then stop_writer; fi
   if [ -n "$small_work" ]; then rm -rf "$small_work"; fi
   if [ -n "$prepare_mount" ]; then umount "$prepare_mount" 2>/dev/null || umount -l "$prepare_mount" 2>/dev/null || true; fi
   if [ -n "$server_pid" ]; then
@@ -427,6 +430,55 @@ with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
 EOF
 }
 
+# Another program writing to the file system of PLACE all the while: dd in
+# a loop, without a flush of its own, in a process group of its own so that
+# stop_writer ends it with the dd it runs. Its id is kept in a file, as the
+# figures start it from their subshells.
+writer_pid_file() { printf '%s/writer.pid' "$work"; }
+start_writer() {
+  setsid bash -c 'while :; do dd if=/dev/zero of="$1/other.data" bs=1M count=1024 status=none; done' \
+    writer "$1" </dev/null >/dev/null 2>&1 &
+  echo $! >"$(writer_pid_file)"
+}
+stop_writer() {
+  local file pid
+  file=$(writer_pid_file)
+  [ -f "$file" ] || return 0
+  pid=$(cat "$file")
+  rm -f "$file"
+  kill -TERM -- "-$pid" 2>/dev/null || true
+  while kill -0 -- "-$pid" 2>/dev/null; do sleep 0.05; done
+}
+
+# busy_prepare_figures PLACE WHERE: the preparation beside unzip -q + sync -f
+# while another program writes to the same file system, for 8,000 small
+# files and for a build of 200 MB. Every flush waits for the file system's
+# journal and for the device, which that program's writes share, and so
+# does sync -f; no goal, the figures say how much the wait costs each side.
+busy_prepare_figures() {
+  local place=$1 where=$2 row
+  clean_busy() {
+    stop_writer
+    rm -f "$place/other.data"
+    clean_prepare
+    start_writer "$place"
+  }
+  make_archive "$place/build200.zip" 200
+  local archive label
+  for archive in build.zip build200.zip; do
+    if [ "$archive" = build.zip ]; then label="$prepare_entries x 130 B"; else label="200 MB"; fi
+    row=$(figure "prepare $label, $where, dd writes" clean_busy \
+      "$bench/qel-bench-prepare" "$place/$archive" "$place/Quelmarin/quelmarin-creo" -- \
+      bash -c 'unzip -q "$1" -d "$2" && sync -f "$2"' unzip-sync "$place/$archive" "$place/reference")
+    stop_writer
+    rm -f "$place/other.data"
+    printf '%s\n' "$row"
+  done
+  printf 'preparation while another program writes to the same file system: no goal; each flush waits for\n'
+  printf '  the journal and the device that program shares (see the README)\n'
+  rm -f "$place/build200.zip"
+}
+
 # The preparation of a build of many small files (extraction, every file
 # and folder flushed, the check) against unzip -q and sync -f of the same
 # archive, archive and targets on the same file system: a loop-mounted ext4
@@ -460,6 +512,7 @@ prepare_figures() {
   awk '{ ratio = $(NF - 2)
     printf "preparation of small files against unzip -q + sync -f (wanted at or below 1.0): %s, %s\n", ratio,
       ratio != "-" && ratio + 0 <= 1.0 ? "at or below 1.0" : "ABOVE 1.0" }' <<<"$row"
+  busy_prepare_figures "$place" "$where"
   rm -rf "$place/Quelmarin" "$place/reference" "$place/build.zip"
   if [ -n "$prepare_mount" ]; then
     umount "$prepare_mount" || fail "the ext4 image could not be unmounted"
