@@ -367,17 +367,56 @@ protected:
         MakeFoldersOf(others_, uid_, gid_);
     }
 
-    // Runs body as root in a child whose account home is the folder given;
-    // skips the test when this system cannot stand in for the home.
-    std::string AsRootWithHome(const std::string& home, const std::function<std::string()>& body) {
+    struct Account {
+        uid_t uid;
+        gid_t gid;
+        std::string home;  // from the password database
+    };
+
+    // Runs body in a child as the account given, the folder given standing
+    // in for its home; standard error goes to errors. Skips the test when
+    // this system cannot stand in for the home.
+    std::string AsAccountWithHome(const Account& account, const std::string& home,
+                                  const std::function<std::string()>& body, const std::string& errors) {
         const std::string results = InChild(
             [&] {
                 std::string reason;
-                return StandInForHome(home, accountHome_, reason) ? body() : "!" + reason;
+                if (!StandInForHome(home, account.home, reason)) return "!" + reason;
+                if (::setgid(account.gid) != 0 || ::setuid(account.uid) != 0) return std::string("setuid failed");
+                return body();
             },
-            errors_);
+            errors);
         if (!results.empty() && results[0] == '!') skipped_ = results.substr(1);
         return results;
+    }
+
+    // An account other than root and nobody whose home is a folder other
+    // than "/" (a system account's, say): a second user to run as, a folder
+    // of the test's own standing in for its home. False when there is none.
+    static bool SecondAccount(Account& found) {
+        const struct passwd* nobody = ::getpwnam("nobody");
+        const uid_t nobodyUid = nobody == nullptr ? 0 : nobody->pw_uid;
+        bool any = false;
+        ::setpwent();
+        while (const struct passwd* entry = ::getpwent()) {
+            struct stat st;
+            const std::string home = entry->pw_dir == nullptr ? std::string() : entry->pw_dir;
+            if (entry->pw_uid == 0 || entry->pw_uid == nobodyUid || home.size() < 2 ||
+                home[0] != '/' || ::stat(home.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+                continue;
+            }
+            found = Account{entry->pw_uid, entry->pw_gid, home};
+            any = true;
+            break;
+        }
+        ::endpwent();
+        return any;
+    }
+
+    // Runs body as root in a child whose account home is the folder given;
+    // skips the test when this system cannot stand in for the home.
+    std::string AsRootWithHome(const std::string& home, const std::function<std::string()>& body) {
+        return AsAccountWithHome(Account{0, 0, accountHome_}, home, body, errors_);
     }
 
     // A letter for a write to a file on C: through the layer: 'w' written,
@@ -496,8 +535,9 @@ TEST_F(AnotherUsersHome, IsRefusedWhenNoHomeIsTheUsersOwn) {
 // ~/.local/share or ~/.local, a link of the user's to a root-owned folder),
 // root makes nothing there nor where a link there leads: its drives lie in
 // its own account's home. Nor does it through a data folder that lies in the
-// user's home or that is a link of the user's. The user's own runs fare as
-// they would have without root's run.
+// user's home or that is a link of the user's, nor when that home, or a
+// folder above it, is a link of root's (homes kept on a data disk). The
+// user's own runs fare as they would have without root's run.
 TEST_F(AnotherUsersHome, GetsNothingWhateverWasLeftInIt) {
     const std::string rootOwned = temp_.Sub("rootowned");
     ASSERT_EQ(::mkdir(rootOwned.c_str(), 0755), 0);
@@ -509,6 +549,11 @@ TEST_F(AnotherUsersHome, GetsNothingWhateverWasLeftInIt) {
         ASSERT_EQ(::symlink(rootOwned.c_str(), at.c_str()), 0) << at;
         ASSERT_EQ(::lchown(at.c_str(), uid_, gid_), 0) << at;
     };
+    const auto rootsLink = [](const std::string& at, const std::string& to) {
+        ASSERT_EQ(::symlink(to.c_str(), at.c_str()), 0) << at;
+    };
+    const std::string homeLink = temp_.Sub("homelink");  // root's links, in root's folder
+    const std::string homes = temp_.Sub("homes");
     struct Case {
         const char* name;      // also the name of the file written
         std::string home;      // HOME
@@ -524,7 +569,12 @@ TEST_F(AnotherUsersHome, GetsNothingWhateverWasLeftInIt) {
              rootFolder(o + "p1/.local/share");
          },
          'r'},
-        {"rootlocal", o + "p2", "", [&] { rootFolder(o + "p2/.local"); }, 'r'},
+        {"rootlocal", o + "p2", "",
+         [&] {
+             MakeFoldersOf(o + "p2", uid_, gid_);
+             rootFolder(o + "p2/.local");
+         },
+         'r'},
         {"linkedshare", o + "p3", "",
          [&] {
              MakeFoldersOf(o + "p3/.local", uid_, gid_);
@@ -549,12 +599,23 @@ TEST_F(AnotherUsersHome, GetsNothingWhateverWasLeftInIt) {
              rootFolder(o + "p6/.cache");
          },
          'w'},
+        // A HOME that is a link is refused on a way from "/", whoever runs.
+        {"linkedhome", homeLink, "",
+         [&] {
+             MakeFoldersOf(o + "q1/.local/share", uid_, gid_);
+             rootsLink(homeLink, o + "q1");
+         },
+         'r'},
+        {"linkedhomes", homes + "/q2", "",
+         [&] {
+             MakeFoldersOf(o + "q2", uid_, gid_);
+             rootsLink(homes, others_);
+         },
+         'r'},
+        {"datalinkedhome", homes + "/q3", homes + "/q3/data", [&] { MakeFoldersOf(o + "q3/data", uid_, gid_); }, 'r'},
     };
     const size_t count = sizeof cases / sizeof cases[0];
-    for (const Case& c : cases) {
-        MakeFoldersOf(c.home, uid_, gid_);
-        c.leave();
-    }
+    for (const Case& c : cases) c.leave();
     const auto setEnvironment = [&](const Case& c) {
         ::setenv("HOME", c.home.c_str(), 1);
         SetOrUnset("XDG_DATA_HOME", c.dataHome);
@@ -582,6 +643,207 @@ TEST_F(AnotherUsersHome, GetsNothingWhateverWasLeftInIt) {
     // Refused for what was left, never for something root made.
     EXPECT_EQ(ReadAll(ownErrors).find("belongs to another user"), std::string::npos) << ReadAll(ownErrors);
     EXPECT_TRUE(Exists(o + "p6/.local/share/quelmarin-drives/c/own.txt"));
+}
+
+// On a way from the account's own home, a link of the user's or of root's is
+// followed (a data disk linked in, folders a dotfile manager links): drives
+// already there through it are reached, the missing folders are made where
+// it leads, and a link to a link, relative or absolute, is followed too. Its
+// target is walked as a way from "/": every folder on it the user's or
+// root's, making begun in a folder of the user's, the folder of drives the
+// user's and closed to others. Another user's link, a target through another
+// user's folder, a loop of links are refused, and nothing is made anywhere.
+// Run as root and as a second account, each with a folder of the test's own
+// in place of its home.
+TEST_F(AnotherUsersHome, FollowsTheUsersOwnLinks) {
+    Account second{0, 0, std::string()};
+    if (!SecondAccount(second)) GTEST_SKIP() << "no account but root and nobody has a home folder to stand in for";
+    const Account root{0, 0, accountHome_};
+    const uid_t nobody = uid_;
+    struct Layout {
+        std::string at;  // the case's folder; its "home" stands in for the account's home
+        Account user;    // who runs
+    };
+    // Folders and links below the case's folder, each owned as given.
+    const auto folder = [&](const Layout& l, const std::string& path, uid_t owner, mode_t mode = 0755) {
+        const std::string full = l.at + "/" + path;
+        ASSERT_EQ(::mkdir(full.c_str(), mode), 0) << full;
+        ASSERT_EQ(::chmod(full.c_str(), mode), 0) << full;
+        ASSERT_EQ(::chown(full.c_str(), owner, owner == nobody ? gid_ : owner == l.user.uid ? l.user.gid : 0), 0);
+    };
+    // A target written "@x" is x in the case's folder.
+    const auto link = [&](const Layout& l, const std::string& path, const std::string& to, uid_t owner) {
+        const std::string full = l.at + "/" + path;
+        const std::string target = to[0] == '@' ? l.at + "/" + to.substr(1) : to;
+        ASSERT_EQ(::symlink(target.c_str(), full.c_str()), 0) << full;
+        ASSERT_EQ(::lchown(full.c_str(), owner, 0), 0) << full;
+    };
+    // Drives already there: C:\existing.txt in the folder of drives given.
+    const auto drives = [&](const Layout& l, const std::string& path) {
+        folder(l, path, l.user.uid, 0700);
+        folder(l, path + "/c", l.user.uid, 0700);
+        std::ofstream(l.at + "/" + path + "/c/existing.txt") << "there";
+    };
+    struct Case {
+        const char* name;
+        bool asSecond;  // run as the second account, else as root
+        std::function<void(const Layout&)> lay;
+        const char* folder;  // where the folder of drives lies, below the case's folder; empty: refused
+        bool existing;       // there beforehand, with C:\existing.txt
+        const char* said;    // when refused: on standard error
+    };
+    const Case cases[] = {
+        {"share", false,
+         [&](const Layout& l) {
+             folder(l, "home/.local", l.user.uid);
+             folder(l, "data", l.user.uid);
+             folder(l, "data/share", l.user.uid);
+             drives(l, "data/share/quelmarin-drives");
+             link(l, "home/.local/share", "@data/share", l.user.uid);
+         },
+         "data/share/quelmarin-drives", true, ""},
+        {"local", false,
+         [&](const Layout& l) {
+             folder(l, "data", l.user.uid);
+             folder(l, "data/local", l.user.uid);
+             link(l, "home/.local", "@data/local", l.user.uid);
+         },
+         "data/local/share/quelmarin-drives", false, ""},
+        {"drives", false,
+         [&](const Layout& l) {
+             folder(l, "home/.local", l.user.uid);
+             folder(l, "home/.local/share", l.user.uid);
+             folder(l, "data", l.user.uid);
+             drives(l, "data/drives");
+             link(l, "home/.local/share/quelmarin-drives", "@data/drives", l.user.uid);
+         },
+         "data/drives", true, ""},
+        {"relative", false,  // as a tree of dotfiles links it (".." stays in the home standing in)
+         [&](const Layout& l) {
+             folder(l, "home/.local", l.user.uid);
+             folder(l, "home/dotfiles", l.user.uid);
+             folder(l, "home/dotfiles/share", l.user.uid);
+             drives(l, "home/dotfiles/share/quelmarin-drives");
+             link(l, "home/.local/share", "../dotfiles/./share/", l.user.uid);
+         },
+         "home/dotfiles/share/quelmarin-drives", true, ""},
+        {"chain", false,  // a link to a link, the second relative to its own folder
+         [&](const Layout& l) {
+             folder(l, "data", l.user.uid);
+             folder(l, "data/local", l.user.uid);
+             link(l, "hop", "data/local", l.user.uid);
+             link(l, "home/.local", "@hop", l.user.uid);
+         },
+         "data/local/share/quelmarin-drives", false, ""},
+        {"rootslink", true,  // a link root made in the user's home
+         [&](const Layout& l) {
+             folder(l, "home/.local", l.user.uid);
+             folder(l, "data", l.user.uid);
+             folder(l, "data/share", l.user.uid);
+             drives(l, "data/share/quelmarin-drives");
+             link(l, "home/.local/share", "@data/share", 0);
+         },
+         "data/share/quelmarin-drives", true, ""},
+        {"inrootsfolder", true,  // the user's folder on a disk root mounted
+         [&](const Layout& l) {
+             folder(l, "disk", 0);
+             folder(l, "disk/user", l.user.uid);
+             link(l, "home/.local", "@disk/user", l.user.uid);
+         },
+         "disk/user/share/quelmarin-drives", false, ""},
+        {"nobodyslink", false,
+         [&](const Layout& l) {
+             folder(l, "home/.local", l.user.uid);
+             folder(l, "data", l.user.uid);
+             folder(l, "data/share", l.user.uid);
+             link(l, "home/.local/share", "@data/share", nobody);
+         },
+         "", false, "/.local/share is a link of another user's, which is not followed"},
+        {"throughnobodys", false,
+         [&](const Layout& l) {
+             folder(l, "theirs", nobody);
+             folder(l, "theirs/local", l.user.uid);
+             link(l, "home/.local", "@theirs/local", l.user.uid);
+         },
+         "", false, "it lies in another user's folder"},
+        {"nobodysdrives", false,
+         [&](const Layout& l) {
+             folder(l, "home/.local", l.user.uid);
+             folder(l, "home/.local/share", l.user.uid);
+             folder(l, "theirs", nobody, 0700);
+             link(l, "home/.local/share/quelmarin-drives", "@theirs", l.user.uid);
+         },
+         "", false, "it belongs to another user"},
+        {"rootsdrives", true,
+         [&](const Layout& l) {
+             folder(l, "home/.local", l.user.uid);
+             folder(l, "home/.local/share", l.user.uid);
+             folder(l, "roots", 0, 0700);
+             link(l, "home/.local/share/quelmarin-drives", "@roots", l.user.uid);
+         },
+         "", false, "it belongs to another user"},
+        {"madeinroots", true,
+         [&](const Layout& l) {
+             folder(l, "home/.local", l.user.uid);
+             folder(l, "disk", 0);
+             link(l, "home/.local/share", "@disk/share", l.user.uid);
+         },
+         "", false, "it would be made in another user's folder"},
+        {"opendrives", false,
+         [&](const Layout& l) {
+             folder(l, "home/.local", l.user.uid);
+             folder(l, "home/.local/share", l.user.uid);
+             folder(l, "open", l.user.uid, 0777);
+             link(l, "home/.local/share/quelmarin-drives", "@open", l.user.uid);
+         },
+         "", false, "others may write to it"},
+        {"tofile", false,
+         [&](const Layout& l) {
+             folder(l, "home/.local", l.user.uid);
+             std::ofstream(l.at + "/file") << "";
+             link(l, "home/.local/share", "@file", l.user.uid);
+         },
+         "", false, "/file is not a folder"},
+        {"loop", false,
+         [&](const Layout& l) {
+             link(l, "home/.local", "loop", l.user.uid);
+             link(l, "home/loop", ".local", l.user.uid);
+         },
+         "", false, "more than 40 links lie on the way to it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Layout l{temp_.Sub(std::string("links-") + c.name), c.asSecond ? second : root};
+        ASSERT_EQ(::mkdir(l.at.c_str(), 0755), 0);
+        folder(l, "home", l.user.uid, 0700);
+        c.lay(l);
+        const auto before = Entries(l.at);
+        const std::string errors = l.at + ".errors";
+        // 'w' written (and C:\existing.txt found when there), 'r' refused
+        // with access denied, '?' otherwise.
+        const std::string result = AsAccountWithHome(
+            l.user, l.at + "/home",
+            [&] {
+                ::setenv("HOME", l.user.home.c_str(), 1);
+                const char written = Write(L"C:\\new.txt");
+                const bool seen =
+                    !c.existing || pf::GetFileAttributes(L"C:\\existing.txt") != pf::INVALID_FILE_ATTRIBUTES;
+                return std::string(1, written == 'w' && !seen ? 'e' : written);
+            },
+            errors);
+        if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+        const std::string said = ReadAll(errors);
+        if (*c.folder == '\0') {
+            EXPECT_EQ(result, "r") << said;
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+            EXPECT_EQ(Entries(l.at), before) << "made on a refused way";
+            continue;
+        }
+        EXPECT_EQ(result, "w") << said;
+        const std::string found = l.at + "/" + c.folder;
+        EXPECT_EQ(StatOf(found + "/c/new.txt").st_uid, l.user.uid) << found;
+        EXPECT_EQ(StatOf(found).st_mode & 0777, 0700u) << found;
+    }
 }
 
 // A user whose home folder is not there is told so, whatever HOME says, and

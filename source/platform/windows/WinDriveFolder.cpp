@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -91,26 +93,34 @@ struct Way {
     bool fromHome = false;
     std::vector<std::string> names;  // below start; the last is the folder of drives
     std::string home;                // a HOME, not the account's, that must be on disk; empty: none
+    bool inOtherHome = false;        // the folder lies in a HOME that is not the account's
 };
+
+// The names of a path, its empty and "." names dropped.
+std::vector<std::string> NamesOf(const std::string& path) {
+    std::vector<std::string> names;
+    for (size_t begin = 0; begin < path.size();) {
+        size_t end = path.find('/', begin);
+        if (end == std::string::npos) end = path.size();
+        const std::string name = path.substr(begin, end - begin);
+        if (!name.empty() && name != ".") names.push_back(name);
+        begin = end + 1;
+    }
+    return names;
+}
 
 Way WayTo(const std::string& base) {
     Way way;
     const std::string account = AccountHome();
     way.fromHome = !account.empty() && IsBelow(base, account);
     way.start = way.fromHome ? account : std::string("/");
-    if (!way.fromHome) {
-        const char* home = std::getenv("HOME");
-        if (home != nullptr && home[0] == '/' && base == DrivesIn(JoinPosix(NormalFolder(home), ".local/share"))) {
-            way.home = NormalFolder(home);
-        }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+        const std::string named = NormalFolder(home);
+        way.inOtherHome = named != account && IsBelow(base, named);
+        if (!way.fromHome && base == DrivesIn(JoinPosix(named, ".local/share"))) way.home = named;
     }
-    const std::string rest = base.substr(way.fromHome ? account.size() : 0);
-    for (size_t begin = 0; begin < rest.size();) {
-        size_t end = rest.find('/', begin);
-        if (end == std::string::npos) end = rest.size();
-        if (end > begin) way.names.push_back(rest.substr(begin, end - begin));
-        begin = end + 1;
-    }
+    way.names = NamesOf(base.substr(way.fromHome ? account.size() : 0));
     return way;
 }
 
@@ -125,7 +135,7 @@ struct Refusal {
 
 Refusal Refused(const std::string& reason, bool notTheUsers = false) { return Refusal{reason, notTheUsers, false}; }
 
-// An open folder, closed when it goes.
+// An open folder (or link), closed when it goes.
 class OpenFolder {
 public:
     OpenFolder() = default;
@@ -136,85 +146,167 @@ public:
         if (fd_ >= 0) ::close(fd_);
         fd_ = fd;
     }
+    void Take(OpenFolder& other) {
+        Take(other.fd_);
+        other.fd_ = -1;
+    }
     int Get() const { return fd_; }
 
 private:
     int fd_ = -1;
 };
 
-// Goes along the way name by name, never through a link (a link on the way
-// is refused, not followed), and judges each folder met: below the account's
-// home every one must be the user's; on a way from "/" each must be the
-// user's or root's, and making must begin in a folder of the user's. The
-// folder of drives itself must be the user's, a folder, and closed to
-// others' writing. Without make each name is looked at on the text (lstat of
-// the path so far, whose folders were just found to be no links), and the
-// walk ends at the first missing name. With make each name is opened from
-// the folder before it without following a link, and a missing folder is
-// made there (mode 0700): nothing is made anywhere a link or a folder
-// renamed meanwhile would lead.
-Refusal WalkWay(const Way& way, bool make) {
-    const uid_t me = ::geteuid();
-    OpenFolder folder;
-    struct stat st;
+// The most links a way may pass, as many as the system follows in one path.
+constexpr int kMostLinks = 40;
+
+// One walk along a way, name by name, judging each folder met: below the
+// account's home every one must be the user's; on a way from "/", and past
+// the first link on a way from the home, each must be the user's or root's,
+// and making must begin in a folder of the user's. The folder of drives
+// itself must be the user's, a folder, and closed to others' writing.
+// A link is followed only on a way from the account's home, and only when it
+// is the user's or root's: its target's names (from "/" when it is absolute,
+// else from the folder that holds the link) are walked in its place, under
+// the rules of the way from "/"; after kMostLinks links the walk gives up. A
+// link on a way from "/" is refused, not followed.
+// Without make each name is looked at on the text (lstat of the path so far,
+// whose names were each found to be a folder, or ".." of one), and the walk
+// ends at the first missing name. With make each name is opened from the
+// folder before it without following a link (a link is read from the handle
+// opened on it), and a missing folder is made there (mode 0700): nothing is
+// made anywhere a link not judged or a folder renamed meanwhile would lead.
+class Walker {
+public:
+    Walker(const Way& way, bool make)
+        : way_(way), make_(make), names_(way.names.begin(), way.names.end()), belowHome_(way.fromHome) {}
+    Refusal Walk();
+
+private:
+    Refusal Begin();
+    Refusal StartAtRoot();
+    int Look(const std::string& name, const std::string& next, OpenFolder& step, struct stat& st) const;
+    Refusal Follow(const std::string& next, const struct stat& link, const OpenFolder& step);
+
+    const Way& way_;
+    const bool make_;
+    const uid_t me_ = ::geteuid();
+    std::deque<std::string> names_;  // still to walk; the last is the folder of drives
+    bool belowHome_;                 // still in the account's home, no link followed
+    int links_ = 0;                  // followed so far
+    std::string path_;               // the folder reached, as the system finds it by its text
+    struct stat here_ {};            // the folder reached
+    OpenFolder folder_;              // the folder reached, held with make
+};
+
+// The start of the way: the account's home, which must be a folder of the
+// user's, or "/".
+Refusal Walker::Begin() {
+    path_ = way_.start;
     bool found = false;
-    if (make) {
-        folder.Take(::open(way.start.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        found = folder.Get() >= 0 && ::fstat(folder.Get(), &st) == 0;
+    if (make_) {
+        folder_.Take(::open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        found = folder_.Get() >= 0 && ::fstat(folder_.Get(), &here_) == 0;
     } else {
-        found = ::stat(way.start.c_str(), &st) == 0;
+        found = ::stat(path_.c_str(), &here_) == 0;
     }
     if (!found) {
-        if (!way.fromHome) return Refused("it cannot be made");
-        return Refused(errno == ENOENT ? "the home folder " + way.start + " does not exist"
-                                       : "the home folder " + way.start + " cannot be read");
+        if (!way_.fromHome) return Refused("it cannot be made");
+        return Refused(errno == ENOENT ? "the home folder " + path_ + " does not exist"
+                                       : "the home folder " + path_ + " cannot be read");
     }
-    if (way.fromHome && !S_ISDIR(st.st_mode)) return Refused("the home folder " + way.start + " is not a folder");
-    if (way.fromHome && st.st_uid != me) return Refused("the home folder " + way.start + " belongs to another user", true);
-    uid_t maker = st.st_uid;  // the owner of the folder where making would begin
-    std::string path = way.start;
-    for (size_t i = 0; i < way.names.size(); ++i) {
-        const bool last = i + 1 == way.names.size();
-        const std::string& name = way.names[i];
-        const std::string next = JoinPosix(path, name);
-        int step = -1;
-        int error = 0;
-        if (make) {
-            step = ::openat(folder.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-            if (step < 0) error = errno;
-        } else if (::lstat(next.c_str(), &st) != 0) {
-            error = errno;
-        }
+    if (!way_.fromHome) return Refusal();
+    if (!S_ISDIR(here_.st_mode)) return Refused("the home folder " + path_ + " is not a folder");
+    if (here_.st_uid != me_) return Refused("the home folder " + path_ + " belongs to another user", true);
+    return Refusal();
+}
+
+// Goes on from "/", for a link to an absolute target.
+Refusal Walker::StartAtRoot() {
+    path_ = "/";
+    bool found = false;
+    if (make_) {
+        folder_.Take(::open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        found = folder_.Get() >= 0 && ::fstat(folder_.Get(), &here_) == 0;
+    } else {
+        found = ::stat(path_.c_str(), &here_) == 0;
+    }
+    return found ? Refusal() : Refused("it cannot be made");
+}
+
+// Looks at the next name without following a link; with make the entry is
+// held open in step. An errno value, 0 when found.
+int Walker::Look(const std::string& name, const std::string& next, OpenFolder& step, struct stat& st) const {
+    if (!make_) return ::lstat(next.c_str(), &st) == 0 ? 0 : errno;
+    step.Take(::openat(folder_.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (step.Get() < 0) return errno;
+    return ::fstat(step.Get(), &st) == 0 ? 0 : errno;
+}
+
+// Follows the link met at next, when it may be: its target's names are
+// walked next, from "/" or from the folder that holds it.
+Refusal Walker::Follow(const std::string& next, const struct stat& link, const OpenFolder& step) {
+    if (!way_.fromHome) return Refused(next + " is a link, which is not followed", link.st_uid != me_);
+    if (link.st_uid != me_ && link.st_uid != 0) {
+        return Refused(next + " is a link of another user's, which is not followed", true);
+    }
+    if (++links_ > kMostLinks) {
+        return Refused("more than " + std::to_string(kMostLinks) + " links lie on the way to it (a loop of links?)");
+    }
+    std::vector<char> target(PATH_MAX);
+    const ssize_t length = make_ ? ::readlinkat(step.Get(), "", target.data(), target.size())
+                                 : ::readlink(next.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<size_t>(length) >= target.size()) {
+        return Refused(next + " is a link that cannot be read");
+    }
+    const std::string to(target.data(), static_cast<size_t>(length));
+    const std::vector<std::string> names = NamesOf(to);
+    names_.insert(names_.begin(), names.begin(), names.end());
+    belowHome_ = false;
+    return to[0] == '/' ? StartAtRoot() : Refusal();
+}
+
+Refusal Walker::Walk() {
+    Refusal refusal = Begin();
+    if (!refusal.reason.empty()) return refusal;
+    while (!names_.empty()) {
+        const std::string name = names_.front();
+        names_.pop_front();
+        const std::string next = JoinPosix(path_, name);
+        OpenFolder step;
+        struct stat st;
+        int error = Look(name, next, step, st);
         if (error == ENOENT) {
-            if (!way.home.empty() && (next == way.home || IsBelow(way.home, next))) {
-                return Refused("the home folder " + way.home + " does not exist", true);
+            if (links_ == 0 && !way_.home.empty() && (next == way_.home || IsBelow(way_.home, next))) {
+                return Refused("the home folder " + way_.home + " does not exist", true);
             }
-            if (maker != me) return Refused("it would be made in another user's folder", true);
-            if (!make) {
+            if (here_.st_uid != me_) return Refused("it would be made in another user's folder", true);
+            if (!make_) {
                 Refusal none;
                 none.missing = true;
                 return none;
             }
-            if (::mkdirat(folder.Get(), name.c_str(), 0700) != 0 && errno != EEXIST) return Refused("it cannot be made");
-            step = ::openat(folder.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-            error = step < 0 ? errno : 0;
+            if (::mkdirat(folder_.Get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
+                return Refused("it cannot be made");
+            }
+            error = Look(name, next, step, st);
         }
         // A folder the user may not even search is not the user's.
         if (error != 0) return Refused("it cannot be made", error == EACCES);
-        if (make) {
-            folder.Take(step);
-            if (::fstat(folder.Get(), &st) != 0) return Refused("it cannot be made");
+        if (S_ISLNK(st.st_mode)) {
+            refusal = Follow(next, st, step);
+            if (!refusal.reason.empty()) return refusal;
+            continue;
         }
-        if (S_ISLNK(st.st_mode)) return Refused(next + " is a link, which is not followed", st.st_uid != me);
-        if (!S_ISDIR(st.st_mode)) return Refused(last ? "it is not a folder" : next + " is not a folder");
-        if (st.st_uid != me && (last || way.fromHome || st.st_uid != 0)) {
-            if (last) return Refused("it belongs to another user", true);
-            return Refused(way.fromHome ? next + " belongs to another user" : "it lies in another user's folder", true);
+        if (!S_ISDIR(st.st_mode)) return Refused(names_.empty() ? "it is not a folder" : next + " is not a folder");
+        if (!names_.empty() && st.st_uid != me_ && (belowHome_ || st.st_uid != 0)) {
+            return Refused(belowHome_ ? next + " belongs to another user" : "it lies in another user's folder", true);
         }
-        maker = st.st_uid;
-        path = next;
+        if (make_) folder_.Take(step);
+        path_ = next;
+        here_ = st;
     }
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return Refused("others may write to it");
+    if (here_.st_uid != me_) return Refused("it belongs to another user", true);
+    if ((here_.st_mode & (S_IWGRP | S_IWOTH)) != 0) return Refused("others may write to it");
     return Refusal();
 }
 
@@ -222,20 +314,23 @@ Refusal WalkWay(const Way& way, bool make) {
 // make. The way is looked at first; it is opened step by step only when
 // something on it is to be made.
 Refusal FollowWay(const Way& way, bool make) {
-    const Refusal looked = WalkWay(way, false);
-    return make && looked.missing ? WalkWay(way, true) : looked;
+    const Refusal looked = Walker(way, false).Walk();
+    return make && looked.missing ? Walker(way, true).Walk() : looked;
 }
 
 // The default folder of drives: the one in the data folder the environment
 // names, unless that is not the user's (root run with another user's HOME,
 // as "sudo -E" leaves it, or with a data folder in another user's folder or
-// reached through another user's link); then the one in the data folder of
-// the account's own home, when that one may be used. When neither may, the
-// first, which DefaultBaseProblem refuses.
+// reached through another user's link) or it lies in a HOME that is not the
+// account's and is refused for any reason (a link on the way, as when that
+// home or a folder above it is a link, say); then the one in the data folder
+// of the account's own home, when that one may be used. When neither may,
+// the first, which DefaultBaseProblem refuses.
 std::string ChooseDefaultBase(const std::string& named) {
     if (!named.empty()) {
-        const Refusal refusal = FollowWay(WayTo(named), false);
-        if (refusal.reason.empty() || !refusal.notTheUsers) return named;
+        const Way way = WayTo(named);
+        const Refusal refusal = FollowWay(way, false);
+        if (refusal.reason.empty() || !(refusal.notTheUsers || way.inOtherHome)) return named;
     }
     const std::string home = AccountHome();
     const std::string account = home.empty() ? std::string() : DrivesIn(JoinPosix(home, ".local/share"));

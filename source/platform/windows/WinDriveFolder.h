@@ -24,13 +24,16 @@ std::string DrivesBaseFolder(bool& isDefault);
 bool DriveRootValueForChildren(std::string& value);
 
 // Why the default folder of drives may not be used; null when it may (the
-// text lasts until the thread's next call). It is followed name by name,
-// never through a link, from the account's home when it lies below it, else
-// from "/" (WinPathMapping.h tells the rules), and the missing folders are
-// made one by one (mode 0700), each in the folder just opened: nothing is
-// made when a folder on the way is a link or another user's (root's counts
-// as no other's on a way from "/"), or when making would begin in another
-// user's folder.
+// text lasts until the thread's next call). It is followed name by name from
+// the account's home when it lies below it, else from "/" (WinPathMapping.h
+// tells the rules), and the missing folders are made one by one (mode 0700),
+// each in the folder just opened. On the way from the account's home a link
+// of the user's or of root's is followed, at most 40 links in all: its target
+// is walked name by name as a way from "/" is. Another user's link, and any
+// link on a way from "/", is refused, not followed. Nothing is made when a
+// folder on the way is another user's (root's counts as no other's on a way
+// from "/" and past a link), or when making would begin in another user's
+// folder.
 const char* DefaultBaseProblem(const std::string& base);
 
 // Writes why the default folder of drives is refused to standard error, once

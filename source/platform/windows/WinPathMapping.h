@@ -68,27 +68,36 @@ namespace platform {
 // Without QEL_DRIVE_ROOT the folder of drives is the user's own:
 // $XDG_DATA_HOME/quelmarin-drives, or ~/.local/share/quelmarin-drives when
 // XDG_DATA_HOME is not an absolute path (~ is $HOME). It is found name by
-// name, each name looked at itself, never through a link: a link on the way
-// is refused, not followed. Below the home of the effective user's account
-// (from the password database) every folder on the way must be the user's.
-// A place outside that home (below a HOME that is not the account's, or an
-// XDG_DATA_HOME elsewhere) is looked at from "/": every folder on the way
-// must be the user's or root's, such a HOME must be on disk already (no home
-// is ever made) and making must begin in a folder of the user's. A place that
-// is not the user's by these rules (root run with another user's HOME, as
-// "sudo -E" leaves it, whatever was left in that home; a data folder in
-// another user's folder or reached through another user's link) gives way to
+// name, each name looked at itself. Below the home of the effective user's
+// account (from the password database) every folder on the way must be the
+// user's, and a link of the user's or of root's is followed (a data disk
+// linked in, the links a dotfile manager keeps): its target, from "/" or
+// from the link's own folder, is walked name by name as a place outside that
+// home is, its own links followed the same way, at most 40 links in all (a
+// loop is refused: "more than 40 links lie on the way to it"). Another
+// user's link is refused, not followed. A place outside that home (below a
+// HOME that is not the account's, or an XDG_DATA_HOME elsewhere) is looked
+// at from "/": every folder on the way must be the user's or root's, a link
+// on the way is refused, not followed, such a HOME must be on disk already
+// (no home is ever made) and making must begin in a folder of the user's.
+// A place that is not the user's by these rules (root run with another
+// user's HOME, as "sudo -E" leaves it, whatever was left in that home; a
+// data folder in another user's folder or reached through another user's
+// link), and a place in a HOME that is not the account's refused for any
+// reason (that home or a folder above it a link, say), gives way to
 // ~/.local/share/quelmarin-drives in the account's own home (also used when
 // HOME is not an absolute path), when that one may be used. So nothing is
 // made in another user's home, nor where a link there leads. The choice is
 // kept while the user and those variables stay the same.
 // The missing folders are made one by one with mode 0700, each in the folder
-// just opened without following a link. The folder is refused when it would
-// be made in another user's folder, a folder on the way is a link or another
-// user's, the account's home folder is missing ("the home folder ... does
-// not exist") or not the user's, or the folder belongs to another user, is
-// not a folder or others may write to it: every path on a drive or share then
-// fails with ERROR_ACCESS_DENIED, and standard error says why once. A drive
+// just opened without following a link (a link that is followed is read
+// from there, and its target opened the same way). The folder is refused
+// when it would be made in another user's folder, a folder on the way is
+// another user's, a link on the way is not followed, the account's home
+// folder is missing ("the home folder ... does not exist") or not the
+// user's, or the folder belongs to another user, is not a folder or others
+// may write to it: every path on a drive or share then fails with
+// ERROR_ACCESS_DENIED, and standard error says why once. A drive
 // root is created (mode 0700) when a path on that drive is mapped. No call removes, moves, renames or replaces a root: see
 // MapForRemoval below.
 std::string ToPosixPath(const std::wstring& windowsPath);
