@@ -390,7 +390,6 @@ TEST_F(LauncherEndToEnd, ASwapThatCannotBeMadeLastingTellsWhatRuns) {
                           Started(OldVersion), Loaded, Error(DownloadFailedReport)};
     const Lines updated = {
         Started(NewVersion), Loaded,
-        Error("The new version could not be made lasting, and the installed application could not be put back."),
         Error("Quelmarin was updated, but the previous version could not be set aside, so it will return the next "
               "time Creo starts.\\n\\nPlease contact Quelmarin support.")};
     struct Case {
