@@ -31,9 +31,9 @@ const wchar_t* const kUpdateTitle = L"Quelmarin Update Available";
 const wchar_t* const kNotRunning = L"Quelmarin application isn't running - proceeding with update.";
 const wchar_t* const kDownloadFailedReport = L"Could not download the update properly.\n\n";
 const wchar_t* const kRestartFailedReport = L"Could not start the application properly after the update.\n\n";
-const wchar_t* const kPreviousKept =
-    L"The previous version could not be put back either. It is kept, and goes back into place when Creo starts "
-    L"again.\n\n";
+const wchar_t* const kStoppedReport =
+    L"Quelmarin could not be updated, and the installed version could not be put back in place, so Quelmarin stays "
+    L"stopped until Creo starts again.\n\n";
 const wchar_t* const kNotUnloadedReport =
     L"The Quelmarin application could not be unloaded, so the update was not installed.\n\n";
 const wchar_t* const kCheckFailed = L"Could not check for Quelmarin updates: ";
@@ -157,9 +157,11 @@ enum class UpdateEnd {
     NotUnloaded,
     // The host refused the new build; the installed one is back.
     NotLoaded,
-    // The host refused the new build, and the installed one could not be
-    // put back: both are kept for the next start-up's recovery.
-    NotRestored,
+    // No build runs: neither could be left in the application's place, or
+    // the host refused the new one and the installed one could not be put
+    // back. The installed one is kept whole for the next start-up's
+    // recovery.
+    Stopped,
 };
 
 // What a stage (or a step) of an update came to: how it ended for the user,
@@ -212,7 +214,8 @@ private:
 // The application as this session has it in the host during an update: it
 // is unloaded only for the swap of its folder, and whatever happens after
 // that (a failure, an exception), it is loaded again before the update
-// returns: the new build once it is in place, else the installed one.
+// returns: the new build once it is in place, else the installed one;
+// nothing when neither is whole in its place.
 class LoadedInHost {
 public:
     explicit LoadedInHost(QelLauncherApplication& application) : m_application(application) {}
@@ -241,6 +244,8 @@ public:
         m_reloadOnExit = false;
         return LoadApplication(m_application);
     }
+    // Nothing whole is in the application's place: nothing is loaded.
+    void StayOut() { m_reloadOnExit = false; }
 
 private:
     QelLauncherApplication& m_application;
@@ -359,8 +364,10 @@ QelLauncherResult CheckApplicationUpdate(QelLauncherApplication& application, bo
         case UpdateEnd::NotLoaded:
             ReportError(kRestartFailedReport + SupportContactText, interactive);
             break;
-        case UpdateEnd::NotRestored:
-            ReportError(kRestartFailedReport + QelString(kPreviousKept) + SupportContactText, interactive);
+        case UpdateEnd::Stopped:
+            // In a dialog even at start-up: a line in the message area could
+            // pass unseen, and the application the user expects is missing.
+            ReportError(kStoppedReport + SupportContactText, true);
             break;
         case UpdateEnd::GoOn:
         case UpdateEnd::NotDeployed:
@@ -504,6 +511,15 @@ UpdateResult FetchAndPrepare(UpdateRun& run) {
     return step;
 }
 
+// No build is left to run: the application stays out of the host until
+// the next start-up puts the installed build back. The reason is the
+// failed step's; the result the update's caller returns.
+UpdateResult Stopped(LoadedInHost& host, const QelError& reason, const QelLauncherResult& result) {
+    host.StayOut();
+    QelLauncherUi::ShowError(reason.GetMessage());
+    return {UpdateEnd::Stopped, result};
+}
+
 // Loads the new build in place of the unloaded one. A build the host
 // refuses goes out again, and the installed one back into its folder and
 // into the host; GoOn once the new build runs.
@@ -515,33 +531,27 @@ UpdateResult LoadNewBuild(UpdateRun& run, LoadedInHost& host) {
         LoadApplication(run.application);
     } else if (restored.GetCode() != QelErrorCode::DOES_NOT_EXIST) {
         // Nothing is given up: both builds stay for the next start.
-        QelLauncherUi::ShowError(restored.GetMessage());
-        return {UpdateEnd::NotRestored, loaded};
+        return Stopped(host, restored, loaded);
     }
     return {UpdateEnd::NotLoaded, loaded};
+}
+
+// The new build runs, but the replaced one could not be given up (the
+// swap's renames are not on the disk, or the commit failed): the report
+// says that it returns at the next start-up. No message-area line says
+// more: while the new build runs, none may read as a failure.
+UpdateResult Uncommitted(UpdateRun& run, const QelError& reason) {
+    run.application.SetInstalledVersion(run.application.GetDllFile().GetFileVersion());
+    return {UpdateEnd::UpdatedUncommitted, ToolkitFailure(PRO_TK_CANT_MODIFY, reason.GetMessage())};
 }
 
 // Gives up the replaced build, and tells how that went.
 UpdateResult Commit(UpdateRun& run) {
     const QelError committed = QelVersionBuilds::CommitBuild(run.applicationFolder);
+    if (committed.IsError()) return Uncommitted(run, committed);
     run.application.SetInstalledVersion(run.application.GetDllFile().GetFileVersion());
-    if (committed.IsError()) {
-        // The new build runs; the user learns that the next start brings
-        // the replaced one back.
-        QelLauncherUi::ShowError(committed.GetMessage());
-        return {UpdateEnd::UpdatedUncommitted, ToolkitFailure(PRO_TK_CANT_MODIFY, committed.GetMessage())};
-    }
     QelLauncherUi::ShowText(QelString(kUpdated) + L" " + MessageLogHintText);
     return {UpdateEnd::Updated, QelLauncherResult()};
-}
-
-// The new build runs, but its swap is not on the disk and the replaced
-// build could not be put back: the user learns that the next start-up
-// brings the replaced one back.
-UpdateResult NotLasting(UpdateRun& run, const QelError& reason) {
-    run.application.SetInstalledVersion(run.application.GetDllFile().GetFileVersion());
-    QelLauncherUi::ShowError(reason.GetMessage());
-    return {UpdateEnd::UpdatedUncommitted, ToolkitFailure(PRO_TK_CANT_MODIFY, reason.GetMessage())};
 }
 
 // The second stage, under the first one's lock: swaps the prepared build in
@@ -563,14 +573,19 @@ UpdateResult SwapAndCommit(UpdateRun& run, bool replaceLoaded) {
     const QelError swapped = QelVersionBuilds::SwapInBuild(run.applicationFolder);
     // A swap that could be neither made lasting nor undone leaves the new
     // build in place: it is what loads now, and the replaced build, kept
-    // whole, is never given up, so the next start-up puts it back.
+    // whole, is never given up, so the next start-up puts it back. One
+    // that left no whole build in the application's place has nothing to
+    // load until then.
+    if (swapped.GetCode() == QelErrorCode::APPLICATION_DOES_NOT_EXIST) {
+        return Stopped(host, swapped, ToolkitFailure(PRO_TK_CANT_MODIFY, swapped.GetMessage()));
+    }
     const bool lasting = swapped.GetCode() != QelErrorCode::OPERATION_INCOMPLETE;
     if (swapped.IsError() && lasting) return NotDeployed(swapped);
     if (replaceLoaded) {
         const UpdateResult loaded = LoadNewBuild(run, host);
         if (loaded.end != UpdateEnd::GoOn) return loaded;
     }
-    return lasting ? Commit(run) : NotLasting(run, swapped);
+    return lasting ? Commit(run) : Uncommitted(run, swapped);
 }
 
 // Fetches, prepares, swaps in and commits the latest build of the

@@ -10,7 +10,8 @@ namespace quelmarin {
 // The update check: the ribbon command "quelmarin_update" (interactive: each
 // application's outcome in a dialog) and the quiet form start-up runs (the
 // outcome as message-area lines). The question whether to update is a
-// dialog in both forms.
+// dialog in both forms, and so is the report of an update that leaves the
+// application out of the host, with no whole build in its place.
 
 // Registers the command with its labels and icon; the result of the last
 // toolkit call (every call is made).

@@ -116,7 +116,8 @@ public:
     // new version could not be prepared." when the new build cannot be
     // flushed, 16 when the folders cannot be swapped or their renames
     // flushed, 24 when their renames can neither be flushed nor undone (the
-    // new build then stays in place uncommitted, as SwapInBuild says).
+    // new build then stays in place uncommitted, as SwapInBuild says), 26
+    // when the installed folder could not go back into its place either.
     static QelError DeployBuild(const QelFile& applicationFolder, const QelFile& archive,
                                 const QelVersion& latestVersion = QelVersion());
 
@@ -147,9 +148,12 @@ public:
     // (the file system has turned read-only), 24: the new build stays whole
     // in place, and is what the host loads from then on; the replaced one
     // stays whole as "<folder>.<process id>.old", is never given up, and
-    // the next start-up's recovery puts it back. (Should the put-back stop
-    // halfway, with neither build in the application folder, 16: the next
-    // start-up puts the replaced one back.) 14 without a prepared build.
+    // the next start-up's recovery puts it back. When the replaced build
+    // cannot go back and no whole build is left in the application folder
+    // (the new build could not take its name, or the put-back stopped
+    // halfway), 26 with "The installed application could not be put
+    // back.": nothing can be loaded until the next start-up's recovery
+    // puts the replaced one back. 14 without a prepared build.
     static QelError SwapInBuild(const QelFile& applicationFolder);
     // CommitBuild, once the new build has loaded, gives up the kept folder:
     // renamed to "<folder>.<process id>.del", which nothing puts back, then

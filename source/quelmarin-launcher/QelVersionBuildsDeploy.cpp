@@ -290,6 +290,26 @@ void QelVersionBuilds::DiscardPreparedBuild(const QelFile& applicationFolder) {
     if (UpdatePathsOf(applicationFolder, paths)) RemoveTree(paths.NewFolder());
 }
 
+namespace {
+
+// What a swap that failed once the installed build had stepped aside left
+// in the application's place, restored when the installed build went back
+// into it. A kept build that could not go back stays whole beside the
+// place, is never given up, and the next start-up puts it back; until then
+// the place holds the new build, which is what runs (24), or no whole
+// build, and nothing can run (26).
+QelError FailedSwap(const UpdatePaths& paths, const QelString& oldPath, bool restored) {
+    if (restored || !IsCompleteInstallation(oldPath, paths.name)) {
+        return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
+    }
+    if (IsCompleteInstallation(paths.folder, paths.name)) {
+        return QelError(QelErrorCode::OPERATION_INCOMPLETE, kSwapNotLasting);
+    }
+    return QelError(QelErrorCode::APPLICATION_DOES_NOT_EXIST, kCannotRestore);
+}
+
+}  // namespace
+
 QelError QelVersionBuilds::SwapInBuild(const QelFile& applicationFolder) {
     UpdatePaths paths;
     if (!UpdatePathsOf(applicationFolder, paths)) return QelError(QelErrorCode::BAD_INPUTS, kBadApplicationFolder);
@@ -312,9 +332,9 @@ QelError QelVersionBuilds::SwapInBuild(const QelFile& applicationFolder) {
             return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
         }
         if (!platform::MoveFile(newPath, folderPath)) {
-            platform::MoveFile(oldPath, folderPath);
+            const bool restored = platform::MoveFile(oldPath, folderPath);
             RemoveTree(newPath);
-            return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
+            return FailedSwap(paths, oldPath, restored);
         }
     } else if (!platform::MoveFile(newPath, folderPath)) {
         RemoveTree(newPath);
@@ -325,15 +345,8 @@ QelError QelVersionBuilds::SwapInBuild(const QelFile& applicationFolder) {
     // before the commit gives up the replaced build or a first installation
     // is reported. When that cannot be made sure, the swap is undone.
     if (!platform::FlushFolder(productPath)) {
-        if (!replacing) {
-            RemoveTree(folderPath);
-        } else if (!PutBack(paths, oldPath) && IsCompleteInstallation(folderPath, paths.name) &&
-                   IsCompleteInstallation(oldPath, paths.name)) {
-            // The new build stays in place, and the replaced one whole
-            // beside it: the new build is what runs now, and the next
-            // start-up puts the replaced one back.
-            return QelError(QelErrorCode::OPERATION_INCOMPLETE, kSwapNotLasting);
-        }
+        if (replacing) return FailedSwap(paths, oldPath, PutBack(paths, oldPath));
+        RemoveTree(folderPath);
         return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
     }
     return QelError();

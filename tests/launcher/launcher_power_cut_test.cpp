@@ -14,20 +14,15 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <stdint.h>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "DiskFaults.h"
 #include "LauncherEndToEnd.h"
 #include "QelBuildConfig.h"
 #include "platform/windows/WinCallLog.h"
@@ -142,13 +137,6 @@ TEST(DeploymentFlush, TheBuildIsFlushedBeforeTheSwapAndTheRenamesAfterIt) {
 }
 
 // ----- A flush that fails -----
-
-// The preloaded library of faults, with its settings.
-ToolEnvironment Faults(const ToolEnvironment& settings) {
-    ToolEnvironment environment = {{"LD_PRELOAD", QEL_RENAME_FAULTS}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
-    environment.insert(environment.end(), settings.begin(), settings.end());
-    return environment;
-}
 
 // Every flush of the file or folder whose path ends in the text fails, as on
 // a failing disk.
@@ -291,98 +279,6 @@ TEST_F(LauncherEndToEnd, AnUpdateWhoseFlushFailsKeepsWhatWasInstalled) {
 
 // ----- A real power cut -----
 
-// The file system's own shutdown request ("X" 125, with a 32-bit flag),
-// here with the flag that drops whatever the journal has not written: what
-// a power cut leaves.
-const unsigned long kShutdownRequest = _IOR('X', 125, uint32_t);
-const uint32_t kWithoutLogFlush = 2;
-
-std::string FirstProgram(const Lines& candidates) {
-    for (const std::string& candidate : candidates) {
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
-}
-
-// An ext4 image mounted, as root, on a folder, with the journal committed
-// every commitSeconds and the further mount options given (as
-// ",errors=remount-ro"); unmounted when it goes.
-class Ext4Image {
-public:
-    Ext4Image(const std::string& image, const std::string& folder, int commitSeconds,
-              const std::string& options = "")
-        : image_(image), folder_(folder), commitSeconds_(commitSeconds), options_(options) {}
-    ~Ext4Image() {
-        if (mounted_) umount2(folder_.c_str(), 0);
-    }
-    Ext4Image(const Ext4Image&) = delete;
-    Ext4Image& operator=(const Ext4Image&) = delete;
-
-    // Makes and mounts it: empty, or why that cannot be done here.
-    std::string Make() {
-        if (geteuid() != 0) return "mounting an ext4 image needs root";
-        const std::string mkfs = FirstProgram({"/usr/sbin/mkfs.ext4", "/sbin/mkfs.ext4"});
-        if (mkfs.empty()) return "mkfs.ext4 is not installed";
-        const int file = open(image_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        const bool sized = file >= 0 && ftruncate(file, off_t(64) << 20) == 0;
-        if (file >= 0) close(file);
-        if (!sized) return "cannot make the image " + image_;
-        const ToolResult made = RunTool({mkfs, "-q", "-F", image_});
-        if (made.status != 0) return "mkfs.ext4 failed: " + made.err;
-        return Mount();
-    }
-
-    // A power cut: the file system stops at once, and what its journal has
-    // not written is lost. It is then unmounted and mounted again, which
-    // replays the journal, as the next start-up of the machine would.
-    ::testing::AssertionResult CutPowerAndRemount() {
-        const int folder = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        uint32_t flags = kWithoutLogFlush;
-        const bool shut = folder >= 0 && ioctl(folder, kShutdownRequest, &flags) == 0;
-        const int error = errno;
-        if (folder >= 0) close(folder);
-        if (!shut) return ::testing::AssertionFailure() << "the file system did not shut down: " << strerror(error);
-        return Remount();
-    }
-
-    // Unmounts it and mounts it again, which replays the journal: after a
-    // shutdown, what the next start-up of the machine finds.
-    ::testing::AssertionResult Remount() {
-        if (umount2(folder_.c_str(), 0) != 0) {
-            return ::testing::AssertionFailure() << "cannot unmount " << folder_ << ": " << strerror(errno);
-        }
-        mounted_ = false;
-        const std::string remounted = Mount();
-        if (!remounted.empty()) return ::testing::AssertionFailure() << remounted;
-        return ::testing::AssertionSuccess();
-    }
-
-private:
-    std::string Mount() {
-        const std::string mount = FirstProgram({"/usr/bin/mount", "/bin/mount"});
-        if (mount.empty()) return "mount is not installed";
-        const ToolResult mounted = RunTool(
-            {mount, "-t", "ext4", "-o", "loop,commit=" + std::to_string(commitSeconds_) + options_, image_, folder_});
-        if (mounted.status != 0) return "cannot mount an ext4 image on a loop device: " + mounted.err;
-        mounted_ = true;
-        return "";
-    }
-
-    std::string image_;
-    std::string folder_;
-    int commitSeconds_;
-    std::string options_;
-    bool mounted_ = false;
-};
-
-// Flushes the file system that holds the path.
-void Flush(const std::string& path) {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(descriptor, 0) << path;
-    EXPECT_EQ(syncfs(descriptor), 0);
-    close(descriptor);
-}
-
 // Has the journal commit what it holds now, as its own commit (at most a
 // second later, with commit=1) would: a new file's fsync commits the
 // journal's whole open transaction. Files whose data has no place on the
@@ -402,17 +298,6 @@ Tree WholeNewBuild() {
             {"/bin/quelmarin-creo.dll", ReadAll(QEL_SAMPLE_APP_NEW)},
             {"/text", "<dir>"},
             {"/text/version.txt", "Quelmarin sample application " + NewVersion + "\n"}};
-}
-
-// The drive C: of the fixture moved onto an ext4 image mounted in its place,
-// all it held with it; empty, or why that cannot be done here.
-std::string MoveDriveOntoImage(const std::string& drive, const std::string& seed, Ext4Image& image) {
-    if (rename(drive.c_str(), seed.c_str()) != 0) return "cannot move " + drive;
-    MakeFolders(drive);
-    const std::string missing = image.Make();
-    if (!missing.empty()) return missing;
-    if (RunTool({"/bin/cp", "-a", seed + "/.", drive}).status != 0) return "cannot copy the drive onto the image";
-    return "";
 }
 
 // The disk goes right after one of the update's renames: the power is cut
@@ -462,7 +347,7 @@ TEST_F(LauncherEndToEnd, TheDiskGoingRightAfterARenameLeavesAWholeBuild) {
         if (!missing.empty()) GTEST_SKIP() << "no ext4 drive here: " << missing;
         if (c.installed) InstallApp(QEL_SAMPLE_APP_OLD);
         Publish(QEL_SAMPLE_APP_NEW);
-        Flush(drive);
+        FlushFileSystem(drive);
         StartStorage();
 
         ToolEnvironment faults = {{"QEL_SHUT_DOWN_AFTER_RENAME_TO", c.renamedTo}};
@@ -486,20 +371,6 @@ TEST_F(LauncherEndToEnd, TheDiskGoingRightAfterARenameLeavesAWholeBuild) {
     }
 }
 
-// Whether the ext4 file system that holds the folder can be made to meet
-// an error (its trigger in sysfs, as the faults library uses it).
-bool CanRaiseFileSystemError(const std::string& folder) {
-    struct stat status {};
-    if (stat(folder.c_str(), &status) != 0) return false;
-    char target[PATH_MAX];
-    const std::string link =
-        "/sys/dev/block/" + std::to_string(major(status.st_dev)) + ":" + std::to_string(minor(status.st_dev));
-    const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
-    if (length < 0) return false;
-    const std::string device(target, static_cast<size_t>(length));
-    return access(("/sys/fs/ext4/" + device.substr(device.rfind('/') + 1) + "/trigger_fs_error").c_str(), W_OK) == 0;
-}
-
 // The swap's renames cannot be made lasting: the product folder's flush
 // fails. When the installed build goes back into place, the user is told
 // that the update failed, and that build runs on. When the file system has
@@ -519,7 +390,6 @@ TEST_F(LauncherEndToEnd, ASwapThatCannotBeMadeLastingTellsWhatRuns) {
                           Started(OldVersion), Loaded, Error(DownloadFailedReport)};
     const Lines updated = {
         Started(NewVersion), Loaded,
-        Error("The new version could not be made lasting, and the installed application could not be put back."),
         Error("Quelmarin was updated, but the previous version could not be set aside, so it will return the next "
               "time Creo starts.\\n\\nPlease contact Quelmarin support.")};
     struct Case {
@@ -547,7 +417,7 @@ TEST_F(LauncherEndToEnd, ASwapThatCannotBeMadeLastingTellsWhatRuns) {
         if (!CanRaiseFileSystemError(drive)) GTEST_SKIP() << "this system cannot raise an ext4 error on demand";
         InstallApp(QEL_SAMPLE_APP_OLD);
         Publish(QEL_SAMPLE_APP_NEW);
-        Flush(drive);
+        FlushFileSystem(drive);
         StartStorage();
 
         const ToolResult run = Simulate({"--answer", "yes"}, Faults(c.faults));
@@ -604,7 +474,7 @@ TEST_F(LauncherEndToEnd, APowerCutAfterAnUpdateLeavesAWorkingBuild) {
         if (c.installed) InstallApp(QEL_SAMPLE_APP_OLD);
         Publish(QEL_SAMPLE_APP_NEW);
         // What stood before the update is on the disk.
-        Flush(drive);
+        FlushFileSystem(drive);
         StartStorage();
 
         const ToolResult update = Simulate(c.answers);

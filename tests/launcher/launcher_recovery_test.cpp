@@ -160,8 +160,9 @@ TEST_F(LauncherEndToEnd, AKillDuringTheCommitKeepsTheNewBuild) {
 }
 
 // The host refuses the new build and the installed one cannot be put back
-// (its rename fails): both builds stay whole, the user is told, and the
-// next start puts the installed one back.
+// (its rename fails): both builds stay whole, the user is told in a dialog,
+// even at start-up, that Quelmarin stays stopped until Creo starts again,
+// and the next start puts the installed one back.
 TEST_F(LauncherEndToEnd, ARestoreThatFailsKeepsBothBuilds) {
     const Tree before = StartWithAnUpdatePublished();
 
@@ -176,9 +177,9 @@ TEST_F(LauncherEndToEnd, ARestoreThatFailsKeepsBothBuilds) {
                     {Text("Download complete! Deploying the update..."), Stopped(OldVersion),
                      "unload: Quelmarin -> 0", "load: " + AppDll + " -> -1",
                      Error("The installed application could not be put back."),
-                     Error("Could not start the application properly after the update.\\n\\nThe previous version "
-                           "could not be put back either. It is kept, and goes back into place when Creo starts "
-                           "again.\\n\\nPlease contact Quelmarin support."),
+                     ErrorDialog("Quelmarin could not be updated, and the installed version could not be put back "
+                                 "in place, so Quelmarin stays stopped until Creo starts again.\\n\\nPlease contact "
+                                 "Quelmarin support."),
                      "initialize: 0", "unload: Quelmarin -> -2", "terminate: done"}}))
         << Show(result.Lines());
     EXPECT_TRUE(AppTree().at("/bin/quelmarin-creo.dll") == ReadAll(QEL_SAMPLE_APP_NEW));
@@ -223,8 +224,7 @@ TEST_F(LauncherEndToEnd, ACommitWhoseRenameFailsGivesUpTheKeptBuildAnotherWay) {
         Lines told = {Info(UpgradeComplete)};
         if (!c.committed) {
             deployed.pop_back();
-            told = {Error("The replaced application could not be set aside."),
-                    Error("Quelmarin was updated, but the previous version could not be set aside, so it will "
+            told = {Error("Quelmarin was updated, but the previous version could not be set aside, so it will "
                           "return the next time Creo starts.\\n\\nPlease contact Quelmarin support.")};
         }
         EXPECT_EQ(Events(result),
