@@ -156,7 +156,9 @@ public:
     // CommitBuild, once the new build has loaded, gives up the kept folder:
     // renamed to "<folder>.<process id>.del", which nothing puts back, then
     // removed. When the rename fails, its library is removed first (a
-    // folder that is not whole is never put back), then the rest. Either
+    // folder that is not whole is never put back; when the kept folder or
+    // its bin folder is a link, that link goes instead, and nothing it
+    // leads to), then the rest. Either
     // way the folder that recorded the change (the product folder after the
     // rename, else the nearest folder left above the library) is flushed,
     // so a power cut after the call never brings it back. 16 when the kept

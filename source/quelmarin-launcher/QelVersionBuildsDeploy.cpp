@@ -203,6 +203,19 @@ bool IsUserLink(const QelString& path, const QelString& folderPath) {
            link == noted->second;
 }
 
+// Takes a kept build's library away, so that it is no longer whole, without
+// reaching into what a link leads to: when the kept build is a link (the
+// user's own, that the application folder was) or its bin folder is one,
+// that link goes instead, and the files it leads to stay.
+void RemoveLibrary(const QelString& keptPath, const QelString& name) {
+    const QelString bin = keptPath + kBackslash + kBinFolder;
+    if (IsLink(keptPath)) {
+        RemoveTree(keptPath);
+    } else {
+        RemoveTree(IsLink(bin) ? bin : LibraryIn(keptPath, name));
+    }
+}
+
 // The folder that holds what stood at path, once path may have gone with
 // some of the folders above it: the nearest of them that is still there.
 // The removal of path, or of the highest of those that went, is recorded
@@ -436,7 +449,7 @@ QelError QelVersionBuilds::CommitBuild(const QelFile& applicationFolder) {
     // not whole. The rest goes after it; what stays is removed at the next
     // start-up.
     const QelString library = LibraryIn(oldPath, paths.name);
-    RemoveTree(library);
+    RemoveLibrary(oldPath, paths.name);
     RemoveTree(oldPath);
     if (IsCompleteInstallation(oldPath, paths.name)) return QelError(QelErrorCode::CANT_MODIFY, kCannotCommit);
     if (!platform::FlushFolder(NearestFolderAbove(library))) return QelError(QelErrorCode::CANT_MODIFY, kCannotCommit);

@@ -139,12 +139,15 @@ TEST_F(LauncherEndToEnd, ALinkAtALeftoverNameIsRemovedAndNeverFollowed) {
 
 // An application folder that is itself the user's link to a build kept
 // elsewhere updates as any other: the link steps aside for the new build
-// and goes as a link at the commit;
+// and goes as a link at the commit, also when the commit cannot rename it;
 // when the host refuses the new build, that link comes back into place.
 // So does an installed build whose bin folder is the user's link: it is
 // set aside and put back with that link in it. What the links lead to is
 // never touched.
 TEST_F(LauncherEndToEnd, AnApplicationFolderThatIsALinkToTheUsersBuildStillUpdates) {
+    const ToolEnvironment commitCannotRename = {{"LD_PRELOAD", QEL_RENAME_FAULTS},
+                                                {"QEL_FAIL_RENAME_FROM", ".old"},
+                                                {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
     const Lines refused = {"--load-error", "2:-1"};
     struct Case {
         const char* name;
@@ -156,9 +159,11 @@ TEST_F(LauncherEndToEnd, AnApplicationFolderThatIsALinkToTheUsersBuildStillUpdat
     } cases[] = {
         {"an absolute link", false, false, {}, {}},
         {"a relative link", false, true, {}, {}},
+        {"the commit cannot rename the link", false, false, {}, commitCannotRename},
         {"the host refuses the new build", false, false, refused, {}},
         {"the host refuses the new build, a relative link", false, true, refused, {}},
         {"a link at the bin folder", true, false, {}, {}},
+        {"a link at the bin folder, the commit cannot rename the build", true, true, {}, commitCannotRename},
         {"a link at the bin folder, the host refuses the new build", true, false, refused, {}},
     };
     for (const Case& c : cases) {
