@@ -131,7 +131,9 @@ public:
     // the extraction goes on, by flushing threads that the preparation
     // starts and joins before it returns; then each folder is flushed.
     // Everything that may wait for the disk is done here, while the
-    // application runs.
+    // application runs. An application folder that is the user's own link
+    // (to a build kept elsewhere) is noted with the link's identity: the
+    // swap sets that link aside, and RestorePreviousBuild may put it back.
     static QelError PrepareBuild(const QelFile& applicationFolder, const QelFile& archive,
                                  const QelVersion& latestVersion = QelVersion());
     // DiscardPreparedBuild removes the prepared build, for an update that
@@ -158,7 +160,9 @@ public:
     // CommitBuild, once the new build has loaded, gives up the kept folder:
     // renamed to "<folder>.<process id>.del", which nothing puts back, then
     // removed. When the rename fails, its library is removed first (a
-    // folder that is not whole is never put back), then the rest. Either
+    // folder that is not whole is never put back; when the kept folder or
+    // its bin folder is a link, that link goes instead, and nothing it
+    // leads to), then the rest. Either
     // way the folder that recorded the change (the product folder after the
     // rename, else the nearest folder left above the library) is flushed,
     // so a power cut after the call never brings it back. 16 when the kept
@@ -170,7 +174,9 @@ public:
     static QelError CommitBuild(const QelFile& applicationFolder);
     // RestorePreviousBuild puts the kept folder back in place of the new
     // build (which is removed), for a build the host would not load; 17
-    // when no whole previous folder is kept, 16 when the folders cannot be
+    // when no whole previous folder is kept (a link at its name is none,
+    // except the very link the application folder was when the build was
+    // prepared, which goes back as it is), 16 when the folders cannot be
     // swapped (the kept folder then stays whole beside the application
     // folder, for the next start-up's recovery, and the new build in place,
     // unless moving it back fails too).
@@ -183,8 +189,10 @@ public:
     // ("<folder>.<id>.new", ".old" and ".del", "<archive>.<id>.part") and
     // the archive itself, whatever kind of entry each is (file, folder or
     // link). Each one this process did not make is stale, whatever its
-    // process id: the caller holds the update lock. A whole old folder
-    // means a swap that never committed: the newest one goes back in place
+    // process id: the caller holds the update lock. Only a real folder can
+    // be a kept build: a link at any of these names is removed as a link,
+    // never followed, whatever it leads to. A whole old folder means a swap
+    // that never committed: the newest one goes back in place
     // of the application folder (PutBack), and what stood there is removed;
     // when that fails, it stays (Stays). Either way its version is handed
     // back in keptVersion. Every other leftover is removed, and no whole old
@@ -193,8 +201,8 @@ public:
     static QelKeptBuild RemoveUpdateLeftovers(const QelFile& applicationFolder, const QelFile& archive,
                                               QelVersion* keptVersion = nullptr);
     // For a session that cannot take the update lock at all: whether a whole
-    // old folder of a swap that never committed (one this process did not
-    // make) lies beside the application folder, with the newest one's
+    // old folder (a real one, not a link) of a swap that never committed
+    // (one this process did not make) lies beside the application folder, with the newest one's
     // version in keptVersion. Changes nothing.
     static bool FindKeptBuild(const QelFile& applicationFolder, QelVersion* keptVersion = nullptr);
 

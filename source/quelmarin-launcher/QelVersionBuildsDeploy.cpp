@@ -6,10 +6,12 @@
 // of an application runs at a time, under a lock file beside its folder;
 // what an interrupted one left behind is removed (or put back) by the next.
 
+#include <map>
 #include <set>
 #include <vector>
 
 #include "platform/windows/WinFileDurability.h"
+#include "platform/windows/WinFileIdentity.h"
 #include "platform/windows/WinFileLock.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinNameLookup.h"
@@ -68,6 +70,14 @@ bool IsFile(const QelString& path) {
     const unsigned long attributes = platform::GetFileAttributes(path);
     return attributes != platform::INVALID_FILE_ATTRIBUTES &&
            (attributes & (platform::FILE_ATTRIBUTE_DIRECTORY | platform::FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+// A link that leads somewhere (one that leads nowhere is no folder and no
+// file either).
+bool IsLink(const QelString& path) {
+    const unsigned long attributes = platform::GetFileAttributes(path);
+    return attributes != platform::INVALID_FILE_ATTRIBUTES &&
+           (attributes & platform::FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 // Removes a file, or a folder with everything in it, by the names the disk
@@ -145,10 +155,65 @@ QelString LibraryIn(const QelString& folderPath, const QelString& name) {
     return folderPath + kBackslash + kBinFolder + kBackslash + name + kDllExtension;
 }
 
-// A folder that holds a whole installation of the application named name:
-// its library and its text folder.
-bool IsCompleteInstallation(const QelString& folderPath, const QelString& name) {
+// Whether what the path leads to holds a whole installation of the
+// application named name: its library and its text folder. The application
+// folder may be the user's own link to a build kept elsewhere, and is
+// looked at through it.
+bool HoldsInstallation(const QelString& folderPath, const QelString& name) {
     return IsFile(LibraryIn(folderPath, name)) && IsFolder(folderPath + kBackslash + kTextFolder);
+}
+
+// A build at a name an update gives: a real folder that holds a whole
+// installation. A link there is no build, whatever it leads to (the
+// application folder itself, a build elsewhere): it is never put in the
+// application's place, and goes as a link. Inside the folder, the library
+// and the text folder are looked at as they are reached: links in there
+// are the installation's own, set aside and put back with it.
+bool IsCompleteInstallation(const QelString& folderPath, const QelString& name) {
+    return !IsLink(folderPath) && HoldsInstallation(folderPath, name);
+}
+
+// The application folders that were the user's own link (to a build kept
+// elsewhere) when this session prepared a build for them, with that link's
+// identity: their swap sets the link aside under this session's old name,
+// and that very link (nothing else that comes to stand there) goes back
+// into place as the build it replaced.
+std::map<QelString, platform::FileIdentity>& UserLinks() {
+    static std::map<QelString, platform::FileIdentity>* links = new std::map<QelString, platform::FileIdentity>();
+    return *links;
+}
+
+// Notes what stands at the application's path as this session prepares a
+// build for it: the user's link, or a folder.
+void NoteUserLink(const QelString& folderPath) {
+    platform::FileIdentity link;
+    if (IsLink(folderPath) && platform::GetFileIdentity(folderPath, link)) {
+        UserLinks()[folderPath] = link;
+    } else {
+        UserLinks().erase(folderPath);
+    }
+}
+
+// Whether the link at path is the user's link that the application folder
+// was when this session prepared its build.
+bool IsUserLink(const QelString& path, const QelString& folderPath) {
+    const auto noted = UserLinks().find(folderPath);
+    platform::FileIdentity link;
+    return noted != UserLinks().end() && IsLink(path) && platform::GetFileIdentity(path, link) &&
+           link == noted->second;
+}
+
+// Takes a kept build's library away, so that it is no longer whole, without
+// reaching into what a link leads to: when the kept build is a link (the
+// user's own, that the application folder was) or its bin folder is one,
+// that link goes instead, and the files it leads to stay.
+void RemoveLibrary(const QelString& keptPath, const QelString& name) {
+    const QelString bin = keptPath + kBackslash + kBinFolder;
+    if (IsLink(keptPath)) {
+        RemoveTree(keptPath);
+    } else {
+        RemoveTree(IsLink(bin) ? bin : LibraryIn(keptPath, name));
+    }
 }
 
 // The folder that holds what stood at path, once path may have gone with
@@ -199,6 +264,15 @@ bool UpdatePathsOf(const QelFile& applicationFolder, UpdatePaths& paths) {
     return !paths.name.empty() && paths.name.find(L':') == QelString::npos && !ParentPath(paths.folder).empty();
 }
 
+// What this session's swap set aside under its old name, to go back into
+// place: a whole build in a real folder, or the user's own link that the
+// application folder was, to a whole build. Any other link there is no
+// build.
+bool IsSetAsideBuild(const UpdatePaths& paths, const QelString& oldPath) {
+    if (IsUserLink(oldPath, paths.folder)) return HoldsInstallation(oldPath, paths.name);
+    return IsCompleteInstallation(oldPath, paths.name);
+}
+
 // Puts a kept build into the application's place: what stands there steps
 // aside under a name that is never put back and is removed once the kept
 // build is in. False, with the place as it was, when a rename fails.
@@ -240,6 +314,7 @@ QelError QelVersionBuilds::PrepareBuild(const QelFile& applicationFolder, const 
     const QelString newPath = paths.NewFolder();
     const QelString& name = paths.name;
     if (!RemoveTree(newPath)) return QelError(QelErrorCode::CANT_MODIFY, kCannotPrepare);
+    NoteUserLink(paths.folder);
 
     // Each file goes to the disk through the handle that wrote it, while the
     // extraction goes on (QelZipExtractor): a write the disk failed is
@@ -263,7 +338,7 @@ QelError QelVersionBuilds::PrepareBuild(const QelFile& applicationFolder, const 
     }
     // The refusal guards an installed build: a first installation takes the
     // build the archive holds.
-    if (!latestVersion.IsEmpty() && IsCompleteInstallation(paths.folder, name)) {
+    if (!latestVersion.IsEmpty() && HoldsInstallation(paths.folder, name)) {
         const QelVersion held = QelFile(dll).GetFileVersion();
         if (held < latestVersion) {
             RemoveTree(newPath);
@@ -356,7 +431,7 @@ QelError QelVersionBuilds::RestorePreviousBuild(const QelFile& applicationFolder
     UpdatePaths paths;
     if (!UpdatePathsOf(applicationFolder, paths)) return QelError(QelErrorCode::BAD_INPUTS, kBadApplicationFolder);
     const QelString oldPath = paths.OldFolder();
-    if (!IsCompleteInstallation(oldPath, paths.name)) return QelError(QelErrorCode::DOES_NOT_EXIST, kCannotRestore);
+    if (!IsSetAsideBuild(paths, oldPath)) return QelError(QelErrorCode::DOES_NOT_EXIST, kCannotRestore);
     // The kept folder stays whole until it is in place.
     if (!PutBack(paths, oldPath)) return QelError(QelErrorCode::CANT_MODIFY, kCannotRestore);
     return QelError();
@@ -387,7 +462,7 @@ QelError QelVersionBuilds::CommitBuild(const QelFile& applicationFolder) {
     // not whole. The rest goes after it; what stays is removed at the next
     // start-up.
     const QelString library = LibraryIn(oldPath, paths.name);
-    RemoveTree(library);
+    RemoveLibrary(oldPath, paths.name);
     RemoveTree(oldPath);
     if (IsCompleteInstallation(oldPath, paths.name)) return QelError(QelErrorCode::CANT_MODIFY, kCannotCommit);
     if (!platform::FlushFolder(NearestFolderAbove(library))) return QelError(QelErrorCode::CANT_MODIFY, kCannotCommit);
@@ -401,7 +476,8 @@ void QelVersionBuilds::RemoveArchive(const QelFile& archive) {
 namespace {
 
 // What interrupted updates left beside an application folder, by the names
-// an update gives (none this process made): the old folders, and the rest.
+// an update gives (none this process made): the old folders, and the rest
+// (a link at an old folder's name among them).
 struct Leftovers {
     std::vector<QelString> olds;
     std::vector<QelString> others;
@@ -424,9 +500,12 @@ Leftovers FindLeftovers(const UpdatePaths& paths, const QelFile& archive) {
     for (const platform::FindEntry& entry : platform::FindFiles(productPath, L"*")) {
         const QelString& name = entry.name;
         const QelString path = productPath + kBackslash + name;
-        if (IsLeftover(path, name, folderName, kOldSuffix)) {
+        // A link at an old folder's name is no kept build: it goes as a link.
+        const bool link = (entry.attributes & platform::FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        if (!link && IsLeftover(path, name, folderName, kOldSuffix)) {
             found.olds.push_back(path);
-        } else if (IsLeftover(path, name, folderName, kNewSuffix) ||
+        } else if (IsLeftover(path, name, folderName, kOldSuffix) ||
+                   IsLeftover(path, name, folderName, kNewSuffix) ||
                    IsLeftover(path, name, folderName, kDeleteSuffix) ||
                    IsArchiveName(name, archiveName) ||
                    (!archiveName.empty() && IsLeftover(path, name, archiveName, kPartSuffix))) {

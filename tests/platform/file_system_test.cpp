@@ -185,6 +185,63 @@ TEST_F(FileSystem, AttributesAndTheirErrors) {
     EXPECT_EQ(pf::GetFileAttributes(L"C:\\file.txt"), pf::FILE_ATTRIBUTE_READONLY);
 }
 
+// A link shows as a link, as Windows shows the link itself: REPARSE_POINT
+// besides the attributes of what it leads to, in the search as in the
+// attributes of its path. A root set up as a link is a root all the same.
+TEST_F(FileSystem, ALinkShowsAsALink) {
+    ASSERT_EQ(::mkdir((c_ + "/dir").c_str(), 0777), 0);
+    WriteBytes(c_ + "/file.txt", "abc");
+    WriteBytes(c_ + "/locked.txt", "abc");
+    ASSERT_EQ(::chmod((c_ + "/locked.txt").c_str(), 0444), 0);
+    const unsigned long link = pf::FILE_ATTRIBUTE_REPARSE_POINT;
+    struct Case {
+        const char* name;
+        const char* target;
+        unsigned long attributes;  // of its path
+        unsigned long listed;      // in the search
+    } cases[] = {
+        {"to-dir", "dir", pf::FILE_ATTRIBUTE_DIRECTORY | link, pf::FILE_ATTRIBUTE_DIRECTORY | link},
+        {"to-dir-absolute", nullptr, pf::FILE_ATTRIBUTE_DIRECTORY | link, pf::FILE_ATTRIBUTE_DIRECTORY | link},
+        {"to-file", "file.txt", link, link},
+        {"to-locked", "locked.txt", pf::FILE_ATTRIBUTE_READONLY | link, pf::FILE_ATTRIBUTE_READONLY | link},
+        {".hidden-link", "dir", pf::FILE_ATTRIBUTE_DIRECTORY | pf::FILE_ATTRIBUTE_HIDDEN | link,
+         pf::FILE_ATTRIBUTE_DIRECTORY | pf::FILE_ATTRIBUTE_HIDDEN | link},
+        {"to-nothing", "missing", pf::INVALID_FILE_ATTRIBUTES, pf::FILE_ATTRIBUTE_DEVICE | link},
+        {"to-link", "to-dir", pf::FILE_ATTRIBUTE_DIRECTORY | link, pf::FILE_ATTRIBUTE_DIRECTORY | link},
+    };
+    for (const Case& c : cases) {
+        const std::string target = c.target ? c.target : c_ + "/dir";
+        ASSERT_EQ(::symlink(target.c_str(), (c_ + "/" + c.name).c_str()), 0) << c.name;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring name(c.name, c.name + std::string(c.name).size());
+        EXPECT_EQ(pf::GetFileAttributes(L"C:\\" + name), c.attributes);
+        const std::vector<pf::FindEntry> found = pf::FindFiles(L"C:\\", name);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].attributes, c.listed);
+        EXPECT_EQ(found[0].isDirectory, (c.listed & pf::FILE_ATTRIBUTE_DIRECTORY) != 0);
+    }
+    // The link's own name counts, not a link on the way to it.
+    EXPECT_EQ(pf::GetFileAttributes(L"C:\\to-dir\\"), pf::FILE_ATTRIBUTE_DIRECTORY | link);
+    WriteBytes(c_ + "/dir/inner.txt", "inner");
+    EXPECT_EQ(pf::GetFileAttributes(L"C:\\to-dir\\inner.txt"), pf::FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(pf::FindFiles(L"C:\\to-dir", L"inner.txt").at(0).attributes, pf::FILE_ATTRIBUTE_NORMAL);
+
+    // Roots set up as links: a drive's, and a share's.
+    ASSERT_EQ(::symlink((c_ + "/dir").c_str(), temp_.Sub("e-link").c_str()), 0);
+    pf::SetDriveRoot(L'E', temp_.Sub("e-link"));
+    EXPECT_EQ(pf::GetFileAttributes(L"E:\\"), pf::FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(pf::GetFileAttributes(L"E:\\inner.txt"), pf::FILE_ATTRIBUTE_NORMAL);
+    ::mkdir(temp_.Sub("unc").c_str(), 0777);
+    ASSERT_EQ(::mkdir(temp_.Sub("unc/srv").c_str(), 0777), 0);
+    ASSERT_EQ(::symlink((c_ + "/dir").c_str(), temp_.Sub("unc/srv/share").c_str()), 0);
+    EXPECT_EQ(pf::GetFileAttributes(L"\\\\srv\\share"), pf::FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(pf::GetFileAttributes(L"\\\\srv\\share\\"), pf::FILE_ATTRIBUTE_DIRECTORY);
+    ASSERT_EQ(::symlink("inner.txt", (c_ + "/dir/shared-link").c_str()), 0);
+    EXPECT_EQ(pf::GetFileAttributes(L"\\\\srv\\share\\shared-link"), link);
+}
+
 TEST_F(FileSystem, CreatesAndRemovesFolders) {
     EXPECT_TRUE(pf::CreateDirectory(L"C:\\new"));
     EXPECT_TRUE(IsDir(c_ + "/new"));

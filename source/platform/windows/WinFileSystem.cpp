@@ -57,6 +57,24 @@ unsigned long AttributesOf(const struct stat& st, const std::string& name) {
     return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
 }
 
+// A link's attributes: REPARSE_POINT with those of what it leads to (as a
+// link to a folder shows DIRECTORY on Windows); NORMAL stands only alone.
+unsigned long LinkAttributes(unsigned long attributes) {
+    return (attributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_REPARSE_POINT;
+}
+
+bool IsLink(const std::string& posixPath) {
+    struct stat st;
+    return ::lstat(TrimTrailingSlashes(posixPath).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Whether the path's own last name is a link. A root never is one: a drive
+// or a share set up as a link here is a root there, and shows as a folder.
+bool NamesALink(const std::string& posixPath, const WindowsPathParts& parts) {
+    const size_t rootNames = parts.network ? 2 : 0;
+    return parts.names.size() > rootNames && IsLink(posixPath);
+}
+
 bool IsReadOnlyFile(const struct stat& st) {
     return !S_ISDIR(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
@@ -280,13 +298,15 @@ unsigned long ErrorFromErrno(int error, const std::string& posixPath) {
 
 unsigned long GetFileAttributes(const std::wstring& path) {
     std::string posix;
-    if (!MapForCall(path, posix)) return INVALID_FILE_ATTRIBUTES;
+    WindowsPathParts parts;
+    if (!MapForCall(path, posix, parts)) return INVALID_FILE_ATTRIBUTES;
     struct stat st;
     if (::stat(posix.c_str(), &st) != 0) {
         FailErrno(posix);
         return INVALID_FILE_ATTRIBUTES;
     }
-    return AttributesOf(st, LastName(posix));
+    const unsigned long attributes = AttributesOf(st, LastName(posix));
+    return NamesALink(posix, parts) ? LinkAttributes(attributes) : attributes;
 }
 
 bool SetFileAttributes(const std::wstring& path, unsigned long attributes) {
@@ -512,6 +532,7 @@ std::vector<FindEntry> FindFiles(const std::wstring& folder, const std::wstring&
         struct stat st;
         if (::stat(full.c_str(), &st) != 0 && ::lstat(full.c_str(), &st) != 0) continue;
         entry.attributes = AttributesOf(st, name);
+        if (IsLink(full)) entry.attributes = LinkAttributes(entry.attributes);
         entry.isDirectory = S_ISDIR(st.st_mode);
         entry.size = entry.isDirectory ? 0 : static_cast<std::uint64_t>(st.st_size);
         entry.times = TimesOf(full, st);

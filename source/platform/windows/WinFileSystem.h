@@ -28,6 +28,7 @@ constexpr unsigned long FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr unsigned long FILE_ATTRIBUTE_ARCHIVE = 0x20;
 constexpr unsigned long FILE_ATTRIBUTE_DEVICE = 0x40;
 constexpr unsigned long FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr unsigned long FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
 
 // Flags of MoveFileEx.
 constexpr unsigned long MOVEFILE_REPLACE_EXISTING = 0x1;
@@ -49,7 +50,11 @@ unsigned long ErrorFromErrno(int error, const std::string& posixPath = std::stri
 // file (a FIFO, a device, a socket), which no call here opens for its bytes;
 // READONLY for a file nobody may write; HIDDEN for a name that begins with
 // '.' (the POSIX convention for hidden); NORMAL for a file with none of
-// these. INVALID_FILE_ATTRIBUTES when the path is missing.
+// these. INVALID_FILE_ATTRIBUTES when the path is missing. A path whose own
+// last name is a link (a root never counts as one) also has REPARSE_POINT,
+// as Windows shows a link itself; the other bits are those of what it leads
+// to, as a link to a folder shows DIRECTORY there. A link that leads nowhere
+// is missing here (Windows would show the link).
 unsigned long GetFileAttributes(const std::wstring& path);
 // Only READONLY can be changed (it clears or sets the write permission); the
 // other bits are accepted and ignored, since hidden follows the name here.
@@ -131,6 +136,10 @@ struct FindEntry {
 // by name without regard to case, as an NTFS folder gives them. A missing
 // folder gives no entries and ERROR_PATH_NOT_FOUND, no match
 // ERROR_FILE_NOT_FOUND. An empty folder text means the current directory.
+// An entry that is a link has REPARSE_POINT besides the attributes of what
+// it leads to, as GetFileAttributes gives them (and is a folder when it
+// leads to one); a link that leads nowhere is listed too, with DEVICE and
+// REPARSE_POINT.
 std::vector<FindEntry> FindFiles(const std::wstring& folder, const std::wstring& pattern);
 // The same for one search text "folder\pattern", as the Windows search takes it.
 std::vector<FindEntry> FindFiles(const std::wstring& searchText);
