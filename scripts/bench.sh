@@ -14,7 +14,9 @@
 #                                          each flush costs as on a disk with a
 #                                          volatile cache; at or below 1.0; the
 #                                          same, and a build of 200 MB, while dd
-#                                          writes to that file system (no goal)
+#                                          writes to that file system, leaving
+#                                          its data unwritten or flushing it
+#                                          (no goal)
 #   time out of the host during an update  the host simulator with the launcher,
 #                                          an update answered yes: from the
 #                                          application's unload to its load, with
@@ -431,13 +433,18 @@ EOF
 }
 
 # Another program writing to the file system of PLACE all the while: dd in
-# a loop, without a flush of its own, in a process group of its own so that
-# stop_writer ends it with the dd it runs. Its id is kept in a file, as the
-# figures start it from their subshells.
+# a loop, in a process group of its own so that stop_writer ends it with the
+# dd it runs. KIND "plain" leaves its data for the system to write back (1 GB
+# a round, no flush of its own); "flushing" flushes each 64 MB it writes
+# (conv=fdatasync), so the journal and the device are busy with it all the
+# time. Its id is kept in a file, as the figures start it from their
+# subshells.
 writer_pid_file() { printf '%s/writer.pid' "$work"; }
 start_writer() {
-  setsid bash -c 'while :; do dd if=/dev/zero of="$1/other.data" bs=1M count=1024 status=none; done' \
-    writer "$1" </dev/null >/dev/null 2>&1 &
+  local flags="count=1024"
+  [ "$2" = flushing ] && flags="count=64 conv=fdatasync"
+  setsid bash -c 'while :; do dd if=/dev/zero of="$1/other.data" bs=1M $2 status=none; done' \
+    writer "$1" "$flags" </dev/null >/dev/null 2>&1 &
   echo $! >"$(writer_pid_file)"
 }
 stop_writer() {
@@ -452,30 +459,34 @@ stop_writer() {
 
 # busy_prepare_figures PLACE WHERE: the preparation beside unzip -q + sync -f
 # while another program writes to the same file system, for 8,000 small
-# files and for a build of 200 MB. Every flush waits for the file system's
-# journal and for the device, which that program's writes share, and so
-# does sync -f; no goal, the figures say how much the wait costs each side.
+# files and for a build of 200 MB, with each kind of writer. Every flush
+# waits for a commit of the file system's journal and for the device, which
+# that program's writes share; sync -f waits for all its unwritten data. No
+# goal: the figures say how much the waits cost each side.
 busy_prepare_figures() {
-  local place=$1 where=$2 row
+  local place=$1 where=$2 row archive label kind
+  writer_kind=plain
   clean_busy() {
     stop_writer
     rm -f "$place/other.data"
     clean_prepare
-    start_writer "$place"
+    start_writer "$place" "$writer_kind"
   }
   make_archive "$place/build200.zip" 200
-  local archive label
-  for archive in build.zip build200.zip; do
-    if [ "$archive" = build.zip ]; then label="$prepare_entries x 130 B"; else label="200 MB"; fi
-    row=$(figure "prepare $label, $where, dd writes" clean_busy \
-      "$bench/qel-bench-prepare" "$place/$archive" "$place/Quelmarin/quelmarin-creo" -- \
-      bash -c 'unzip -q "$1" -d "$2" && sync -f "$2"' unzip-sync "$place/$archive" "$place/reference")
-    stop_writer
-    rm -f "$place/other.data"
-    printf '%s\n' "$row"
+  for kind in plain flushing; do
+    writer_kind=$kind
+    for archive in build.zip build200.zip; do
+      if [ "$archive" = build.zip ]; then label="$prepare_entries x 130 B"; else label="200 MB"; fi
+      row=$(figure "prepare $label, dd $kind" clean_busy \
+        "$bench/qel-bench-prepare" "$place/$archive" "$place/Quelmarin/quelmarin-creo" -- \
+        bash -c 'unzip -q "$1" -d "$2" && sync -f "$2"' unzip-sync "$place/$archive" "$place/reference")
+      stop_writer
+      rm -f "$place/other.data"
+      printf '%s\n' "$row"
+    done
   done
-  printf 'preparation while another program writes to the same file system: no goal; each flush waits for\n'
-  printf '  the journal and the device that program shares (see the README)\n'
+  printf 'preparation while dd writes to the same file system (%s; no goal): each flush waits for\n' "$where"
+  printf '  the journal and the device that the writer shares (see the README)\n'
   rm -f "$place/build200.zip"
 }
 
