@@ -351,8 +351,8 @@ QelError QelVersionBuilds::PrepareBuild(const QelFile& applicationFolder, const 
     // to make lasting. Its files are (the extraction flushed them); each
     // folder is flushed on its own after what it holds, the build's own
     // folder last, and a file the extraction did not write is flushed
-    // through a handle of its own. Nothing waits for other programs' data on
-    // the same disk.
+    // through a handle of its own. Nothing flushes other programs' data,
+    // though the flushes share the journal and the device with their writes.
     if (!platform::FlushTree(newPath, &flushed)) {
         RemoveTree(newPath);
         return QelError(QelErrorCode::CANT_MODIFY, kCannotPrepare);

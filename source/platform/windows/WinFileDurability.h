@@ -11,8 +11,10 @@ namespace platform {
 // What a careful writer needs to replace a file or a folder without losing
 // it: data forced to the disk, the folder entry made lasting, and the old
 // file's access rights carried over to the new one. Each flush reaches only
-// the files and folders it is given, never the rest of their file system: it
-// neither waits for other programs' unwritten data nor reports their errors.
+// the files and folders it is given, never the rest of their file system, so
+// it never reports other programs' errors. It still waits for a commit of
+// the file system's journal and for the device, which other programs'
+// writes to the same file system share.
 // Paths are Windows paths, mapped as in WinFileSystem.h (and refused as
 // there: MapForCall in WinPathMapping.h); every call sets the last error
 // when it fails and is recorded in the call log.
