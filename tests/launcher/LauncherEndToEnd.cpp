@@ -100,6 +100,15 @@ Lines UpdatedAtStart() {
                   "terminate: done"}});
 }
 
+Lines RefusedAtStart() {
+    return Join({{Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion), Loaded,
+                  Question(OldVersion, NewVersion, "yes")},
+                 DownloadStart(OldVersion),
+                 {Text("Download complete! Deploying the update..."), Stopped(OldVersion), "unload: Quelmarin -> 0",
+                  "load: " + AppDll + " -> -1", Started(OldVersion), Loaded, Error(RestartFailedReport),
+                  "initialize: 0", Stopped(OldVersion), "unload: Quelmarin -> 0", "terminate: done"}});
+}
+
 Lines Join(std::initializer_list<Lines> parts) {
     Lines joined;
     for (const Lines& part : parts) joined.insert(joined.end(), part.begin(), part.end());

@@ -74,6 +74,9 @@ Lines DeployedLines(const std::string& installed);
 // The events of a start that finds the old version installed and the new
 // one published, the user answering yes: the update goes through.
 Lines UpdatedAtStart();
+// The same, but the host refuses the new build: the installed one goes back
+// into its place and into the host.
+Lines RefusedAtStart();
 Lines Join(std::initializer_list<Lines> parts);
 // The events of a start with the version installed and the storage out of
 // reach, after what the repair said.

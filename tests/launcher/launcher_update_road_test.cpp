@@ -398,16 +398,7 @@ TEST_F(LauncherEndToEnd, ANewBuildTheHostRefusesGivesBackTheInstalledOne) {
     const ToolResult result = Simulate({"--answer", "yes", "--load-error", "2:-1"});
 
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(Events(result),
-              Join({{Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion), Loaded,
-                     Question(OldVersion, NewVersion, "yes")},
-                    DownloadStart(OldVersion),
-                    {Text("Download complete! Deploying the update..."), Stopped(OldVersion),
-                     "unload: Quelmarin -> 0", "load: " + AppDll + " -> -1", Started(OldVersion), Loaded,
-                     Error("Could not start the application properly after the update.\\n\\nPlease contact "
-                           "Quelmarin support."),
-                     "initialize: 0", Stopped(OldVersion), "unload: Quelmarin -> 0", "terminate: done"}}))
-        << Show(result.Lines());
+    EXPECT_EQ(Events(result), RefusedAtStart()) << Show(result.Lines());
     EXPECT_EQ(AppTree(), before);
     EXPECT_EQ(ProductNames(), CleanProduct);
 }

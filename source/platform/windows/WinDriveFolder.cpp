@@ -184,6 +184,7 @@ public:
 private:
     Refusal Begin();
     Refusal StartAtRoot();
+    bool StartAt(const std::string& path);
     int Look(const std::string& name, const std::string& next, OpenFolder& step, struct stat& st) const;
     Refusal Follow(const std::string& next, const struct stat& link, const OpenFolder& step);
 
@@ -201,15 +202,7 @@ private:
 // The start of the way: the account's home, which must be a folder of the
 // user's, or "/".
 Refusal Walker::Begin() {
-    path_ = way_.start;
-    bool found = false;
-    if (make_) {
-        folder_.Take(::open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        found = folder_.Get() >= 0 && ::fstat(folder_.Get(), &here_) == 0;
-    } else {
-        found = ::stat(path_.c_str(), &here_) == 0;
-    }
-    if (!found) {
+    if (!StartAt(way_.start)) {
         if (!way_.fromHome) return Refused("it cannot be made");
         return Refused(errno == ENOENT ? "the home folder " + path_ + " does not exist"
                                        : "the home folder " + path_ + " cannot be read");
@@ -221,16 +214,15 @@ Refusal Walker::Begin() {
 }
 
 // Goes on from "/", for a link to an absolute target.
-Refusal Walker::StartAtRoot() {
-    path_ = "/";
-    bool found = false;
-    if (make_) {
-        folder_.Take(::open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        found = folder_.Get() >= 0 && ::fstat(folder_.Get(), &here_) == 0;
-    } else {
-        found = ::stat(path_.c_str(), &here_) == 0;
-    }
-    return found ? Refusal() : Refused("it cannot be made");
+Refusal Walker::StartAtRoot() { return StartAt("/") ? Refusal() : Refused("it cannot be made"); }
+
+// Makes the absolute path the folder reached, held open with make; false,
+// with errno set, when it cannot be found.
+bool Walker::StartAt(const std::string& path) {
+    path_ = path;
+    if (!make_) return ::stat(path_.c_str(), &here_) == 0;
+    folder_.Take(::open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return folder_.Get() >= 0 && ::fstat(folder_.Get(), &here_) == 0;
 }
 
 // Looks at the next name without following a link; with make the entry is
