@@ -74,9 +74,9 @@ bool RefuseSocketPairsOnThisThread() {
     struct sock_fprog program {};
     program.len = static_cast<unsigned short>(sizeof filter / sizeof filter[0]);
     program.filter = filter;
-    // Both hold for this thread only (no SECCOMP_FILTER_FLAG_TSYNC), and end with it.
+    // Both hold for this thread alone, and end with it.
     return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
 }
 
 // A multi handle without libcurl's wakeup pair, made on a thread of its
