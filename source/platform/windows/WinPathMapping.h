@@ -52,7 +52,10 @@ namespace platform {
 // current folder lies unless that is drive X's ("C:a", "C:" and "C:..\a"
 // never wait for a current folder on a stalled drive N:;
 // FindCurrentFolderOnDrive in WinCurrentFolder.h). A path with a root (a
-// drive's, a share's, the POSIX one) asks nothing of the current folder. When the current folder lies on no drive and no share (a POSIX folder
+// drive's, a share's, the POSIX one) is mapped without the current folder;
+// only a removal compares its folder with it, on the path's own device
+// (MapForRemoval below).
+// When the current folder lies on no drive and no share (a POSIX folder
 // outside the drives, the network root, a server's folder), a relative path
 // stays relative to the process's current directory, as POSIX takes it, and
 // keeps the ".." that climb above it ("a\..\..\b" is "../b").
