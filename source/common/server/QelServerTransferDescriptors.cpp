@@ -52,16 +52,19 @@ bool ReadBundle(const std::string& path, std::string& bytes) {
     return read;
 }
 
+// The system calls' architecture, as a filter of them reads it.
+#if defined(__x86_64__)
+constexpr unsigned int kArchitecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr unsigned int kArchitecture = AUDIT_ARCH_AARCH64;
+#else
+constexpr unsigned int kArchitecture = 0;  // unknown here: nothing is refused
+#endif
+
 // Makes socketpair(2) fail with EMFILE on the calling thread, and on it
 // alone, for the rest of its life; false when the system cannot.
 bool RefuseSocketPairsOnThisThread() {
-#if defined(__x86_64__)
-    constexpr unsigned int kArchitecture = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-    constexpr unsigned int kArchitecture = AUDIT_ARCH_AARCH64;
-#else
-    return false;
-#endif
+    if (kArchitecture == 0) return false;
     struct sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 1, 0),
