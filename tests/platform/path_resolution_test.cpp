@@ -643,10 +643,73 @@ TEST_F(PathResolution, KeepsTheNameOfARemovedFolder) {
         if (made != nullptr) std::fclose(made);
         EXPECT_FALSE(IsOnDisk("a/b/made.txt"));
         EXPECT_EQ(ReadThroughLayer(L"..\\x.txt"), c.above);
+        EXPECT_EQ(ReadThroughLayer(L"C:x.txt"), "");
+        EXPECT_EQ(ReadThroughLayer(L"C:..\\x.txt"), c.above);
         EXPECT_EQ(ReadThroughLayer(L"..\\..\\x.txt"), "in");
         EXPECT_EQ(ReadThroughLayer(L"..\\..\\..\\..\\..\\outside.txt"), "");
         EXPECT_EQ(pf::GetFileAttributes(L"..\\..\\..\\..\\..\\x.txt"), pf::FILE_ATTRIBUTE_NORMAL);
         EXPECT_EQ(ReadThroughLayer(L"..\\..\\..\\..\\..\\x.txt"), "in");
+    }
+}
+
+// A drive-relative path starts at the current folder when that lies on its
+// drive, however the folder was entered, and at the drive's root otherwise.
+//
+//   <temp>/d/x.txt ("d")           drive D:, unless a case sets it elsewhere
+TEST_F(PathResolution, DriveRelativePathsStartWhereTheCurrentFolderLies) {
+    struct Case {
+        const char* what;
+        std::function<bool()> enter;
+        std::string content;  // of "C:x.txt"
+    };
+    const auto posixChdir = [](const std::string& folder) { return ::chdir(folder.c_str()) == 0; };
+    const Case cases[] = {
+        {"C:\\sub entered", [] { return pf::SetCurrentDirectory(L"C:\\sub"); }, "sub"},
+        {"C:\\sub entered outside the layer", [&] { return posixChdir(OnDisk("sub")); }, "sub"},
+        {"C:\\sub entered outside the layer, C: set through a link",
+         [&] {
+             pf::SetDriveRoot(L'C', drive_.Sub("c-link"));
+             return posixChdir(OnDisk("sub"));
+         },
+         "sub"},
+        {"D:\\ entered", [] { return pf::SetCurrentDirectory(L"D:\\"); }, "in"},
+        {"D:\\ entered, then C:\\sub outside the layer",
+         [&] { return pf::SetCurrentDirectory(L"D:\\") && posixChdir(OnDisk("sub")); },
+         "sub"},
+        {"a share entered, then C:\\sub outside the layer",
+         [&] { return pf::SetCurrentDirectory(L"\\\\server\\share\\sub") && posixChdir(OnDisk("sub")); },
+         "sub"},
+        {"C:\\sub entered, then D:\\ outside the layer",
+         [&] { return pf::SetCurrentDirectory(L"C:\\sub") && posixChdir(drive_.Sub("d")); },
+         "in"},
+        {"outside the drives", [&] { return posixChdir(drive_.Path()); }, "in"},
+        // The folder of C:\sub is D:\ too; entered as D:\, it lies on D:.
+        {"D:\\ entered, D: being C:\\sub",
+         [&] {
+             pf::SetDriveRoot(L'D', OnDisk("sub"));
+             return pf::SetCurrentDirectory(L"D:\\");
+         },
+         "in"},
+        {"D:\\ entered, D: being a link to C:\\sub",
+         [&] {
+             pf::SetDriveRoot(L'D', drive_.Sub("sub-link"));
+             return pf::SetCurrentDirectory(L"D:\\");
+         },
+         "in"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeLayout();
+        MakeFile("sub/x.txt", "sub");
+        MakeFile("../d/x.txt", "d");
+        ASSERT_EQ(::symlink(drive_.Sub("c").c_str(), drive_.Sub("c-link").c_str()), 0);
+        ASSERT_EQ(::symlink(OnDisk("sub").c_str(), drive_.Sub("sub-link").c_str()), 0);
+        pf::SetDriveRoot(L'D', drive_.Sub("d"));
+        ASSERT_TRUE(c.enter());
+        EXPECT_EQ(ReadThroughLayer(L"C:x.txt"), c.content);
+        EXPECT_EQ(ReadThroughLayer(L"c:.\\x.txt"), c.content);
+        EXPECT_EQ(pf::GetFileAttributes(L"C:"), pf::FILE_ATTRIBUTE_DIRECTORY);
+        EXPECT_EQ(ReadThroughLayer(L"C:..\\x.txt"), "in");
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,6 +104,32 @@ TEST_F(Process, RunsOnWithoutWaiting) {
     EXPECT_EQ(exitCode, pf::STILL_ACTIVE);
     ASSERT_TRUE(WaitForOutput());
     EXPECT_EQ(Output(), "[/checknow]\n[-url]\n[x]\n");
+}
+
+// As Windows hands a child the handles made inheritable and no others, the
+// child gets the descriptors the process holds without close-on-exec (the
+// host's own) and none that are close-on-exec, as every one of the layer is.
+TEST_F(Process, HandsOnOnlyTheDescriptorsWithoutCloseOnExec) {
+    Script("Program Files/Tool Box/fds.exe",
+           "#!/bin/sh\n"
+           ": > \"$QEL_ARGS_OUT.tmp\"\n"
+           "for d in \"$@\"; do if [ -e /proc/$$/fd/$d ]; then echo \"$d yes\"; else echo \"$d no\"; fi >> "
+           "\"$QEL_ARGS_OUT.tmp\"; done\n"
+           "mv \"$QEL_ARGS_OUT.tmp\" \"$QEL_ARGS_OUT\"\n");
+    const int handedOn = ::open("/dev/null", O_RDONLY);
+    const int own = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(handedOn, 0);
+    ASSERT_GE(own, 0);
+    unsigned long exitCode = 1;
+    const bool started =
+        pf::StartProcess(LR"("C:\Program Files\Tool Box\fds.exe" )" + std::to_wstring(handedOn) + L" " +
+                             std::to_wstring(own),
+                         true, &exitCode);
+    ::close(handedOn);
+    ::close(own);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_EQ(Output(), std::to_string(handedOn) + " yes\n" + std::to_string(own) + " no\n");
 }
 
 TEST_F(Process, FindsProgramsAsWindowsDoes) {

@@ -19,6 +19,7 @@
 #include "common/server/QelAnswerRedaction.h"
 #include "common/server/QelGlobal.h"
 #include "common/server/QelProxySettings.h"
+#include "common/server/QelServerTransferDescriptors.h"
 #include "common/server/QelServerTransferPolicy.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinProcessId.h"
@@ -473,6 +474,9 @@ void QelServerHttpMessage::SetCommonOptions(void* handle, const bool& verbose, c
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (QEL_CA_BUNDLE[0] != '\0') curl_easy_setopt(curl, CURLOPT_CAINFO, QEL_CA_BUNDLE);
+    // No program another thread starts meanwhile receives the transfer's
+    // sockets or the authorities' file.
+    OpenTransferDescriptorsCloseOnExec(curl);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     // A stalled transfer is given up, and so is a connection that is never
     // made (a server or proxy that accepts and then says nothing).
@@ -552,7 +556,7 @@ QelError QelServerHttpMessage::PerformSend(const bool& verbose, std::ostream& ou
     m_startTime = QelDateTime::Now();
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
 
-    const CURLcode result = curl_easy_perform(curl);
+    const CURLcode result = PerformTransfer(curl);
     m_endTime = QelDateTime::Now();
     QelServerTransferPolicy::NoteTransferEnd(result == CURLE_OPERATION_TIMEDOUT || watch.tooSlow);
     bool judgedByStatus = false;
@@ -692,7 +696,7 @@ QelError QelServerHttpMessage::PerformDownload(const QelFile& target, const bool
     sink.file = file.Get();
     sink.limit = sizeLimit;
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    const CURLcode result = curl_easy_perform(curl);
+    const CURLcode result = PerformTransfer(curl);
     QelServerTransferPolicy::NoteTransferEnd(result == CURLE_OPERATION_TIMEDOUT || watch.tooSlow);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

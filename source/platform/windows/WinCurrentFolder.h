@@ -38,6 +38,18 @@ void KeepCurrentFolderName(const WindowsPathParts& parts, const std::string& pos
 // False when it lies below no root.
 bool FindCurrentFolder(RootOfPath& held, bool& removed);
 
+// The same, only when the current folder lies on the drive (its upper-case
+// letter), for a drive-relative path ("C:x", "C:", "C:..\x"); false when it
+// lies elsewhere. Telling it asks no file system of another drive or share
+// where the current folder may lie: the drive's own root is followed, the
+// name kept for the drive is compared with the disk, and the current
+// directory is looked at only through the file systems those lead to (the
+// system's name for it asks nothing; WinDriveRoots.h tells how a root is
+// known there). Once the current directory is known to lie on the drive,
+// its file systems are the drive's, and they are asked whether a name kept
+// on another drive still leads there.
+bool FindCurrentFolderOnDrive(wchar_t drive, RootOfPath& held, bool& removed);
+
 // The current folder's Windows name (GetCurrentDirectory): the name kept
 // while it still stands for it, else FromPosixPath of the current directory.
 std::wstring CurrentFolderName();

@@ -121,18 +121,16 @@ std::vector<RootIdentity> RootIdentities(ConfinedLookup& lookup) {
     return roots;
 }
 
-// The root that is the folder at the path or the nearest folder above it,
-// by identity on disk.
-bool FindRootByIdentity(const std::string& posixPath, RootOfPath& found) {
-    const std::string path = TrimTrailingSlashes(posixPath);
-    if (path.empty() || path[0] != '/' || path == "/") return false;
-    ConfinedLookup lookup(MountTable::Read());
-    lookup.FollowOwnPath(path);
+// The root that is the folder at the path (absolute, "/" left out) or the
+// nearest folder above it, by identity on disk: each folder's as identify
+// gives it, the roots' as the lookup can learn them.
+template <typename Identify>
+bool FindNearestRoot(const std::string& path, ConfinedLookup& lookup, Identify identify, RootOfPath& found) {
     const std::vector<RootIdentity> roots = RootIdentities(lookup);
     if (roots.empty()) return false;
     for (std::string folder = path; folder != "/"; folder = PosixParentOf(folder)) {
         DiskIdentity identity;
-        if (!IdentityAt(folder, identity)) continue;
+        if (!identify(folder, identity)) continue;
         for (const RootIdentity& root : roots) {
             if (!(root.identity == identity)) continue;
             found.drive = root.drive;
@@ -145,6 +143,16 @@ bool FindRootByIdentity(const std::string& posixPath, RootOfPath& found) {
     return false;
 }
 
+// The root that is the folder at the path or the nearest folder above it,
+// by identity on disk.
+bool FindRootByIdentity(const std::string& posixPath, RootOfPath& found) {
+    const std::string path = TrimTrailingSlashes(posixPath);
+    if (path.empty() || path[0] != '/' || path == "/") return false;
+    ConfinedLookup lookup(MountTable::Read());
+    lookup.FollowOwnPath(path);
+    return FindNearestRoot(path, lookup, IdentityAt, found);
+}
+
 }  // namespace
 
 bool FindRootHolding(const std::string& posixPath, RootOfPath& found) {
@@ -152,6 +160,29 @@ bool FindRootHolding(const std::string& posixPath, RootOfPath& found) {
     // open file's) passes no link: a root set through one, or seen through a
     // second mount of its file system, holds it by identity.
     return FindRootByText(posixPath, found) || FindRootByIdentity(posixPath, found);
+}
+
+bool FindRootHoldingOnDrive(wchar_t drive, const std::string& place, RootOfPath& found) {
+    drive = UpperLetter(drive);
+    const std::string path = TrimTrailingSlashes(place);
+    if (path.empty() || path[0] != '/') return false;
+    RootOfPath held;
+    if (FindRootByText(path, held)) {
+        if (held.drive != drive) return false;
+        found = held;
+        return true;
+    }
+    if (path == "/") return false;
+    // The place's folders are asked only where the drive's root leads: one
+    // on another file system is no folder of the drive, nor is anything below.
+    ConfinedLookup lookup(MountTable::Read());
+    if (lookup.FollowOwnPath(DriveRootFolder(drive).folder).empty()) return false;
+    const auto identify = [&lookup](const std::string& folder, DiskIdentity& identity) {
+        return lookup.Identity(folder, identity);
+    };
+    if (!FindNearestRoot(path, lookup, identify, held) || held.drive != drive) return false;
+    found = held;
+    return true;
 }
 
 bool IsRootOfTheDrives(const std::string& posixPath) {

@@ -45,9 +45,11 @@ bool ReadyRootFolder(const RootFolder& root, bool makeRoot, unsigned long& error
 // network mount whose server has gone, is never asked, however that drive's
 // root is reached (a mount point, a folder inside one however deep, a chain
 // of links). So a call waits only for the file systems of its own paths
-// (and, for a relative path, of the current folder it starts at; a removal
-// compares its folder with the current folder only on the path's own
-// device); never for another drive's.
+// (and, for a relative path, of the current folder it starts at; a
+// drive-relative path "C:x" asks the current folder's only once it is known
+// to lie on drive C:, FindRootHoldingOnDrive below; a removal compares its
+// folder with the current folder only on the path's own device); never for
+// another drive's.
 // Limits, all on the side of not waiting: a root reached only through a link
 // on a file system the path does not pass is not known by identity there.
 // So a current folder entered outside the layer (GetCurrentDirectory) on a
@@ -71,6 +73,17 @@ struct RootOfPath {
     std::string rest;
 };
 bool FindRootHolding(const std::string& posixPath, RootOfPath& found);
+
+// Whether an absolute place without links (the current directory as the
+// system gives it) lies on the drive, and where below its root, as
+// FindRootHolding tells it: by the roots' text, else by the identity of the
+// nearest of the place's folders that is a root. Only the file systems the
+// drive's root passes are asked, the roots' and the place's folders alike:
+// a folder of the place on another file system is no folder of the drive
+// (nor of a root found through it), and is never asked. So telling whether
+// the current folder lies on drive C: never waits for another drive where
+// it lies.
+bool FindRootHoldingOnDrive(wchar_t drive, const std::string& place, RootOfPath& found);
 
 // True when a POSIX path is "/", a drive's root, the network root, a server's
 // folder or a share's root: by its text, or, for a folder, by its identity on

@@ -1,11 +1,10 @@
 #include "platform/windows/WinEnvironment.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
 #include "platform/windows/WinCallLog.h"
@@ -13,6 +12,7 @@
 #include "platform/windows/WinCurrentFolder.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinLastError.h"
+#include "platform/windows/WinRegularFile.h"
 #include "platform/windows/WinText.h"
 
 extern char** environ;
@@ -86,9 +86,25 @@ std::wstring QuoteArgument(const std::wstring& arg, bool program) {
     return quoted;
 }
 
+// The process's arguments as the system keeps them, each ended by a NUL;
+// read through a descriptor that is close-on-exec from its opening.
+std::string ProcessArguments() {
+    std::string raw;
+    const int file = OpenRegularFile("/proc/self/cmdline", O_RDONLY);
+    if (file < 0) return raw;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(file, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        raw.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(file);
+    return raw;
+}
+
 std::wstring ProcessCommandLine() {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string raw = ProcessArguments();
     std::vector<std::wstring> args;
     std::size_t start = 0;
     while (start < raw.size()) {

@@ -1,6 +1,7 @@
 #include "platform/windows/WinNameLookup.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,8 +92,10 @@ bool ReadFolderNames(const std::string& folder, const std::function<void(const c
 
 bool ListOpenFolder(int folder, std::vector<FolderEntry>& entries) {
     // The listing reads through a descriptor of its own, which closing it
-    // closes; the folder's stays open.
-    const int listed = ::dup(folder);
+    // closes; the folder's stays open. Like every descriptor of the layer it
+    // is close-on-exec from its making (dup would make it without), so no
+    // program that another thread starts meanwhile receives it.
+    const int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
     if (listed < 0) return false;
     DIR* listing = ::fdopendir(listed);
     if (listing == nullptr) {

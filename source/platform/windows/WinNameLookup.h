@@ -38,8 +38,10 @@ struct FolderEntry {
 };
 // Every entry of the open folder, "." and ".." left out, all read before the
 // caller acts on any (a folder changed while it is read may list an entry
-// twice or not at all). The descriptor stays open. False, with errno set and
-// the entries read so far, when the folder cannot be read to its end.
+// twice or not at all). The descriptor stays open: the listing reads
+// through a duplicate of it, close-on-exec from its making like every
+// descriptor of the layer (WinProcess.h). False, with errno set and the
+// entries read so far, when the folder cannot be read to its end.
 bool ListOpenFolder(int folder, std::vector<FolderEntry>& entries);
 
 }  // namespace platform

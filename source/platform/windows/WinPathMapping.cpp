@@ -40,10 +40,14 @@ std::wstring StripLongPrefix(const std::wstring& path) {
 // Starts parts at the current folder (as GetCurrentDirectory shows it) when
 // that lies on a drive (on the given one, unless 0) or on a share: its root
 // and its names as they are on disk. False, with parts untouched, otherwise.
+// For a given drive, where the current folder lies is found without asking
+// another drive's file system (FindCurrentFolderOnDrive).
 bool StartAtCurrentFolder(wchar_t drive, WindowsPathParts& parts, RootFolder& root) {
     RootOfPath held;
     bool removed = false;
-    if (!FindCurrentFolder(held, removed)) return false;
+    if (drive != 0 ? !FindCurrentFolderOnDrive(FoldCase(drive), held, removed) : !FindCurrentFolder(held, removed)) {
+        return false;
+    }
     if (drive != 0 && held.drive != FoldCase(drive)) return false;
     std::vector<std::wstring> names;
     for (size_t begin = 0; begin < held.rest.size();) {

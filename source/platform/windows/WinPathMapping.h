@@ -48,7 +48,14 @@ namespace platform {
 // system resolves). A drive-relative path "X:rest"
 // is joined to the current folder when that lies on drive X, and taken as
 // "X:\rest" otherwise (Windows would use the last current folder of drive
-// X). When the current folder lies on no drive and no share (a POSIX folder
+// X). Which of the two is told without asking the file system where the
+// current folder lies unless that is drive X's ("C:a", "C:" and "C:..\a"
+// never wait for a current folder on a stalled drive N:;
+// FindCurrentFolderOnDrive in WinCurrentFolder.h). A path with a root (a
+// drive's, a share's, the POSIX one) is mapped without the current folder;
+// only a removal compares its folder with it, on the path's own device
+// (MapForRemoval below).
+// When the current folder lies on no drive and no share (a POSIX folder
 // outside the drives, the network root, a server's folder), a relative path
 // stays relative to the process's current directory, as POSIX takes it, and
 // keeps the ".." that climb above it ("a\..\..\b" is "../b").

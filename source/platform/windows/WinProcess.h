@@ -16,7 +16,12 @@ constexpr unsigned long STILL_ACTIVE = 259;
 // "x"); the other arguments are passed on as they were split. The child
 // inherits the environment (a relative QEL_DRIVE_ROOT given as the absolute
 // place the layer took it at, so the child's drives are the parent's:
-// WinDriveFolder.h), the current directory and the open handles.
+// WinDriveFolder.h), the current directory and the inheritable handles:
+// the descriptors the process holds without close-on-exec (the host's own),
+// as Windows hands on only the handles made inheritable. Every descriptor
+// the layer and the library open is close-on-exec from its opening, never
+// made so afterwards, so neither this child nor one that another thread of
+// the host starts meanwhile receives any of them.
 // With wait the call returns when the child has ended and gives its exit
 // code (128 + the signal number for a child killed by a signal); without, the
 // exit code reads STILL_ACTIVE and the child is reaped later. False when the

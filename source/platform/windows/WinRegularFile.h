@@ -13,7 +13,8 @@ namespace platform {
 // is refused fails at once with errno EACCES (EISDIR for a folder opened for
 // writing), which the layer reports as ERROR_ACCESS_DENIED, as Windows
 // refuses a file it cannot open. A file created here gets the mode given
-// (0666 unless said) less the umask.
+// (0666 unless said) less the umask. The descriptor is close-on-exec from
+// its opening (WinProcess.h).
 
 // Only a regular file, whatever open(2)'s flags: the descriptor, or -1 with
 // errno set.

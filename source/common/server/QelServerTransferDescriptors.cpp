@@ -1,0 +1,148 @@
+#include "common/server/QelServerTransferDescriptors.h"
+
+#include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <string>
+#include <thread>
+
+#include "QelBuildConfig.h"
+#include "platform/windows/WinRegularFile.h"
+
+namespace quelmarin {
+
+namespace {
+
+curl_socket_t OpenSocket(void*, curlsocktype, struct curl_sockaddr* address) {
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+// The bundle of authorities the transfer trusts: the build's, else
+// libcurl's own default; empty when there is none.
+std::string BundlePath() {
+    if (QEL_CA_BUNDLE[0] != '\0') return QEL_CA_BUNDLE;
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    if (info == nullptr || info->age < CURLVERSION_SEVENTH || info->cainfo == nullptr) return std::string();
+    return info->cainfo;
+}
+
+// The whole file, read through a close-on-exec descriptor; false when it
+// cannot be read.
+bool ReadBundle(const std::string& path, std::string& bytes) {
+    const int file = platform::OpenRegularFile(path, O_RDONLY);
+    if (file < 0) return false;
+    char buffer[65536];
+    bool read = true;
+    for (;;) {
+        const ssize_t got = ::read(file, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) read = false;
+        if (got <= 0) break;
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(file);
+    return read;
+}
+
+// The system calls' architecture, as a filter of them reads it.
+#if defined(__x86_64__)
+constexpr unsigned int kArchitecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr unsigned int kArchitecture = AUDIT_ARCH_AARCH64;
+#else
+constexpr unsigned int kArchitecture = 0;  // unknown here: nothing is refused
+#endif
+
+// Makes socketpair(2) fail with EMFILE on the calling thread, and on it
+// alone, for the rest of its life; false when the system cannot.
+bool RefuseSocketPairsOnThisThread() {
+    if (kArchitecture == 0) return false;
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socketpair, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EMFILE & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program {};
+    program.len = static_cast<unsigned short>(sizeof filter / sizeof filter[0]);
+    program.filter = filter;
+    // Both hold for this thread alone, and end with it.
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+}
+
+// A multi handle without libcurl's wakeup pair, made on a thread of its
+// own; with the pair where the system cannot refuse it there; null when
+// libcurl cannot make one.
+CURLM* MultiWithoutWakeupPair() {
+    CURLM* multi = nullptr;
+    try {
+        std::thread maker([&multi] {
+            RefuseSocketPairsOnThisThread();
+            multi = curl_multi_init();
+        });
+        maker.join();
+    } catch (...) {
+        // No thread to be had: the handle as curl_easy_perform makes it.
+        multi = curl_multi_init();
+    }
+    return multi;
+}
+
+}  // namespace
+
+void OpenTransferDescriptorsCloseOnExec(CURL* curl) {
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
+    const std::string path = BundlePath();
+    std::string bytes;
+    if (path.empty() || !ReadBundle(path, bytes)) return;
+    struct curl_blob blob {};
+    blob.data = &bytes[0];
+    blob.len = bytes.size();
+    blob.flags = CURL_BLOB_COPY;
+    for (const CURLoption option : {CURLOPT_CAINFO_BLOB, CURLOPT_PROXY_CAINFO_BLOB}) {
+        curl_easy_setopt(curl, option, &blob);
+    }
+    for (const CURLoption option : {CURLOPT_CAPATH, CURLOPT_PROXY_CAPATH}) {
+        curl_easy_setopt(curl, option, static_cast<char*>(nullptr));
+    }
+}
+
+CURLcode PerformTransfer(CURL* curl) {
+    CURLM* multi = MultiWithoutWakeupPair();
+    if (multi == nullptr) return CURLE_OUT_OF_MEMORY;
+    CURLMcode code = curl_multi_add_handle(multi, curl);
+    CURLcode result = CURLE_OK;
+    // As curl_easy_perform runs its own multi handle: wait up to a second
+    // for something to do, do it, until the transfer has ended.
+    for (bool done = code != CURLM_OK; !done;) {
+        int running = 0;
+        code = curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        if (code == CURLM_OK) code = curl_multi_perform(multi, &running);
+        if (code != CURLM_OK) break;
+        if (running == 0) {
+            int left = 0;
+            if (const CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                result = message->data.result;
+                done = true;
+            }
+        }
+    }
+    if (code != CURLM_OK) result = code == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_BAD_FUNCTION_ARGUMENT;
+    curl_multi_remove_handle(multi, curl);
+    curl_multi_cleanup(multi);
+    return result;
+}
+
+}  // namespace quelmarin
