@@ -71,10 +71,9 @@ TEST_F(FileDescriptors, NoCallHandsADescriptorToAStartedProgram) {
     };
     for (const Call& call : calls) {
         SCOPED_TRACE(call.what);
-        const size_t before = witness.Received().size();
-        witness.WhileRunning(call.prepare, call.call, kChildrenPerCall);
-        const std::vector<std::string> received = witness.Received();
-        EXPECT_EQ(received.size(), before) << "first: " << (received.size() > before ? received[before] : "");
+        const std::vector<std::string> received =
+            witness.ReceivedWhileRunning(call.prepare, call.call, kChildrenPerCall);
+        EXPECT_TRUE(received.empty()) << "first: " << (received.empty() ? "" : received.front());
     }
 }
 

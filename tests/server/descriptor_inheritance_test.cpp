@@ -94,19 +94,15 @@ TEST_F(TransferDescriptors, NoTransferHandsADescriptorToAStartedProgram) {
     for (const Call& call : calls) {
         SCOPED_TRACE(call.what);
         QelError last;
-        const size_t before = witness.Received().size();
-        witness.WhileRunning([] {},
-                             [&] {
-                                 QelServerHttpMessage message(QelServerHttpMethod::GET, QelString(call.url), L"",
-                                                              QelServerHttpContentType::JSON);
-                                 std::ostringstream out;
-                                 last = call.download ? message.Download(QelFile(L"C:\\update.zip"), false, out)
-                                                      : message.Send(false, out);
-                             },
-                             kChildrenPerCall);
+        const auto request = [&] {
+            QelServerHttpMessage message(QelServerHttpMethod::GET, QelString(call.url), L"",
+                                         QelServerHttpContentType::JSON);
+            std::ostringstream out;
+            last = call.download ? message.Download(QelFile(L"C:\\update.zip"), false, out) : message.Send(false, out);
+        };
+        const std::vector<std::string> received = witness.ReceivedWhileRunning([] {}, request, kChildrenPerCall);
         EXPECT_EQ(last.GetCode(), 0) << last.GetMessage().GetUtf8();
-        const std::vector<std::string> received = witness.Received();
-        EXPECT_EQ(received.size(), before) << "first: " << (received.size() > before ? received[before] : "");
+        EXPECT_TRUE(received.empty()) << "first: " << (received.empty() ? "" : received.front());
     }
 }
 

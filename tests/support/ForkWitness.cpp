@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 
 namespace quelmarin {
@@ -165,6 +166,15 @@ void ForkWitness::WhileRunning(const std::function<void()>& prepare, const std::
     // Every counted child has been looked at.
     std::unique_lock<std::mutex> lock(mutex_);
     settled_.wait(lock, [this] { return inFlight_ == 0; });
+}
+
+std::vector<std::string> ForkWitness::ReceivedWhileRunning(const std::function<void()>& prepare,
+                                                           const std::function<void()>& call, size_t children) {
+    const size_t before = Received().size();
+    WhileRunning(prepare, call, children);
+    std::vector<std::string> received = Received();
+    received.erase(received.begin(), received.begin() + static_cast<std::ptrdiff_t>(before));
+    return received;
 }
 
 std::vector<std::string> ForkWitness::Received() const {

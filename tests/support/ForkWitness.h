@@ -35,6 +35,10 @@ public:
     // more children were forked while call ran. Only those children count:
     // what the test itself opens in prepare is not looked at.
     void WhileRunning(const std::function<void()>& prepare, const std::function<void()>& call, size_t children);
+    // The same, and what those children would have handed on (as Received
+    // gives it): empty when our code kept every descriptor to itself.
+    std::vector<std::string> ReceivedWhileRunning(const std::function<void()>& prepare,
+                                                  const std::function<void()>& call, size_t children);
 
     // What the counted children would have handed on, "<descriptor> <what it
     // is>" each, less the descriptors the test process held without

@@ -38,18 +38,7 @@ std::string BundlePath() {
 // cannot be read.
 bool ReadBundle(const std::string& path, std::string& bytes) {
     const int file = platform::OpenRegularFile(path, O_RDONLY);
-    if (file < 0) return false;
-    char buffer[65536];
-    bool read = true;
-    for (;;) {
-        const ssize_t got = ::read(file, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) read = false;
-        if (got <= 0) break;
-        bytes.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(file);
-    return read;
+    return file >= 0 && platform::ReadToEndAndClose(file, bytes);
 }
 
 // The system calls' architecture, as a filter of them reads it.

@@ -91,15 +91,7 @@ std::wstring QuoteArgument(const std::wstring& arg, bool program) {
 std::string ProcessArguments() {
     std::string raw;
     const int file = OpenRegularFile("/proc/self/cmdline", O_RDONLY);
-    if (file < 0) return raw;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(file, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        raw.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(file);
+    if (file >= 0) ReadToEndAndClose(file, raw);
     return raw;
 }
 

@@ -9,6 +9,8 @@
 #include <map>
 #include <sstream>
 
+#include "platform/windows/WinRegularFile.h"
+
 namespace quelmarin {
 namespace platform {
 
@@ -17,15 +19,7 @@ namespace {
 std::string ReadWholeFile(const char* path) {
     std::string text;
     const int file = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (file < 0) return text;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t length = ::read(file, buffer, sizeof buffer);
-        if (length < 0 && errno == EINTR) continue;
-        if (length <= 0) break;
-        text.append(buffer, static_cast<size_t>(length));
-    }
-    ::close(file);
+    if (file >= 0) ReadToEndAndClose(file, text);
     return text;
 }
 

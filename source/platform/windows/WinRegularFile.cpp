@@ -72,5 +72,19 @@ std::FILE* OpenFileStream(const std::string& posixPath, const char* mode) {
     return stream;
 }
 
+bool ReadToEndAndClose(int descriptor, std::string& bytes) {
+    char buffer[65536];
+    bool read = true;
+    for (;;) {
+        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) read = false;
+        if (got <= 0) break;
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(descriptor);
+    return read;
+}
+
 }  // namespace platform
 }  // namespace quelmarin

@@ -25,6 +25,9 @@ int OpenRegularFile(const std::string& posixPath, int flags, mode_t mode = 0666)
 // device (written like a file: /dev/full is a full disk), never a FIFO or a
 // socket, and never a folder. Null with errno set.
 std::FILE* OpenFileStream(const std::string& posixPath, const char* mode);
+// Adds what is left to read of an open descriptor to bytes, and closes it;
+// false when a read fails (bytes then hold what came before).
+bool ReadToEndAndClose(int descriptor, std::string& bytes);
 
 }  // namespace platform
 }  // namespace quelmarin
