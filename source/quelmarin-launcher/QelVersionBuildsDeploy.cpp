@@ -476,8 +476,8 @@ void QelVersionBuilds::RemoveArchive(const QelFile& archive) {
 namespace {
 
 // What interrupted updates left beside an application folder, by the names
-// an update gives (none this process made): the old folders, and the rest
-// (a link at an old folder's name among them).
+// an update gives (none this process made): the old folders (a link at
+// such a name is no whole build, and goes as the others do), and the rest.
 struct Leftovers {
     std::vector<QelString> olds;
     std::vector<QelString> others;
@@ -500,12 +500,9 @@ Leftovers FindLeftovers(const UpdatePaths& paths, const QelFile& archive) {
     for (const platform::FindEntry& entry : platform::FindFiles(productPath, L"*")) {
         const QelString& name = entry.name;
         const QelString path = productPath + kBackslash + name;
-        // A link at an old folder's name is no kept build: it goes as a link.
-        const bool link = (entry.attributes & platform::FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-        if (!link && IsLeftover(path, name, folderName, kOldSuffix)) {
+        if (IsLeftover(path, name, folderName, kOldSuffix)) {
             found.olds.push_back(path);
-        } else if (IsLeftover(path, name, folderName, kOldSuffix) ||
-                   IsLeftover(path, name, folderName, kNewSuffix) ||
+        } else if (IsLeftover(path, name, folderName, kNewSuffix) ||
                    IsLeftover(path, name, folderName, kDeleteSuffix) ||
                    IsArchiveName(name, archiveName) ||
                    (!archiveName.empty() && IsLeftover(path, name, archiveName, kPartSuffix))) {

@@ -63,17 +63,22 @@ unsigned long LinkAttributes(unsigned long attributes) {
     return (attributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_REPARSE_POINT;
 }
 
-bool IsLink(const std::string& posixPath) {
-    struct stat st;
-    return ::lstat(TrimTrailingSlashes(posixPath).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+// What the path leads to, as stat(2) gives it, and whether its own last
+// name is a link. The name itself is asked first, so one that is no link
+// costs a single call; a link, or a name with a trailing separator that is
+// no folder, is asked again for what the system finds there. False, with
+// errno set, as stat(2) fails.
+bool StatOwnName(const std::string& posixPath, struct stat& st, bool& link) {
+    const std::string own = TrimTrailingSlashes(posixPath);
+    if (::lstat(own.c_str(), &st) != 0) return false;
+    link = S_ISLNK(st.st_mode);
+    if (!link && (own.size() == posixPath.size() || S_ISDIR(st.st_mode))) return true;
+    return ::stat(posixPath.c_str(), &st) == 0;
 }
 
-// Whether the path's own last name is a link. A root never is one: a drive
-// or a share set up as a link here is a root there, and shows as a folder.
-bool NamesALink(const std::string& posixPath, const WindowsPathParts& parts) {
-    const size_t rootNames = parts.network ? 2 : 0;
-    return parts.names.size() > rootNames && IsLink(posixPath);
-}
+// Whether the path names a root: a drive or a share set up as a link here is
+// a root there, never a link, and shows as a folder.
+bool NamesARoot(const WindowsPathParts& parts) { return parts.names.size() <= (parts.network ? 2u : 0u); }
 
 bool IsReadOnlyFile(const struct stat& st) {
     return !S_ISDIR(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
@@ -301,12 +306,13 @@ unsigned long GetFileAttributes(const std::wstring& path) {
     WindowsPathParts parts;
     if (!MapForCall(path, posix, parts)) return INVALID_FILE_ATTRIBUTES;
     struct stat st;
-    if (::stat(posix.c_str(), &st) != 0) {
+    bool link = false;
+    if (!StatOwnName(posix, st, link)) {
         FailErrno(posix);
         return INVALID_FILE_ATTRIBUTES;
     }
     const unsigned long attributes = AttributesOf(st, LastName(posix));
-    return NamesALink(posix, parts) ? LinkAttributes(attributes) : attributes;
+    return link && !NamesARoot(parts) ? LinkAttributes(attributes) : attributes;
 }
 
 bool SetFileAttributes(const std::wstring& path, unsigned long attributes) {
@@ -530,9 +536,11 @@ std::vector<FindEntry> FindFiles(const std::wstring& folder, const std::wstring&
         if (!MatchTokens(tokens, entry.name)) continue;
         const std::string full = JoinPosix(posix, name);
         struct stat st;
-        if (::stat(full.c_str(), &st) != 0 && ::lstat(full.c_str(), &st) != 0) continue;
+        bool link = false;
+        // A link that leads nowhere is listed as what it is.
+        if (!StatOwnName(full, st, link) && ::lstat(full.c_str(), &st) != 0) continue;
         entry.attributes = AttributesOf(st, name);
-        if (IsLink(full)) entry.attributes = LinkAttributes(entry.attributes);
+        if (link) entry.attributes = LinkAttributes(entry.attributes);
         entry.isDirectory = S_ISDIR(st.st_mode);
         entry.size = entry.isDirectory ? 0 : static_cast<std::uint64_t>(st.st_size);
         entry.times = TimesOf(full, st);
