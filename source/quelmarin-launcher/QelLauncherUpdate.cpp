@@ -1,6 +1,7 @@
 #include "quelmarin-launcher/QelLauncherUpdate.h"
 
 #include <optional>
+#include <set>
 
 #include "common/server/QelGlobal.h"
 #include "platform/toolkit/ProToolkit.h"
@@ -171,6 +172,24 @@ struct UpdateResult {
     QelLauncherResult result;
 };
 
+// The applications that an update left with no build in their place in
+// this session, by folder: nothing of theirs runs until Creo starts again
+// and the next start-up puts the installed build back, so no later check
+// of this session may call them up to date, or touch them.
+std::set<QelString>& StoppedApplications() {
+    static std::set<QelString>* stopped = new std::set<QelString>();
+    return *stopped;
+}
+
+bool StaysStopped(const QelLauncherApplication& application) {
+    return StoppedApplications().count(application.GetApplicationDirectory().GetFullPath()) != 0;
+}
+
+// Tells the user that the application stays stopped: in a dialog even at
+// start-up, as a line in the message area could pass unseen while the
+// application the user expects is missing.
+void ReportStopped() { ReportError(kStoppedReport + SupportContactText, true); }
+
 // The update check's failed first step in the user's words.
 QelString LauncherStepFailure(const QelLauncherResult& result) {
     const int code = result.GetCode();
@@ -319,6 +338,12 @@ std::vector<QelLauncherResult> CheckAllApplications(bool interactive) {
 }
 
 QelLauncherResult CheckApplicationUpdate(QelLauncherApplication& application, bool interactive) {
+    // Nothing of this application runs, and what stands in its place is no
+    // installed version: only the next start-up can say what is installed.
+    if (StaysStopped(application)) {
+        ReportStopped();
+        return QelLauncherResult(static_cast<int>(PRO_TK_CANT_MODIFY));
+    }
     const QelString productWord = GetProductWord();
     const QelVersion hostVersion = GetHostVersion();
     const QelVersion installed = application.GetInstalledVersion();
@@ -365,9 +390,8 @@ QelLauncherResult CheckApplicationUpdate(QelLauncherApplication& application, bo
             ReportError(kRestartFailedReport + SupportContactText, interactive);
             break;
         case UpdateEnd::Stopped:
-            // In a dialog even at start-up: a line in the message area could
-            // pass unseen, and the application the user expects is missing.
-            ReportError(kStoppedReport + SupportContactText, true);
+            StoppedApplications().insert(application.GetApplicationDirectory().GetFullPath());
+            ReportStopped();
             break;
         case UpdateEnd::GoOn:
         case UpdateEnd::NotDeployed:

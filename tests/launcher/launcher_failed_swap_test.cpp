@@ -153,4 +153,32 @@ TEST_F(LauncherEndToEnd, EveryTextOfAFailedSwapSaysWhatRuns) {
     if (!noReadOnlyDisk.empty()) GTEST_SKIP() << "the cases on a read-only disk did not run: " << noReadOnlyDisk;
 }
 
+// Once an update has left no build in the application's place, the command
+// run again in the same session says that Quelmarin stays stopped, and asks
+// nothing: whatever stands in the application's place is no installed
+// version until the next start puts the installed one back.
+TEST_F(LauncherEndToEnd, TheCommandRunAgainAfterAStoppedUpdateSaysItStaysStopped) {
+    const Tree before = StartWithAnUpdatePublished();
+
+    const ToolResult run =
+        Simulate({"--answer", "no", "--command", "quelmarin_update", "--answer", "yes", "--load-error", "2:-1",
+                  "--command", "quelmarin_update"},
+                 Faults({{"QEL_FAIL_RENAME_FROM", ".old"}}));
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    const Lines events = Events(run);
+    const auto first = std::find(events.begin(), events.end(), "command: quelmarin_update -> 0");
+    ASSERT_NE(first, events.end()) << Show(events);
+    EXPECT_EQ(Lines(first + 1, events.end()),
+              (Lines{ErrorDialog(StoppedReport), "command: quelmarin_update -> 0", "unload: Quelmarin -> -2",
+                     "terminate: done"}))
+        << Show(events);
+
+    StopStorage();
+    const ToolResult next = Simulate();
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(Events(next), OfflineStart(OldVersion, {PutBack(OldVersion)})) << Show(next.Lines());
+    EXPECT_EQ(AppTree(), before);
+}
+
 }  // namespace
