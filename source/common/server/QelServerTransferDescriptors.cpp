@@ -25,10 +25,9 @@ curl_socket_t OpenSocket(void*, curlsocktype, struct curl_sockaddr* address) {
     return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
-// The bundle of authorities the transfer trusts: the build's, else
-// libcurl's own default; empty when there is none.
-std::string BundlePath() {
-    if (QEL_CA_BUNDLE[0] != '\0') return QEL_CA_BUNDLE;
+// The system's bundle of authorities: libcurl's own default; empty when it
+// names none.
+std::string SystemBundlePath() {
     const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
     if (info == nullptr || info->age < CURLVERSION_SEVENTH || info->cainfo == nullptr) return std::string();
     return info->cainfo;
@@ -36,9 +35,22 @@ std::string BundlePath() {
 
 // The whole file, read through a close-on-exec descriptor; false when it
 // cannot be read.
-bool ReadBundle(const std::string& path, std::string& bytes) {
+bool ReadWhole(const std::string& path, std::string& bytes) {
     const int file = platform::OpenRegularFile(path, O_RDONLY);
     return file >= 0 && platform::ReadToEndAndClose(file, bytes);
+}
+
+// Has libcurl trust, on one side of the transfer (the server's or the
+// proxy's), the authorities of these bytes alone; bytes that could not be
+// read leave that side's bundle named as it was.
+void TrustBundleBytes(CURL* curl, CURLoption blobOption, CURLoption folderOption, bool read, std::string& bytes) {
+    if (!read) return;
+    struct curl_blob blob {};
+    blob.data = &bytes[0];
+    blob.len = bytes.size();
+    blob.flags = CURL_BLOB_COPY;
+    curl_easy_setopt(curl, blobOption, &blob);
+    curl_easy_setopt(curl, folderOption, static_cast<char*>(nullptr));
 }
 
 // The system calls' architecture, as a filter of them reads it.
@@ -50,10 +62,26 @@ constexpr unsigned int kArchitecture = AUDIT_ARCH_AARCH64;
 constexpr unsigned int kArchitecture = 0;  // unknown here: nothing is refused
 #endif
 
+// Whether the calling thread is known to run under no system-call filter:
+// the "Seccomp:" line of its status says 0. A host that a sandbox already
+// runs under a filter may be killed for installing another one, so where
+// the line says otherwise, or cannot be read, none is installed.
+bool RunsUnfiltered() {
+    std::string status;
+    if (!ReadWhole("/proc/thread-self/status", status)) return false;
+    const std::string line = "\nSeccomp:";
+    const size_t found = status.find(line);
+    if (found == std::string::npos) return false;
+    const size_t value = status.find_first_not_of(" \t", found + line.size());
+    return value != std::string::npos && status[value] == '0' &&
+           (value + 1 == status.size() || status[value + 1] == '\n');
+}
+
 // Makes socketpair(2) fail with EMFILE on the calling thread, and on it
-// alone, for the rest of its life; false when the system cannot.
+// alone, for the rest of its life; false when the system cannot, or when
+// the thread already runs under a filter (above).
 bool RefuseSocketPairsOnThisThread() {
-    if (kArchitecture == 0) return false;
+    if (kArchitecture == 0 || !RunsUnfiltered()) return false;
     struct sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 1, 0),
@@ -72,8 +100,9 @@ bool RefuseSocketPairsOnThisThread() {
 }
 
 // A multi handle without libcurl's wakeup pair, made on a thread of its
-// own; with the pair where the system cannot refuse it there; null when
-// libcurl cannot make one.
+// own; with the pair, as libcurl makes it, where the system cannot refuse
+// it there or a filter is already in force; null when libcurl cannot make
+// one.
 CURLM* MultiWithoutWakeupPair() {
     CURLM* multi = nullptr;
     try {
@@ -93,18 +122,17 @@ CURLM* MultiWithoutWakeupPair() {
 
 void OpenTransferDescriptorsCloseOnExec(CURL* curl) {
     curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
-    const std::string path = BundlePath();
-    std::string bytes;
-    if (path.empty() || !ReadBundle(path, bytes)) return;
-    struct curl_blob blob {};
-    blob.data = &bytes[0];
-    blob.len = bytes.size();
-    blob.flags = CURL_BLOB_COPY;
-    for (const CURLoption option : {CURLOPT_CAINFO_BLOB, CURLOPT_PROXY_CAINFO_BLOB}) {
-        curl_easy_setopt(curl, option, &blob);
-    }
-    for (const CURLoption option : {CURLOPT_CAPATH, CURLOPT_PROXY_CAPATH}) {
-        curl_easy_setopt(curl, option, static_cast<char*>(nullptr));
+    // A proxy is checked against the system's authorities; the servers
+    // against the build's own bundle where it names one, else the system's.
+    std::string system;
+    const std::string systemPath = SystemBundlePath();
+    const bool systemRead = !systemPath.empty() && ReadWhole(systemPath, system);
+    TrustBundleBytes(curl, CURLOPT_PROXY_CAINFO_BLOB, CURLOPT_PROXY_CAPATH, systemRead, system);
+    if (QEL_CA_BUNDLE[0] == '\0') {
+        TrustBundleBytes(curl, CURLOPT_CAINFO_BLOB, CURLOPT_CAPATH, systemRead, system);
+    } else {
+        std::string own;
+        TrustBundleBytes(curl, CURLOPT_CAINFO_BLOB, CURLOPT_CAPATH, ReadWhole(QEL_CA_BUNDLE, own), own);
     }
 }
 
