@@ -3,7 +3,6 @@
 // Each runs in a child process (a death test) that puts itself under such a
 // filter first.
 
-#include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "common/server/QelServerHttpMessage.h"
+#include "common/server/QelSystemCallFilter.h"
 #include "http_fixture.h"
 
 namespace quelmarin {
@@ -21,21 +21,13 @@ namespace {
 
 using testing::FakeWebService;
 
-#if defined(__x86_64__)
-constexpr unsigned int kArchitecture = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr unsigned int kArchitecture = AUDIT_ARCH_AARCH64;
-#else
-constexpr unsigned int kArchitecture = 0;
-#endif
-
 // Puts the calling thread, and the threads it starts, under a filter that
 // kills the process at any attempt to install another filter, through
 // seccomp(2) or prctl(2); false when the system refuses it.
 bool KillOnAnotherFilter() {
     struct sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SystemCallArchitecture(), 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_seccomp, 4, 0),
@@ -46,11 +38,7 @@ bool KillOnAnotherFilter() {
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
     };
-    struct sock_fprog program {};
-    program.len = static_cast<unsigned short>(sizeof filter / sizeof filter[0]);
-    program.filter = filter;
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+    return InstallThreadFilter(filter, sizeof filter / sizeof filter[0]);
 }
 
 class HttpFilteredHostTest : public testing::ServerFixture {
@@ -79,7 +67,7 @@ protected:
 };
 
 TEST_F(HttpFilteredHostTest, TransfersRunUnderAFilterThatForbidsAnother) {
-    if (kArchitecture == 0) GTEST_SKIP() << "no filter is written for this architecture";
+    if (SystemCallArchitecture() == 0) GTEST_SKIP() << "no filter is written for this architecture";
     service_.Answer("GET", "/data", 200, "{\"id\":5}");
     service_.Answer("GET", "/build.zip", 200, "zip bytes", "application/zip");
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";

@@ -1,10 +1,8 @@
 #include "common/server/QelServerTransferDescriptors.h"
 
 #include <fcntl.h>
-#include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 #include <thread>
 
 #include "QelBuildConfig.h"
+#include "common/server/QelSystemCallFilter.h"
 #include "platform/windows/WinRegularFile.h"
 
 namespace quelmarin {
@@ -53,50 +52,24 @@ void TrustBundleBytes(CURL* curl, CURLoption blobOption, CURLoption folderOption
     curl_easy_setopt(curl, folderOption, static_cast<char*>(nullptr));
 }
 
-// The system calls' architecture, as a filter of them reads it.
-#if defined(__x86_64__)
-constexpr unsigned int kArchitecture = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr unsigned int kArchitecture = AUDIT_ARCH_AARCH64;
-#else
-constexpr unsigned int kArchitecture = 0;  // unknown here: nothing is refused
-#endif
-
-// Whether the calling thread is known to run under no system-call filter:
-// the "Seccomp:" line of its status says 0. A host that a sandbox already
-// runs under a filter may be killed for installing another one, so where
-// the line says otherwise, or cannot be read, none is installed.
-bool RunsUnfiltered() {
-    std::string status;
-    if (!ReadWhole("/proc/thread-self/status", status)) return false;
-    const std::string line = "\nSeccomp:";
-    const size_t found = status.find(line);
-    if (found == std::string::npos) return false;
-    const size_t value = status.find_first_not_of(" \t", found + line.size());
-    return value != std::string::npos && status[value] == '0' &&
-           (value + 1 == status.size() || status[value + 1] == '\n');
-}
-
 // Makes socketpair(2) fail with EMFILE on the calling thread, and on it
-// alone, for the rest of its life; false when the system cannot, or when
-// the thread already runs under a filter (above).
+// alone, for the rest of its life; false when the system cannot. Nothing is
+// installed where the thread already runs under a filter, or where that
+// cannot be told: a sandbox may run the host under one that kills the
+// process for installing another.
 bool RefuseSocketPairsOnThisThread() {
-    if (kArchitecture == 0 || !RunsUnfiltered()) return false;
+    const unsigned int architecture = SystemCallArchitecture();
+    if (architecture == 0 || !RunsUnfiltered()) return false;
     struct sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, architecture, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socketpair, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EMFILE & SECCOMP_RET_DATA)),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
-    struct sock_fprog program {};
-    program.len = static_cast<unsigned short>(sizeof filter / sizeof filter[0]);
-    program.filter = filter;
-    // Both hold for this thread alone, and end with it.
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+    return InstallThreadFilter(filter, sizeof filter / sizeof filter[0]);
 }
 
 // A multi handle without libcurl's wakeup pair, made on a thread of its
