@@ -72,38 +72,47 @@ private:
     std::string base_;
 };
 
-class TransferDescriptors : public testing::ServerFixture {};
+// A call of the table: a request, or a download, to an address.
+struct Call {
+    const char* what;
+    std::string url;
+    bool download;
+};
 
-TEST_F(TransferDescriptors, NoTransferHandsADescriptorToAStartedProgram) {
-    ServiceInOtherProcess plain(false);
-    ServiceInOtherProcess secure(true);
-    ASSERT_FALSE(plain.BaseUrl().empty());
-    ASSERT_FALSE(secure.BaseUrl().empty());
-    ForkWitness witness;
-
-    struct Call {
-        const char* what;
-        std::string url;
-        bool download;
-    };
-    const Call calls[] = {
-        {"a request", plain.BaseUrl() + "data", false},
-        {"a request over HTTPS", secure.BaseUrl() + "data", false},
-        {"a download over HTTPS", secure.BaseUrl() + "build.zip", true},
-    };
-    for (const Call& call : calls) {
-        SCOPED_TRACE(call.what);
-        QelError last;
-        const auto request = [&] {
-            QelServerHttpMessage message(QelServerHttpMethod::GET, QelString(call.url), L"",
-                                         QelServerHttpContentType::JSON);
-            std::ostringstream out;
-            last = call.download ? message.Download(QelFile(L"C:\\update.zip"), false, out) : message.Send(false, out);
-        };
-        const std::vector<std::string> received = witness.ReceivedWhileRunning([] {}, request, kChildrenPerCall);
-        EXPECT_EQ(last.GetCode(), 0) << last.GetMessage().GetUtf8();
-        EXPECT_TRUE(received.empty()) << "first: " << (received.empty() ? "" : received.front());
+class TransferDescriptors : public testing::ServerFixture {
+protected:
+    // Each call succeeds, and no child forked while it ran received anything.
+    static void ExpectNothingHandedOn(const std::vector<Call>& calls) {
+        ForkWitness witness;
+        for (const Call& call : calls) {
+            SCOPED_TRACE(call.what);
+            QelError last;
+            const auto request = [&] {
+                QelServerHttpMessage message(QelServerHttpMethod::GET, QelString(call.url), L"",
+                                             QelServerHttpContentType::JSON);
+                std::ostringstream out;
+                last = call.download ? message.Download(QelFile(L"C:\\update.zip"), false, out)
+                                     : message.Send(false, out);
+            };
+            const std::vector<std::string> received = witness.ReceivedWhileRunning([] {}, request, kChildrenPerCall);
+            EXPECT_EQ(last.GetCode(), 0) << last.GetMessage().GetUtf8();
+            EXPECT_TRUE(received.empty()) << "first: " << (received.empty() ? "" : received.front());
+        }
     }
+};
+
+TEST_F(TransferDescriptors, NoPlainTransferHandsADescriptorToAStartedProgram) {
+    ServiceInOtherProcess plain(false);
+    ASSERT_FALSE(plain.BaseUrl().empty());
+    ExpectNothingHandedOn({{"a request", plain.BaseUrl() + "data", false}});
+}
+
+TEST_F(TransferDescriptors, NoSecureTransferHandsADescriptorToAStartedProgram) {
+    if (!TrustsTestCa()) GTEST_SKIP() << "configure with -DQEL_CA_BUNDLE=" << testing::TestCaBundle();
+    ServiceInOtherProcess secure(true);
+    ASSERT_FALSE(secure.BaseUrl().empty());
+    ExpectNothingHandedOn({{"a request over HTTPS", secure.BaseUrl() + "data", false},
+                           {"a download over HTTPS", secure.BaseUrl() + "build.zip", true}});
 }
 
 }  // namespace

@@ -102,6 +102,14 @@ protected:
     // True when this build trusts the test certificate authority.
     static bool TrustsTestCa() { return std::string(QEL_CA_BUNDLE) == TestCaBundle(); }
 
+    // Ends the child of a death test with this code. The "threadsafe" style
+    // runs the child as a fresh copy of the test program, fixture and all,
+    // whose fixture never ends: its drive goes here.
+    [[noreturn]] void EndChild(int code) const {
+        TempDir::RemoveTree(drive_.Path());
+        std::_Exit(code);
+    }
+
 private:
     std::string originalDirectory_;
     bool hadLocalAppData_ = false;

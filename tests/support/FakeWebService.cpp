@@ -198,6 +198,8 @@ void FakeWebService::Handle(const httplib::Request& request, httplib::Response& 
 
 FakeProxy::FakeProxy() : LoopbackServer(nullptr) { Start(); }
 
+FakeProxy::FakeProxy(const TlsFiles& tls) : LoopbackServer(&tls) { Start(); }
+
 FakeProxy::~FakeProxy() { Stop(); }
 
 void FakeProxy::Handle(const httplib::Request& request, httplib::Response& response) {
@@ -255,6 +257,8 @@ TlsFiles UntrustedServerCertificate() {
 }
 
 std::string TestCaBundle() { return std::string(QEL_TEST_CA_DIR) + "/ca.pem"; }
+
+std::string UntrustedCaBundle() { return std::string(QEL_TEST_UNTRUSTED_CA_DIR) + "/ca.pem"; }
 
 }  // namespace testing
 }  // namespace quelmarin

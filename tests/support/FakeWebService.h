@@ -8,8 +8,9 @@
 // a few bytes and then nothing until the server stops. Unknown routes get a
 // 404 with a JSON error answer.
 //
-// FakeProxy is a plain HTTP forward proxy: it records each request it is
-// asked to forward and passes it on, to 127.0.0.1 or localhost only.
+// FakeProxy is an HTTP forward proxy, reached over plain HTTP or over TLS:
+// it records each request it is asked to forward and passes it on, in plain
+// HTTP, to 127.0.0.1 or localhost only.
 
 #include <chrono>
 #include <condition_variable>
@@ -123,7 +124,10 @@ private:
 
 class FakeProxy : public LoopbackServer {
 public:
+    // Reached over plain HTTP.
     FakeProxy();
+    // Reached over TLS with this certificate.
+    explicit FakeProxy(const TlsFiles& tls);
     ~FakeProxy() override;
 
 protected:
@@ -131,10 +135,12 @@ protected:
 };
 
 // The certificate authority made for the tests at configure time (trusted
-// when the build names it as its CA bundle), and a second one nothing trusts.
+// when the build names it as its CA bundle), and a second one nothing trusts;
+// the bundle that holds each authority.
 TlsFiles TrustedServerCertificate();
 TlsFiles UntrustedServerCertificate();
 std::string TestCaBundle();
+std::string UntrustedCaBundle();
 
 }  // namespace testing
 }  // namespace quelmarin

@@ -470,7 +470,8 @@ void QelServerHttpMessage::SetCommonOptions(void* handle, const bool& verbose, c
         curl_easy_setopt(curl, CURLOPT_DEBUGDATA, secrets);
     }
     // The peer and its host name are always verified; a build may name the
-    // authorities to trust, else the system's are used.
+    // authorities to trust for the servers, else the system's are used. A
+    // proxy is checked against the system's (see the transfer descriptors).
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (QEL_CA_BUNDLE[0] != '\0') curl_easy_setopt(curl, CURLOPT_CAINFO, QEL_CA_BUNDLE);

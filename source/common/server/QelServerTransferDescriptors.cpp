@@ -1,10 +1,8 @@
 #include "common/server/QelServerTransferDescriptors.h"
 
 #include <fcntl.h>
-#include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 #include <thread>
 
 #include "QelBuildConfig.h"
+#include "common/server/QelSystemCallFilter.h"
 #include "platform/windows/WinRegularFile.h"
 
 namespace quelmarin {
@@ -25,10 +24,9 @@ curl_socket_t OpenSocket(void*, curlsocktype, struct curl_sockaddr* address) {
     return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
-// The bundle of authorities the transfer trusts: the build's, else
-// libcurl's own default; empty when there is none.
-std::string BundlePath() {
-    if (QEL_CA_BUNDLE[0] != '\0') return QEL_CA_BUNDLE;
+// The system's bundle of authorities: libcurl's own default; empty when it
+// names none.
+std::string SystemBundlePath() {
     const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
     if (info == nullptr || info->age < CURLVERSION_SEVENTH || info->cainfo == nullptr) return std::string();
     return info->cainfo;
@@ -36,44 +34,48 @@ std::string BundlePath() {
 
 // The whole file, read through a close-on-exec descriptor; false when it
 // cannot be read.
-bool ReadBundle(const std::string& path, std::string& bytes) {
+bool ReadWhole(const std::string& path, std::string& bytes) {
     const int file = platform::OpenRegularFile(path, O_RDONLY);
     return file >= 0 && platform::ReadToEndAndClose(file, bytes);
 }
 
-// The system calls' architecture, as a filter of them reads it.
-#if defined(__x86_64__)
-constexpr unsigned int kArchitecture = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr unsigned int kArchitecture = AUDIT_ARCH_AARCH64;
-#else
-constexpr unsigned int kArchitecture = 0;  // unknown here: nothing is refused
-#endif
+// Has libcurl trust, on one side of the transfer (the server's or the
+// proxy's), the authorities of these bytes alone; bytes that could not be
+// read leave that side's bundle named as it was.
+void TrustBundleBytes(CURL* curl, CURLoption blobOption, CURLoption folderOption, bool read, std::string& bytes) {
+    if (!read) return;
+    struct curl_blob blob {};
+    blob.data = &bytes[0];
+    blob.len = bytes.size();
+    blob.flags = CURL_BLOB_COPY;
+    curl_easy_setopt(curl, blobOption, &blob);
+    curl_easy_setopt(curl, folderOption, static_cast<char*>(nullptr));
+}
 
 // Makes socketpair(2) fail with EMFILE on the calling thread, and on it
-// alone, for the rest of its life; false when the system cannot.
+// alone, for the rest of its life; false when the system cannot. Nothing is
+// installed where the thread already runs under a filter, or where that
+// cannot be told: a sandbox may run the host under one that kills the
+// process for installing another.
 bool RefuseSocketPairsOnThisThread() {
-    if (kArchitecture == 0) return false;
+    const unsigned int architecture = SystemCallArchitecture();
+    if (architecture == 0 || !RunsUnfiltered()) return false;
     struct sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, architecture, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socketpair, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EMFILE & SECCOMP_RET_DATA)),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
-    struct sock_fprog program {};
-    program.len = static_cast<unsigned short>(sizeof filter / sizeof filter[0]);
-    program.filter = filter;
-    // Both hold for this thread alone, and end with it.
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+    return InstallThreadFilter(filter, sizeof filter / sizeof filter[0]);
 }
 
 // A multi handle without libcurl's wakeup pair, made on a thread of its
-// own; with the pair where the system cannot refuse it there; null when
-// libcurl cannot make one.
+// own; with the pair, as libcurl makes it, where the system cannot refuse
+// it there or a filter is already in force; null when libcurl cannot make
+// one.
 CURLM* MultiWithoutWakeupPair() {
     CURLM* multi = nullptr;
     try {
@@ -93,18 +95,17 @@ CURLM* MultiWithoutWakeupPair() {
 
 void OpenTransferDescriptorsCloseOnExec(CURL* curl) {
     curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
-    const std::string path = BundlePath();
-    std::string bytes;
-    if (path.empty() || !ReadBundle(path, bytes)) return;
-    struct curl_blob blob {};
-    blob.data = &bytes[0];
-    blob.len = bytes.size();
-    blob.flags = CURL_BLOB_COPY;
-    for (const CURLoption option : {CURLOPT_CAINFO_BLOB, CURLOPT_PROXY_CAINFO_BLOB}) {
-        curl_easy_setopt(curl, option, &blob);
-    }
-    for (const CURLoption option : {CURLOPT_CAPATH, CURLOPT_PROXY_CAPATH}) {
-        curl_easy_setopt(curl, option, static_cast<char*>(nullptr));
+    // A proxy is checked against the system's authorities; the servers
+    // against the build's own bundle where it names one, else the system's.
+    std::string system;
+    const std::string systemPath = SystemBundlePath();
+    const bool systemRead = !systemPath.empty() && ReadWhole(systemPath, system);
+    TrustBundleBytes(curl, CURLOPT_PROXY_CAINFO_BLOB, CURLOPT_PROXY_CAPATH, systemRead, system);
+    if (QEL_CA_BUNDLE[0] == '\0') {
+        TrustBundleBytes(curl, CURLOPT_CAINFO_BLOB, CURLOPT_CAPATH, systemRead, system);
+    } else {
+        std::string own;
+        TrustBundleBytes(curl, CURLOPT_CAINFO_BLOB, CURLOPT_CAPATH, ReadWhole(QEL_CA_BUNDLE, own), own);
     }
 }
 
