@@ -119,6 +119,25 @@ void MakeFoldersOf(const std::string& folder, uid_t uid, gid_t gid) {
     }
 }
 
+// A group that others may be in, not the user's own private one: as root,
+// nobody's usual group; else another of the user's groups. False when the
+// user is in no other group.
+bool GroupOthersMayBeIn(gid_t& gid) {
+    if (::geteuid() == 0) {
+        gid = 65534;
+        return true;
+    }
+    gid_t groups[256];
+    const int count = ::getgroups(256, groups);
+    for (int i = 0; i < count; ++i) {
+        if (groups[i] != ::getegid()) {
+            gid = groups[i];
+            return true;
+        }
+    }
+    return false;
+}
+
 // Puts a folder in place of the home folder of the account, in a mount
 // namespace of this process's own; false, with the reason, when this system
 // does not let it.
@@ -218,16 +237,19 @@ TEST_F(DefaultDriveFolder, IsRefusedWhenOthersMayWriteIt) {
         const char* name;
         mode_t mode;  // 0: a file, not a folder
         const char* reason;
+        bool sharedGroup;  // the folder's group is one that others may be in
     };
     const Case cases[] = {
-        {"world", 0777, "others may write to it"},
-        {"sticky", 01777, "others may write to it"},
-        {"group", 0770, "others may write to it"},
-        {"others", 0703, "others may write to it"},
-        {"file", 0, "it is not a folder"},
+        {"world", 0777, "others may write to it", false},
+        {"sticky", 01777, "others may write to it", false},
+        {"group", 0770, "others may write to it", true},
+        {"others", 0703, "others may write to it", false},
+        {"file", 0, "it is not a folder", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        gid_t shared = 0;
+        if (c.sharedGroup && !GroupOthersMayBeIn(shared)) continue;
         const std::string data = temp_.Sub(c.name);
         const std::string folder = data + "/quelmarin-drives";
         ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
@@ -236,6 +258,9 @@ TEST_F(DefaultDriveFolder, IsRefusedWhenOthersMayWriteIt) {
         } else {
             ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
             ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+            if (c.sharedGroup) {
+                ASSERT_EQ(::chown(folder.c_str(), static_cast<uid_t>(-1), shared), 0);
+            }
         }
         ::setenv("XDG_DATA_HOME", data.c_str(), 1);
 

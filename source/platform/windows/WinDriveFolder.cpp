@@ -5,7 +5,6 @@
 #include "platform/windows/WinDriveFolder.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/windows/WinAccounts.h"
 #include "platform/windows/WinPathMapping.h"
 
 namespace quelmarin {
@@ -68,14 +68,9 @@ std::string EnvironmentDataFolder() {
 // The home of the effective user's account, from the password database;
 // empty when the account has none but "/" or no absolute one.
 std::string AccountHome() {
-    std::vector<char> buffer(16384);
-    struct passwd entry;
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
-        found->pw_dir == nullptr || found->pw_dir[0] != '/') {
-        return std::string();
-    }
-    const std::string home = NormalFolder(found->pw_dir);
+    AccountEntry account;
+    if (!FindAccount(::geteuid(), account) || account.home.empty() || account.home[0] != '/') return std::string();
+    const std::string home = NormalFolder(account.home);
     return home == "/" ? std::string() : home;
 }
 
@@ -87,13 +82,15 @@ std::string DrivesIn(const std::string& dataFolder) {
 // drives, name by name. From the account's home when the folder lies below
 // it: the home is the user's by the password database, wherever it lies.
 // Else from "/", every name looked at on the way (the home of a HOME that is
-// not the account's included).
+// not the account's included). Links on it are followed, except on the way
+// into a HOME that is not the account's.
 struct Way {
     std::string start;  // the account's home, or "/"
     bool fromHome = false;
     std::vector<std::string> names;  // below start; the last is the folder of drives
     std::string home;                // a HOME, not the account's, that must be on disk; empty: none
     bool inOtherHome = false;        // the folder lies in a HOME that is not the account's
+    bool followsLinks = false;       // a link of the user's or of root's on it is followed
 };
 
 // The names of a path, its empty and "." names dropped.
@@ -121,6 +118,7 @@ Way WayTo(const std::string& base) {
         if (!way.fromHome && base == DrivesIn(JoinPosix(named, ".local/share"))) way.home = named;
     }
     way.names = NamesOf(base.substr(way.fromHome ? account.size() : 0));
+    way.followsLinks = way.fromHome || !way.inOtherHome;
     return way;
 }
 
@@ -159,16 +157,36 @@ private:
 // The most links a way may pass, as many as the system follows in one path.
 constexpr int kMostLinks = 40;
 
+// Whether anyone but the user and root may write to a folder: others may,
+// and so may its group unless that is the user's private group.
+bool OthersMayWrite(const struct stat& folder, uid_t me) {
+    if ((folder.st_mode & S_IWOTH) != 0) return true;
+    return (folder.st_mode & S_IWGRP) != 0 && !IsPrivateGroupOf(folder.st_gid, me);
+}
+
+// Whether anyone but the user and root may change where a name in a folder
+// of the user's or root's leads: anyone who may write to it, unless it is
+// sticky (then only an entry's owner, the folder's and root may rename or
+// remove the entry).
+bool OthersMayRename(const struct stat& folder, uid_t me) {
+    return (folder.st_mode & S_ISVTX) == 0 && OthersMayWrite(folder, me);
+}
+
 // One walk along a way, name by name, judging each folder met: below the
 // account's home every one must be the user's; on a way from "/", and past
 // the first link on a way from the home, each must be the user's or root's,
-// and making must begin in a folder of the user's. The folder of drives
-// itself must be the user's, a folder, and closed to others' writing.
-// A link is followed only on a way from the account's home, and only when it
-// is the user's or root's: its target's names (from "/" when it is absolute,
-// else from the folder that holds the link) are walked in its place, under
-// the rules of the way from "/"; after kMostLinks links the walk gives up. A
-// link on a way from "/" is refused, not followed.
+// and making must begin in a folder of the user's. No folder a name is
+// looked up in (the start, each folder walked, the folder that holds a link)
+// may be written by anyone but the user and root unless it is sticky: every
+// call reaches the drives by their path, so whoever may write there could
+// swap a name after this walk. The folder of drives itself must be the
+// user's, a folder, and written by no one else, sticky or not (others could
+// make drives' names in it).
+// A link is followed when the way follows links, and only when it is the
+// user's or root's: its target's names (from "/" when it is absolute, else
+// from the folder that holds the link) are walked in its place, under the
+// rules of the way from "/"; after kMostLinks links the walk gives up.
+// Another user's link, and a link on a way that follows none, is refused.
 // Without make each name is looked at on the text (lstat of the path so far,
 // whose names were each found to be a folder, or ".." of one), and the walk
 // ends at the first missing name. With make each name is opened from the
@@ -237,7 +255,7 @@ int Walker::Look(const std::string& name, const std::string& next, OpenFolder& s
 // Follows the link met at next, when it may be: its target's names are
 // walked next, from "/" or from the folder that holds it.
 Refusal Walker::Follow(const std::string& next, const struct stat& link, const OpenFolder& step) {
-    if (!way_.fromHome) return Refused(next + " is a link, which is not followed", link.st_uid != me_);
+    if (!way_.followsLinks) return Refused(next + " is a link, which is not followed", link.st_uid != me_);
     if (link.st_uid != me_ && link.st_uid != 0) {
         return Refused(next + " is a link of another user's, which is not followed", true);
     }
@@ -261,6 +279,7 @@ Refusal Walker::Walk() {
     Refusal refusal = Begin();
     if (!refusal.reason.empty()) return refusal;
     while (!names_.empty()) {
+        if (OthersMayRename(here_, me_)) return Refused(path_ + " may be written by other users");
         const std::string name = names_.front();
         names_.pop_front();
         const std::string next = JoinPosix(path_, name);
@@ -298,7 +317,7 @@ Refusal Walker::Walk() {
         here_ = st;
     }
     if (here_.st_uid != me_) return Refused("it belongs to another user", true);
-    if ((here_.st_mode & (S_IWGRP | S_IWOTH)) != 0) return Refused("others may write to it");
+    if (OthersMayWrite(here_, me_)) return Refused("others may write to it");
     return Refusal();
 }
 
@@ -317,7 +336,10 @@ Refusal FollowWay(const Way& way, bool make) {
 // account's and is refused for any reason (a link on the way, as when that
 // home or a folder above it is a link, say); then the one in the data folder
 // of the account's own home, when that one may be used. When neither may,
-// the first, which DefaultBaseProblem refuses.
+// the first, which DefaultBaseProblem refuses. A data folder of the user's
+// refused for another reason (a folder on the way that others may write, say)
+// is kept, so that the refusal is said and the drives are never silently
+// looked for elsewhere.
 std::string ChooseDefaultBase(const std::string& named) {
     if (!named.empty()) {
         const Way way = WayTo(named);
