@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <pwd.h>
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +19,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "platform/DriveFolderChild.h"
 #include "platform/windows/WinEnvironment.h"
 #include "platform/windows/WinFileDurability.h"
 #include "platform/windows/WinFileSecurity.h"
@@ -32,81 +31,13 @@ namespace pf = quelmarin::platform;
 
 namespace {
 
-struct stat StatOf(const std::string& path) {
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st;
-}
-
-bool Exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-// Creates (or empties) a file through the layer; true when it could.
-bool WriteThroughLayer(const std::wstring& path) {
-    std::FILE* file = pf::OpenNarrow(path, "wb");
-    return file != nullptr && std::fclose(file) == 0;
-}
-
-// Runs body in a child process and gives the text it returns; the child's
-// standard error goes to the file errors. Fails the test when the child does
-// not end cleanly.
-std::string InChild(const std::function<std::string()>& body, const std::string& errors) {
-    int report[2];
-    if (::pipe(report) != 0) {
-        ADD_FAILURE() << "pipe: " << std::strerror(errno);
-        return std::string();
-    }
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(report[0]);
-        if (std::freopen(errors.c_str(), "w", stderr) == nullptr) _exit(2);
-        const std::string results = body();
-        const bool sent = ::write(report[1], results.data(), results.size()) == static_cast<ssize_t>(results.size());
-        std::fflush(nullptr);
-        _exit(sent ? 0 : 3);
-    }
-    ::close(report[1]);
-    std::string results;
-    char buffer[256];
-    for (ssize_t got; child > 0 && (got = ::read(report[0], buffer, sizeof buffer)) > 0;) results.append(buffer, got);
-    ::close(report[0]);
-    if (child < 0) {
-        ADD_FAILURE() << "fork: " << std::strerror(errno);
-        return std::string();
-    }
-    int status = 0;
-    EXPECT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-    return results;
-}
-
+using quelmarin::testing::Entries;
+using quelmarin::testing::Exists;
+using quelmarin::testing::InChild;
 using quelmarin::testing::ReadAll;
-
-// Every entry at and below a path, with its owner.
-void CollectEntries(const std::string& path, std::map<std::string, uid_t>& entries) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return;
-    entries[path] = st.st_uid;
-    if (!S_ISDIR(st.st_mode)) return;
-    DIR* folder = ::opendir(path.c_str());
-    if (folder == nullptr) return;
-    std::vector<std::string> names;
-    while (const struct dirent* entry = ::readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(folder);
-    for (const std::string& name : names) CollectEntries(path + "/" + name, entries);
-}
-
-std::map<std::string, uid_t> Entries(const std::string& path) {
-    std::map<std::string, uid_t> entries;
-    CollectEntries(path, entries);
-    return entries;
-}
+using quelmarin::testing::StatOf;
+using quelmarin::testing::Write;
+using quelmarin::testing::WriteThroughLayer;
 
 // Makes a folder and its missing parents for a user.
 void MakeFoldersOf(const std::string& folder, uid_t uid, gid_t gid) {
@@ -442,14 +373,6 @@ protected:
     // skips the test when this system cannot stand in for the home.
     std::string AsRootWithHome(const std::string& home, const std::function<std::string()>& body) {
         return AsAccountWithHome(Account{0, 0, accountHome_}, home, body, errors_);
-    }
-
-    // A letter for a write to a file on C: through the layer: 'w' written,
-    // 'r' refused with access denied, '?' otherwise.
-    static char Write(const std::wstring& path) {
-        pf::SetLastError(0);
-        if (WriteThroughLayer(path)) return 'w';
-        return pf::GetLastError() == pf::ERROR_ACCESS_DENIED ? 'r' : '?';
     }
 
     // As root with the home given, each case's environment set in turn and
