@@ -157,21 +157,6 @@ private:
 // The most links a way may pass, as many as the system follows in one path.
 constexpr int kMostLinks = 40;
 
-// Whether anyone but the user and root may write to a folder: others may,
-// and so may its group unless that is the user's private group.
-bool OthersMayWrite(const struct stat& folder, uid_t me) {
-    if ((folder.st_mode & S_IWOTH) != 0) return true;
-    return (folder.st_mode & S_IWGRP) != 0 && !IsPrivateGroupOf(folder.st_gid, me);
-}
-
-// Whether anyone but the user and root may change where a name in a folder
-// of the user's or root's leads: anyone who may write to it, unless it is
-// sticky (then only an entry's owner, the folder's and root may rename or
-// remove the entry).
-bool OthersMayRename(const struct stat& folder, uid_t me) {
-    return (folder.st_mode & S_ISVTX) == 0 && OthersMayWrite(folder, me);
-}
-
 // One walk along a way, name by name, judging each folder met: below the
 // account's home every one must be the user's; on a way from "/", and past
 // the first link on a way from the home, each must be the user's or root's,
@@ -205,6 +190,8 @@ private:
     bool StartAt(const std::string& path);
     int Look(const std::string& name, const std::string& next, OpenFolder& step, struct stat& st) const;
     Refusal Follow(const std::string& next, const struct stat& link, const OpenFolder& step);
+    bool OthersMayWrite(const struct stat& folder);
+    bool OthersMayRename(const struct stat& folder);
 
     const Way& way_;
     const bool make_;
@@ -215,6 +202,7 @@ private:
     std::string path_;               // the folder reached, as the system finds it by its text
     struct stat here_ {};            // the folder reached
     OpenFolder folder_;              // the folder reached, held with make
+    std::map<gid_t, bool> private_;  // whether a group is the user's private group, asked once a walk
 };
 
 // The start of the way: the account's home, which must be a folder of the
@@ -252,6 +240,24 @@ int Walker::Look(const std::string& name, const std::string& next, OpenFolder& s
     return ::fstat(step.Get(), &st) == 0 ? 0 : errno;
 }
 
+// Whether anyone but the user and root may write to a folder: others may,
+// and so may its group unless that is the user's private group.
+bool Walker::OthersMayWrite(const struct stat& folder) {
+    if ((folder.st_mode & S_IWOTH) != 0) return true;
+    if ((folder.st_mode & S_IWGRP) == 0) return false;
+    auto found = private_.find(folder.st_gid);
+    if (found == private_.end()) found = private_.emplace(folder.st_gid, IsPrivateGroupOf(folder.st_gid, me_)).first;
+    return !found->second;
+}
+
+// Whether anyone but the user and root may change where a name in a folder
+// of the user's or root's leads: anyone who may write to it, unless it is
+// sticky (then only an entry's owner, the folder's and root may rename or
+// remove the entry).
+bool Walker::OthersMayRename(const struct stat& folder) {
+    return (folder.st_mode & S_ISVTX) == 0 && OthersMayWrite(folder);
+}
+
 // Follows the link met at next, when it may be: its target's names are
 // walked next, from "/" or from the folder that holds it.
 Refusal Walker::Follow(const std::string& next, const struct stat& link, const OpenFolder& step) {
@@ -279,7 +285,7 @@ Refusal Walker::Walk() {
     Refusal refusal = Begin();
     if (!refusal.reason.empty()) return refusal;
     while (!names_.empty()) {
-        if (OthersMayRename(here_, me_)) return Refused(path_ + " may be written by other users");
+        if (OthersMayRename(here_)) return Refused(path_ + " may be written by other users");
         const std::string name = names_.front();
         names_.pop_front();
         const std::string next = JoinPosix(path_, name);
@@ -317,7 +323,7 @@ Refusal Walker::Walk() {
         here_ = st;
     }
     if (here_.st_uid != me_) return Refused("it belongs to another user", true);
-    if (OthersMayWrite(here_, me_)) return Refused("others may write to it");
+    if (OthersMayWrite(here_)) return Refused("others may write to it");
     return Refusal();
 }
 
