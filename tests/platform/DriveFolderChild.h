@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/windows/WinFileSystem.h"
@@ -81,6 +84,28 @@ inline std::string InChild(const std::function<std::string()>& body, const std::
     EXPECT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
     return results;
+}
+
+// Mounts each file or folder given over the path paired with it, in a mount
+// namespace of this process's own; false, with the reason, when this system
+// does not let it.
+inline bool MountOverInOwnNamespace(const std::vector<std::pair<std::string, std::string>>& mounts,
+                                    std::string& reason) {
+    if (::unshare(CLONE_NEWNS) != 0) {
+        reason = std::string("no mount namespace here: ") + std::strerror(errno);
+        return false;
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        reason = std::string("cannot keep mounts private: ") + std::strerror(errno);
+        return false;
+    }
+    for (const auto& mount : mounts) {
+        if (::mount(mount.first.c_str(), mount.second.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            reason = "cannot mount over " + mount.second + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
 }
 
 // Every entry at and below a path, with its owner.

@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
-#include <sched.h>
 #include <stdlib.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -73,16 +70,7 @@ bool GroupOthersMayBeIn(gid_t& gid) {
 // namespace of this process's own; false, with the reason, when this system
 // does not let it.
 bool StandInForHome(const std::string& folder, const std::string& home, std::string& reason) {
-    if (::unshare(CLONE_NEWNS) != 0) {
-        reason = std::string("no mount namespace here: ") + std::strerror(errno);
-        return false;
-    }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount(folder.c_str(), home.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-        reason = "cannot mount over " + home + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    return quelmarin::testing::MountOverInOwnNamespace({{folder, home}}, reason);
 }
 
 // Without QEL_DRIVE_ROOT, the drives lie in the user's own data folder. The

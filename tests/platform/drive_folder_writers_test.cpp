@@ -2,14 +2,11 @@
 
 #include <grp.h>
 #include <pwd.h>
-#include <sched.h>
 #include <stdlib.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -96,17 +93,8 @@ void WriteDatabases(const std::string& folder, const TestAccount& runner, const 
 // namespace of this process's own; false, with the reason, when this system
 // does not let it.
 bool UseDatabases(const std::string& folder, std::string& reason) {
-    if (::unshare(CLONE_NEWNS) != 0) {
-        reason = std::string("no mount namespace here: ") + std::strerror(errno);
-        return false;
-    }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount((folder + "/passwd").c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0 ||
-        ::mount((folder + "/group").c_str(), "/etc/group", nullptr, MS_BIND, nullptr) != 0) {
-        reason = std::string("cannot mount over the databases: ") + std::strerror(errno);
-        return false;
-    }
-    return true;
+    return quelmarin::testing::MountOverInOwnNamespace(
+        {{folder + "/passwd", "/etc/passwd"}, {folder + "/group", "/etc/group"}}, reason);
 }
 
 struct Owner {
