@@ -105,9 +105,12 @@ struct Owner {
 // Nobody but the user and root may change where a name on the way to the
 // default folder of drives leads: a folder on the way that another user may
 // write (its group's write bit counts unless it is the user's private group)
-// is refused unless it is sticky, in the home, past a followed link and on a
-// data folder's way from "/" alike, and the folder of drives itself may be
-// written by the user's private group alone. A data folder's way follows
+// is refused unless it is sticky, in the home, above it (the home itself a
+// link, or under one), past a followed link and on a data folder's way from
+// "/" alike, and the folder of drives itself may be written by the user's
+// private group alone. Above the home, an entry in a sticky folder that is
+// neither the user's nor root's is refused too, while a folder of another
+// user's that no one else may write holds the home. A data folder's way follows
 // the user's and root's links as the home's does; root run with a user's
 // data folder kept falls back to its own home. Each case runs in a child,
 // the test's accounts added to the databases it reads. Needs root.
@@ -208,6 +211,7 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
         bool existing;          // there beforehand, with C:\existing.txt
         const char* said;       // when refused: on standard error
         const char* untouched;  // when used: a folder nothing is made in; empty: none
+        const char* account = "home";  // the runner's home in the password database, in the case's folder
     };
     const Case cases[] = {
         // Refused: another user may write to a folder on the way.
@@ -266,6 +270,39 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
         {"namedbutprimary", kSharedPrimary,  // its group is another account's primary group
          [&](const Layout& l) { Folder(l, "home/.local", Owner{kSharedPrimary.uid, kSharedPrimary.gid}, 0775); },
          "@home", "", "", false, "@home/.local may be written by other users", ""},
+        {"homeinteam", kUser,  // a folder above the home
+         [&](const Layout& l) {
+             Folder(l, "srv", root, 0755);
+             Folder(l, "srv/team", rootTeam, 02775);
+             Folder(l, "srv/team/u", user, 0700);
+         },
+         "@srv/team/u", "", "", false, "@srv/team may be written by other users", "", "srv/team/u"},
+        {"homelinkedintoteam", kUser,  // the home a link of root's into such a folder
+         [&](const Layout& l) {
+             Folder(l, "homes", root, 0755);
+             Folder(l, "srv", root, 0755);
+             Folder(l, "srv/open", root, 0777);
+             Folder(l, "srv/open/u", user, 0700);
+             Link(l, "homes/u", "@srv/open/u", root);
+         },
+         "@homes/u", "", "", false, "@srv/open may be written by other users", "", "homes/u"},
+        {"homeinotherssticky", kUser,  // another user's folder in a sticky folder holds the home
+         [&](const Layout& l) {
+             Folder(l, "srv", root, 0755);
+             Folder(l, "srv/shared", root, 01777);
+             Folder(l, "srv/shared/o", Owner{kOther.uid, kOther.gid}, 0755);
+             Folder(l, "srv/shared/o/u", user, 0700);
+         },
+         "@srv/shared/o/u", "", "", false, "@srv/shared/o belongs to another user", "", "srv/shared/o/u"},
+        {"homeasotherslinkinsticky", kUser,
+         [&](const Layout& l) {
+             Folder(l, "srv", root, 0755);
+             Folder(l, "srv/shared", root, 01777);
+             Folder(l, "data", root, 0755);
+             Folder(l, "data/u", user, 0700);
+             Link(l, "srv/shared/u", "@data/u", Owner{kOther.uid, kOther.gid});
+         },
+         "@srv/shared/u", "", "", false, "@srv/shared/u belongs to another user", "", "srv/shared/u"},
         {"rootsteam", kRoot, [&](const Layout& l) { Folder(l, "root/.local", rootTeam, 0775); }, "@root", "", "",
          false, "@root/.local may be written by other users", ""},
         // Used: layouts only the user and root may change.
@@ -295,6 +332,39 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
              Link(l, "home/.local", "@mnt/disk1/u", user);
          },
          "@home", "", "@mnt/disk1/u/share/quelmarin-drives", true, "", ""},
+        {"homeinsticky", kUser,
+         [&](const Layout& l) {
+             Folder(l, "srv", root, 0755);
+             Folder(l, "srv/shared", root, 01777);
+             Folder(l, "srv/shared/u", user, 0700);
+         },
+         "@srv/shared/u", "", "@srv/shared/u/.local/share/quelmarin-drives", false, "", "", "srv/shared/u"},
+        {"homeondatadisk", kUser,
+         [&](const Layout& l) {
+             Folder(l, "mnt", root, 0755);
+             Folder(l, "mnt/disk1", root, 0755);
+             Folder(l, "mnt/disk1/homes", root, 0755);
+             Folder(l, "mnt/disk1/homes/u", user, 0700);
+             Folder(l, "mnt/disk1/homes/u/.local", user, 0700);
+             Folder(l, "mnt/disk1/homes/u/.local/share", user, 0700);
+             Drives(l, "mnt/disk1/homes/u/.local/share/quelmarin-drives", user);
+         },
+         "@mnt/disk1/homes/u", "", "@mnt/disk1/homes/u/.local/share/quelmarin-drives", true, "", "",
+         "mnt/disk1/homes/u"},
+        {"homeisrootslink", kUser,
+         [&](const Layout& l) {
+             Folder(l, "homes", root, 0755);
+             Folder(l, "data", root, 0755);
+             Folder(l, "data/u", user, 0700);
+             Link(l, "homes/u", "@data/u", root);
+         },
+         "@homes/u", "", "@data/u/.local/share/quelmarin-drives", false, "", "", "homes/u"},
+        {"homeinadmins", kUser,  // an administrator's folder no one else may write
+         [&](const Layout& l) {
+             Folder(l, "admin", Owner{kOther.uid, kOther.gid}, 0755);
+             Folder(l, "admin/u", user, 0700);
+         },
+         "@admin/u", "", "@admin/u/.local/share/quelmarin-drives", false, "", "", "admin/u"},
         {"xdgsticky", kUser,
          [&](const Layout& l) {
              Folder(l, "srv", root, 0755);
@@ -350,7 +420,7 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
         Folder(l, "home", Owner{c.runner.uid, c.runner.gid}, 0700);
         Folder(l, "root", root, 0700);
         c.lay(l);
-        WriteDatabases(databases, c.runner, l.at + "/home", l.at + "/root");
+        WriteDatabases(databases, c.runner, l.at + "/" + c.account, l.at + "/root");
         const auto before = Entries(l.at);
         const auto untouched = Entries(l.at + "/" + c.untouched);
         const std::string errors = l.at + ".errors";
