@@ -80,7 +80,8 @@ std::string DrivesIn(const std::string& dataFolder) {
 
 // The way from a folder the system finds as it is written to the folder of
 // drives, name by name. From the account's home when the folder lies below
-// it: the home is the user's by the password database, wherever it lies.
+// it: the home is the user's by the password database, wherever it lies,
+// and only who may change where the names of its path lead is judged.
 // Else from "/", every name looked at on the way (the home of a HOME that is
 // not the account's included). Links on it are followed, except on the way
 // into a HOME that is not the account's.

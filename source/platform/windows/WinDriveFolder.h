@@ -36,7 +36,10 @@ bool DriveRootValueForChildren(std::string& value);
 // folder, or when a folder a name is looked up in may be written by anyone
 // but the user and root and is not sticky ("<folder> may be written by other
 // users"): the write bit of the user's private group (WinAccounts.h) counts
-// as the user's.
+// as the user's. On a way from the home, the home's own path is walked first
+// from "/" (its links followed, counted with the others) and judged so too,
+// and in a sticky folder there an entry neither the user's nor root's is
+// refused; the folders above the home may be anyone's.
 const char* DefaultBaseProblem(const std::string& base);
 
 // Writes why the default folder of drives is refused to standard error, once

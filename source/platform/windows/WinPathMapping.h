@@ -92,11 +92,16 @@ namespace platform {
 // account's, where a link is refused, not followed.
 // Since every call reaches the drives by their path, nobody but the user and
 // root may change where a name on the way leads: a folder a name is looked
-// up in (the start, every folder walked, past a link too, and the folder
-// that holds a link) that another user may write is refused ("<folder> may
-// be written by other users") unless it is sticky, as /tmp is. Its group's
+// up in (every folder walked from "/", past a link too, and the folder that
+// holds a link) that another user may write is refused ("<folder> may be
+// written by other users") unless it is sticky, as /tmp is. Its group's
 // write bit counts as the user's when the group is the user's private group
 // (named as the user, no other member, no other account's primary group).
+// So are the folders above the account's home, on its path from "/" and
+// where a link on it leads (/home, or /srv/homes where the home lies), for
+// the home is reached by its path too; there an entry of another user's in
+// a sticky folder is refused as well ("<entry> belongs to another user, who
+// may replace it"), while who owns those folders is not asked.
 // A place that is not the user's by these rules (root run with another
 // user's HOME, as "sudo -E" leaves it, whatever was left in that home; a
 // data folder in another user's folder or reached through another user's
