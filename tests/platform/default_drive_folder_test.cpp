@@ -1,15 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <pwd.h>
-#include <sched.h>
 #include <stdlib.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -21,6 +16,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "platform/DriveFolderChild.h"
 #include "platform/windows/WinEnvironment.h"
 #include "platform/windows/WinFileDurability.h"
 #include "platform/windows/WinFileSecurity.h"
@@ -32,81 +28,13 @@ namespace pf = quelmarin::platform;
 
 namespace {
 
-struct stat StatOf(const std::string& path) {
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st;
-}
-
-bool Exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-// Creates (or empties) a file through the layer; true when it could.
-bool WriteThroughLayer(const std::wstring& path) {
-    std::FILE* file = pf::OpenNarrow(path, "wb");
-    return file != nullptr && std::fclose(file) == 0;
-}
-
-// Runs body in a child process and gives the text it returns; the child's
-// standard error goes to the file errors. Fails the test when the child does
-// not end cleanly.
-std::string InChild(const std::function<std::string()>& body, const std::string& errors) {
-    int report[2];
-    if (::pipe(report) != 0) {
-        ADD_FAILURE() << "pipe: " << std::strerror(errno);
-        return std::string();
-    }
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(report[0]);
-        if (std::freopen(errors.c_str(), "w", stderr) == nullptr) _exit(2);
-        const std::string results = body();
-        const bool sent = ::write(report[1], results.data(), results.size()) == static_cast<ssize_t>(results.size());
-        std::fflush(nullptr);
-        _exit(sent ? 0 : 3);
-    }
-    ::close(report[1]);
-    std::string results;
-    char buffer[256];
-    for (ssize_t got; child > 0 && (got = ::read(report[0], buffer, sizeof buffer)) > 0;) results.append(buffer, got);
-    ::close(report[0]);
-    if (child < 0) {
-        ADD_FAILURE() << "fork: " << std::strerror(errno);
-        return std::string();
-    }
-    int status = 0;
-    EXPECT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-    return results;
-}
-
+using quelmarin::testing::Entries;
+using quelmarin::testing::Exists;
+using quelmarin::testing::InChild;
 using quelmarin::testing::ReadAll;
-
-// Every entry at and below a path, with its owner.
-void CollectEntries(const std::string& path, std::map<std::string, uid_t>& entries) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return;
-    entries[path] = st.st_uid;
-    if (!S_ISDIR(st.st_mode)) return;
-    DIR* folder = ::opendir(path.c_str());
-    if (folder == nullptr) return;
-    std::vector<std::string> names;
-    while (const struct dirent* entry = ::readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(folder);
-    for (const std::string& name : names) CollectEntries(path + "/" + name, entries);
-}
-
-std::map<std::string, uid_t> Entries(const std::string& path) {
-    std::map<std::string, uid_t> entries;
-    CollectEntries(path, entries);
-    return entries;
-}
+using quelmarin::testing::StatOf;
+using quelmarin::testing::Write;
+using quelmarin::testing::WriteThroughLayer;
 
 // Makes a folder and its missing parents for a user.
 void MakeFoldersOf(const std::string& folder, uid_t uid, gid_t gid) {
@@ -119,20 +47,30 @@ void MakeFoldersOf(const std::string& folder, uid_t uid, gid_t gid) {
     }
 }
 
+// A group that others may be in, not the user's own private one: as root,
+// nobody's usual group; else another of the user's groups. False when the
+// user is in no other group.
+bool GroupOthersMayBeIn(gid_t& gid) {
+    if (::geteuid() == 0) {
+        gid = 65534;
+        return true;
+    }
+    gid_t groups[256];
+    const int count = ::getgroups(256, groups);
+    for (int i = 0; i < count; ++i) {
+        if (groups[i] != ::getegid()) {
+            gid = groups[i];
+            return true;
+        }
+    }
+    return false;
+}
+
 // Puts a folder in place of the home folder of the account, in a mount
 // namespace of this process's own; false, with the reason, when this system
 // does not let it.
 bool StandInForHome(const std::string& folder, const std::string& home, std::string& reason) {
-    if (::unshare(CLONE_NEWNS) != 0) {
-        reason = std::string("no mount namespace here: ") + std::strerror(errno);
-        return false;
-    }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount(folder.c_str(), home.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-        reason = "cannot mount over " + home + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    return quelmarin::testing::MountOverInOwnNamespace({{folder, home}}, reason);
 }
 
 // Without QEL_DRIVE_ROOT, the drives lie in the user's own data folder. The
@@ -218,16 +156,19 @@ TEST_F(DefaultDriveFolder, IsRefusedWhenOthersMayWriteIt) {
         const char* name;
         mode_t mode;  // 0: a file, not a folder
         const char* reason;
+        bool sharedGroup;  // the folder's group is one that others may be in
     };
     const Case cases[] = {
-        {"world", 0777, "others may write to it"},
-        {"sticky", 01777, "others may write to it"},
-        {"group", 0770, "others may write to it"},
-        {"others", 0703, "others may write to it"},
-        {"file", 0, "it is not a folder"},
+        {"world", 0777, "others may write to it", false},
+        {"sticky", 01777, "others may write to it", false},
+        {"group", 0770, "others may write to it", true},
+        {"others", 0703, "others may write to it", false},
+        {"file", 0, "it is not a folder", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        gid_t shared = 0;
+        if (c.sharedGroup && !GroupOthersMayBeIn(shared)) continue;
         const std::string data = temp_.Sub(c.name);
         const std::string folder = data + "/quelmarin-drives";
         ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
@@ -236,6 +177,9 @@ TEST_F(DefaultDriveFolder, IsRefusedWhenOthersMayWriteIt) {
         } else {
             ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
             ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+            if (c.sharedGroup) {
+                ASSERT_EQ(::chown(folder.c_str(), static_cast<uid_t>(-1), shared), 0);
+            }
         }
         ::setenv("XDG_DATA_HOME", data.c_str(), 1);
 
@@ -417,14 +361,6 @@ protected:
     // skips the test when this system cannot stand in for the home.
     std::string AsRootWithHome(const std::string& home, const std::function<std::string()>& body) {
         return AsAccountWithHome(Account{0, 0, accountHome_}, home, body, errors_);
-    }
-
-    // A letter for a write to a file on C: through the layer: 'w' written,
-    // 'r' refused with access denied, '?' otherwise.
-    static char Write(const std::wstring& path) {
-        pf::SetLastError(0);
-        if (WriteThroughLayer(path)) return 'w';
-        return pf::GetLastError() == pf::ERROR_ACCESS_DENIED ? 'r' : '?';
     }
 
     // As root with the home given, each case's environment set in turn and

@@ -5,7 +5,6 @@
 #include "platform/windows/WinDriveFolder.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/windows/WinAccounts.h"
 #include "platform/windows/WinPathMapping.h"
 
 namespace quelmarin {
@@ -68,14 +68,9 @@ std::string EnvironmentDataFolder() {
 // The home of the effective user's account, from the password database;
 // empty when the account has none but "/" or no absolute one.
 std::string AccountHome() {
-    std::vector<char> buffer(16384);
-    struct passwd entry;
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
-        found->pw_dir == nullptr || found->pw_dir[0] != '/') {
-        return std::string();
-    }
-    const std::string home = NormalFolder(found->pw_dir);
+    AccountEntry account;
+    if (!FindAccount(::geteuid(), account) || account.home.empty() || account.home[0] != '/') return std::string();
+    const std::string home = NormalFolder(account.home);
     return home == "/" ? std::string() : home;
 }
 
@@ -85,15 +80,18 @@ std::string DrivesIn(const std::string& dataFolder) {
 
 // The way from a folder the system finds as it is written to the folder of
 // drives, name by name. From the account's home when the folder lies below
-// it: the home is the user's by the password database, wherever it lies.
+// it: the home is the user's by the password database, wherever it lies,
+// and only who may change where the names of its path lead is judged.
 // Else from "/", every name looked at on the way (the home of a HOME that is
-// not the account's included).
+// not the account's included). Links on it are followed, except on the way
+// into a HOME that is not the account's.
 struct Way {
     std::string start;  // the account's home, or "/"
     bool fromHome = false;
     std::vector<std::string> names;  // below start; the last is the folder of drives
     std::string home;                // a HOME, not the account's, that must be on disk; empty: none
     bool inOtherHome = false;        // the folder lies in a HOME that is not the account's
+    bool followsLinks = false;       // a link of the user's or of root's on it is followed
 };
 
 // The names of a path, its empty and "." names dropped.
@@ -121,6 +119,7 @@ Way WayTo(const std::string& base) {
         if (!way.fromHome && base == DrivesIn(JoinPosix(named, ".local/share"))) way.home = named;
     }
     way.names = NamesOf(base.substr(way.fromHome ? account.size() : 0));
+    way.followsLinks = way.fromHome || !way.inOtherHome;
     return way;
 }
 
@@ -159,70 +158,80 @@ private:
 // The most links a way may pass, as many as the system follows in one path.
 constexpr int kMostLinks = 40;
 
-// One walk along a way, name by name, judging each folder met: below the
-// account's home every one must be the user's; on a way from "/", and past
-// the first link on a way from the home, each must be the user's or root's,
-// and making must begin in a folder of the user's. The folder of drives
-// itself must be the user's, a folder, and closed to others' writing.
-// A link is followed only on a way from the account's home, and only when it
-// is the user's or root's: its target's names (from "/" when it is absolute,
-// else from the folder that holds the link) are walked in its place, under
-// the rules of the way from "/"; after kMostLinks links the walk gives up. A
-// link on a way from "/" is refused, not followed.
+// One walk along a way, name by name, judging each folder met. It begins at
+// "/": on a way from the account's home the home's own names come first, and
+// on them only who may change where a name leads is judged (the home is the
+// user's by the password database, wherever it lies); the home must then be
+// a folder of the user's. Below the home every folder must be the user's;
+// on a way from "/", and past the first link on a way from the home, each
+// must be the user's or root's, and making must begin in a folder of the
+// user's. No folder a name is looked up in (from "/", each folder walked,
+// the folder that holds a link) may be written by anyone but the user and
+// root unless it is sticky: every call reaches the drives by their path, so
+// whoever may write there could swap a name after this walk. In a sticky
+// folder on the home's names, an entry neither the user's nor root's is
+// refused too (its owner could put another in its place); further on, such
+// an entry is refused as another user's. The folder of drives itself must
+// be the user's, a folder, and written by no one else, sticky or not
+// (others could make drives' names in it).
+// A link is followed when the way follows links: its target's names (from
+// "/" when it is absolute, else from the folder that holds the link) are
+// walked in its place, under the rules of the way from "/" once past the
+// home; after kMostLinks links the walk gives up. Past the home only the
+// user's and root's links are followed; another user's link, and a link on
+// a way that follows none, is refused.
 // Without make each name is looked at on the text (lstat of the path so far,
 // whose names were each found to be a folder, or ".." of one), and the walk
 // ends at the first missing name. With make each name is opened from the
 // folder before it without following a link (a link is read from the handle
 // opened on it), and a missing folder is made there (mode 0700): nothing is
-// made anywhere a link not judged or a folder renamed meanwhile would lead.
+// made anywhere a link not judged or a folder renamed meanwhile would lead,
+// and nothing on the home's names.
 class Walker {
 public:
-    Walker(const Way& way, bool make)
-        : way_(way), make_(make), names_(way.names.begin(), way.names.end()), belowHome_(way.fromHome) {}
+    Walker(const Way& way, bool make);
     Refusal Walk();
 
 private:
-    Refusal Begin();
     Refusal StartAtRoot();
-    bool StartAt(const std::string& path);
     int Look(const std::string& name, const std::string& next, OpenFolder& step, struct stat& st) const;
+    Refusal Step(const std::string& name);
+    Refusal LookedAtOnHomesWay(int error, const std::string& next, const struct stat& st) const;
+    Refusal AtHome();
     Refusal Follow(const std::string& next, const struct stat& link, const OpenFolder& step);
+    bool OthersMayWrite(const struct stat& folder);
+    bool OthersMayRename(const struct stat& folder);
+    bool OwnerMayReplace(const struct stat& folder, const struct stat& entry) const;
 
     const Way& way_;
     const bool make_;
     const uid_t me_ = ::geteuid();
     std::deque<std::string> names_;  // still to walk; the last is the folder of drives
-    bool belowHome_;                 // still in the account's home, no link followed
+    size_t toHome_ = 0;              // of names_, those that lead to the account's home
+    bool homeAhead_;                 // the account's home is still to be reached
+    bool belowHome_ = false;         // in the account's home, no link followed
     int links_ = 0;                  // followed so far
     std::string path_;               // the folder reached, as the system finds it by its text
     struct stat here_ {};            // the folder reached
     OpenFolder folder_;              // the folder reached, held with make
+    std::map<gid_t, bool> private_;  // whether a group is the user's private group, asked once a walk
 };
 
-// The start of the way: the account's home, which must be a folder of the
-// user's, or "/".
-Refusal Walker::Begin() {
-    if (!StartAt(way_.start)) {
-        if (!way_.fromHome) return Refused("it cannot be made");
-        return Refused(errno == ENOENT ? "the home folder " + path_ + " does not exist"
-                                       : "the home folder " + path_ + " cannot be read");
+Walker::Walker(const Way& way, bool make) : way_(way), make_(make), homeAhead_(way.fromHome) {
+    if (way.fromHome) {
+        const std::vector<std::string> home = NamesOf(way.start);
+        names_.assign(home.begin(), home.end());
+        toHome_ = home.size();
     }
-    if (!way_.fromHome) return Refusal();
-    if (!S_ISDIR(here_.st_mode)) return Refused("the home folder " + path_ + " is not a folder");
-    if (here_.st_uid != me_) return Refused("the home folder " + path_ + " belongs to another user", true);
-    return Refusal();
+    names_.insert(names_.end(), way.names.begin(), way.names.end());
 }
 
-// Goes on from "/", for a link to an absolute target.
-Refusal Walker::StartAtRoot() { return StartAt("/") ? Refusal() : Refused("it cannot be made"); }
-
-// Makes the absolute path the folder reached, held open with make; false,
-// with errno set, when it cannot be found.
-bool Walker::StartAt(const std::string& path) {
-    path_ = path;
-    if (!make_) return ::stat(path_.c_str(), &here_) == 0;
+// Goes on from "/": at the start, and for a link to an absolute target.
+Refusal Walker::StartAtRoot() {
+    path_ = "/";
+    if (!make_) return ::stat(path_.c_str(), &here_) == 0 ? Refusal() : Refused("it cannot be made");
     folder_.Take(::open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    return folder_.Get() >= 0 && ::fstat(folder_.Get(), &here_) == 0;
+    return folder_.Get() >= 0 && ::fstat(folder_.Get(), &here_) == 0 ? Refusal() : Refused("it cannot be made");
 }
 
 // Looks at the next name without following a link; with make the entry is
@@ -234,11 +243,58 @@ int Walker::Look(const std::string& name, const std::string& next, OpenFolder& s
     return ::fstat(step.Get(), &st) == 0 ? 0 : errno;
 }
 
+// Whether anyone but the user and root may write to a folder: others may,
+// and so may its group unless that is the user's private group.
+bool Walker::OthersMayWrite(const struct stat& folder) {
+    if ((folder.st_mode & S_IWOTH) != 0) return true;
+    if ((folder.st_mode & S_IWGRP) == 0) return false;
+    auto found = private_.find(folder.st_gid);
+    if (found == private_.end()) found = private_.emplace(folder.st_gid, IsPrivateGroupOf(folder.st_gid, me_)).first;
+    return !found->second;
+}
+
+// Whether anyone but the user and root may change where a name in a folder
+// leads, its owner aside (the user or root, or above the account's home
+// whoever holds the folders the home lies in): anyone who may write to it,
+// unless it is sticky (then only an entry's owner, the folder's and root may
+// rename or remove the entry).
+bool Walker::OthersMayRename(const struct stat& folder) {
+    return (folder.st_mode & S_ISVTX) == 0 && OthersMayWrite(folder);
+}
+
+// Whether the entry met in a sticky folder is another user's, who may remove
+// it and put another in its place.
+bool Walker::OwnerMayReplace(const struct stat& folder, const struct stat& entry) const {
+    return (folder.st_mode & S_ISVTX) != 0 && entry.st_uid != me_ && entry.st_uid != 0;
+}
+
+// Why a name on the home's way, once looked at (error its errno value, 0
+// when found), ends the walk: the home missing or unreadable, an entry of
+// another user's in a sticky folder, or something that is no folder.
+Refusal Walker::LookedAtOnHomesWay(int error, const std::string& next, const struct stat& st) const {
+    if (error != 0) {
+        return Refused("the home folder " + way_.start + (error == ENOENT ? " does not exist" : " cannot be read"));
+    }
+    if (OwnerMayReplace(here_, st)) return Refused(next + " belongs to another user, who may replace it");
+    if (S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode)) return Refusal();
+    return Refused(toHome_ == 0 ? "the home folder " + way_.start + " is not a folder" : next + " is not a folder");
+}
+
+// The account's home reached: it must be the user's. The way on is named
+// from the home's text.
+Refusal Walker::AtHome() {
+    homeAhead_ = false;
+    path_ = way_.start;
+    if (here_.st_uid != me_) return Refused("the home folder " + path_ + " belongs to another user", true);
+    belowHome_ = true;
+    return Refusal();
+}
+
 // Follows the link met at next, when it may be: its target's names are
 // walked next, from "/" or from the folder that holds it.
 Refusal Walker::Follow(const std::string& next, const struct stat& link, const OpenFolder& step) {
-    if (!way_.fromHome) return Refused(next + " is a link, which is not followed", link.st_uid != me_);
-    if (link.st_uid != me_ && link.st_uid != 0) {
+    if (!way_.followsLinks) return Refused(next + " is a link, which is not followed", link.st_uid != me_);
+    if (!homeAhead_ && link.st_uid != me_ && link.st_uid != 0) {
         return Refused(next + " is a link of another user's, which is not followed", true);
     }
     if (++links_ > kMostLinks) {
@@ -253,52 +309,67 @@ Refusal Walker::Follow(const std::string& next, const struct stat& link, const O
     const std::string to(target.data(), static_cast<size_t>(length));
     const std::vector<std::string> names = NamesOf(to);
     names_.insert(names_.begin(), names.begin(), names.end());
+    if (homeAhead_) toHome_ += names.size();
     belowHome_ = false;
     return to[0] == '/' ? StartAtRoot() : Refusal();
 }
 
+// Walks the next name: a folder is entered (made first when it is missing
+// and may be), a link followed.
+Refusal Walker::Step(const std::string& name) {
+    const bool homesWay = toHome_ > 0;
+    if (homesWay) --toHome_;
+    const std::string next = JoinPosix(path_, name);
+    OpenFolder step;
+    struct stat st;
+    int error = Look(name, next, step, st);
+    if (homesWay) {
+        const Refusal refusal = LookedAtOnHomesWay(error, next, st);
+        if (!refusal.reason.empty()) return refusal;
+    }
+    if (error == ENOENT) {
+        if (links_ == 0 && !way_.home.empty() && (next == way_.home || IsBelow(way_.home, next))) {
+            return Refused("the home folder " + way_.home + " does not exist", true);
+        }
+        if (here_.st_uid != me_) return Refused("it would be made in another user's folder", true);
+        if (!make_) {
+            Refusal none;
+            none.missing = true;
+            return none;
+        }
+        if (::mkdirat(folder_.Get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
+            return Refused("it cannot be made");
+        }
+        error = Look(name, next, step, st);
+    }
+    // A folder the user may not even search is not the user's.
+    if (error != 0) return Refused("it cannot be made", error == EACCES);
+    if (S_ISLNK(st.st_mode)) return Follow(next, st, step);
+    if (!S_ISDIR(st.st_mode)) return Refused(names_.empty() ? "it is not a folder" : next + " is not a folder");
+    if (!homeAhead_ && !names_.empty() && st.st_uid != me_ && (belowHome_ || st.st_uid != 0)) {
+        return Refused(belowHome_ ? next + " belongs to another user" : "it lies in another user's folder", true);
+    }
+    if (make_) folder_.Take(step);
+    path_ = next;
+    here_ = st;
+    return Refusal();
+}
+
 Refusal Walker::Walk() {
-    Refusal refusal = Begin();
-    if (!refusal.reason.empty()) return refusal;
-    while (!names_.empty()) {
+    Refusal refusal = StartAtRoot();
+    while (refusal.reason.empty() && !refusal.missing && !names_.empty()) {
+        if (homeAhead_ && toHome_ == 0) {
+            refusal = AtHome();
+            if (!refusal.reason.empty()) return refusal;
+        }
+        if (OthersMayRename(here_)) return Refused(path_ + " may be written by other users");
         const std::string name = names_.front();
         names_.pop_front();
-        const std::string next = JoinPosix(path_, name);
-        OpenFolder step;
-        struct stat st;
-        int error = Look(name, next, step, st);
-        if (error == ENOENT) {
-            if (links_ == 0 && !way_.home.empty() && (next == way_.home || IsBelow(way_.home, next))) {
-                return Refused("the home folder " + way_.home + " does not exist", true);
-            }
-            if (here_.st_uid != me_) return Refused("it would be made in another user's folder", true);
-            if (!make_) {
-                Refusal none;
-                none.missing = true;
-                return none;
-            }
-            if (::mkdirat(folder_.Get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
-                return Refused("it cannot be made");
-            }
-            error = Look(name, next, step, st);
-        }
-        // A folder the user may not even search is not the user's.
-        if (error != 0) return Refused("it cannot be made", error == EACCES);
-        if (S_ISLNK(st.st_mode)) {
-            refusal = Follow(next, st, step);
-            if (!refusal.reason.empty()) return refusal;
-            continue;
-        }
-        if (!S_ISDIR(st.st_mode)) return Refused(names_.empty() ? "it is not a folder" : next + " is not a folder");
-        if (!names_.empty() && st.st_uid != me_ && (belowHome_ || st.st_uid != 0)) {
-            return Refused(belowHome_ ? next + " belongs to another user" : "it lies in another user's folder", true);
-        }
-        if (make_) folder_.Take(step);
-        path_ = next;
-        here_ = st;
+        refusal = Step(name);
     }
+    if (!refusal.reason.empty() || refusal.missing) return refusal;
     if (here_.st_uid != me_) return Refused("it belongs to another user", true);
-    if ((here_.st_mode & (S_IWGRP | S_IWOTH)) != 0) return Refused("others may write to it");
+    if (OthersMayWrite(here_)) return Refused("others may write to it");
     return Refusal();
 }
 
@@ -317,7 +388,10 @@ Refusal FollowWay(const Way& way, bool make) {
 // account's and is refused for any reason (a link on the way, as when that
 // home or a folder above it is a link, say); then the one in the data folder
 // of the account's own home, when that one may be used. When neither may,
-// the first, which DefaultBaseProblem refuses.
+// the first, which DefaultBaseProblem refuses. A data folder of the user's
+// refused for another reason (a folder on the way that others may write, say)
+// is kept, so that the refusal is said and the drives are never silently
+// looked for elsewhere.
 std::string ChooseDefaultBase(const std::string& named) {
     if (!named.empty()) {
         const Way way = WayTo(named);

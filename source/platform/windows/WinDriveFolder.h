@@ -27,13 +27,19 @@ bool DriveRootValueForChildren(std::string& value);
 // text lasts until the thread's next call). It is followed name by name from
 // the account's home when it lies below it, else from "/" (WinPathMapping.h
 // tells the rules), and the missing folders are made one by one (mode 0700),
-// each in the folder just opened. On the way from the account's home a link
-// of the user's or of root's is followed, at most 40 links in all: its target
-// is walked name by name as a way from "/" is. Another user's link, and any
-// link on a way from "/", is refused, not followed. Nothing is made when a
+// each in the folder just opened. A link of the user's or of root's is
+// followed, at most 40 links in all: its target is walked name by name as a
+// way from "/" is. Another user's link, and any link on the way into a HOME
+// that is not the account's, is refused, not followed. Nothing is made when a
 // folder on the way is another user's (root's counts as no other's on a way
-// from "/" and past a link), or when making would begin in another user's
-// folder.
+// from "/" and past a link), when making would begin in another user's
+// folder, or when a folder a name is looked up in may be written by anyone
+// but the user and root and is not sticky ("<folder> may be written by other
+// users"): the write bit of the user's private group (WinAccounts.h) counts
+// as the user's. On a way from the home, the home's own path is walked first
+// from "/" (its links followed, counted with the others) and judged so too,
+// and in a sticky folder there an entry neither the user's nor root's is
+// refused; the folders above the home may be anyone's.
 const char* DefaultBaseProblem(const std::string& base);
 
 // Writes why the default folder of drives is refused to standard error, once

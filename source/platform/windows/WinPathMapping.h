@@ -84,26 +84,44 @@ namespace platform {
 // loop is refused: "more than 40 links lie on the way to it"). Another
 // user's link is refused, not followed. A place outside that home (below a
 // HOME that is not the account's, or an XDG_DATA_HOME elsewhere) is looked
-// at from "/": every folder on the way must be the user's or root's, a link
-// on the way is refused, not followed, such a HOME must be on disk already
-// (no home is ever made) and making must begin in a folder of the user's.
+// at from "/": every folder on the way must be the user's or root's, such a
+// HOME must be on disk already (no home is ever made) and making must begin
+// in a folder of the user's. Its links are followed as those in the home
+// are (an XDG_DATA_HOME through root's link to a data disk, or through the
+// user's own link), except on the way into a HOME that is not the
+// account's, where a link is refused, not followed.
+// Since every call reaches the drives by their path, nobody but the user and
+// root may change where a name on the way leads: a folder a name is looked
+// up in (every folder walked from "/", past a link too, and the folder that
+// holds a link) that another user may write is refused ("<folder> may be
+// written by other users") unless it is sticky, as /tmp is. Its group's
+// write bit counts as the user's when the group is the user's private group
+// (named as the user, no other member, no other account's primary group).
+// So are the folders above the account's home, on its path from "/" and
+// where a link on it leads (/home, or /srv/homes where the home lies), for
+// the home is reached by its path too; there an entry of another user's in
+// a sticky folder is refused as well ("<entry> belongs to another user, who
+// may replace it"), while who owns those folders is not asked.
 // A place that is not the user's by these rules (root run with another
 // user's HOME, as "sudo -E" leaves it, whatever was left in that home; a
 // data folder in another user's folder or reached through another user's
-// link), and a place in a HOME that is not the account's refused for any
-// reason (that home or a folder above it a link, say), gives way to
-// ~/.local/share/quelmarin-drives in the account's own home (also used when
-// HOME is not an absolute path), when that one may be used. So nothing is
-// made in another user's home, nor where a link there leads. The choice is
-// kept while the user and those variables stay the same.
+// link, as when root keeps a user's XDG_DATA_HOME), and a place in a HOME
+// that is not the account's refused for any reason (that home or a folder
+// above it a link, say), gives way to ~/.local/share/quelmarin-drives in the
+// account's own home (also used when HOME is not an absolute path), when
+// that one may be used. A data folder of the user's refused for another
+// reason is refused, never replaced. So nothing is made in another user's
+// home, nor where a link there leads. The choice is kept while the user and
+// those variables stay the same.
 // The missing folders are made one by one with mode 0700, each in the folder
 // just opened without following a link (a link that is followed is read
 // from there, and its target opened the same way). The folder is refused
 // when it would be made in another user's folder, a folder on the way is
-// another user's, a link on the way is not followed, the account's home
-// folder is missing ("the home folder ... does not exist") or not the
-// user's, or the folder belongs to another user, is not a folder or others
-// may write to it: every path on a drive or share then fails with
+// another user's or may be written by another user, a link on the way is
+// not followed, the account's home folder is missing ("the home folder ...
+// does not exist") or not the user's, or the folder belongs to another
+// user, is not a folder or others may write to it, sticky or not (the
+// user's private group may): every path on a drive or share then fails with
 // ERROR_ACCESS_DENIED, and standard error says why once. A drive
 // root is created (mode 0700) when a path on that drive is mapped. No call removes, moves, renames or replaces a root: see
 // MapForRemoval below.

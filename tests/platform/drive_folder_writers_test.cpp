@@ -1,0 +1,446 @@
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "platform/DriveFolderChild.h"
+#include "platform/windows/WinFileSystem.h"
+#include "platform/windows/WinPathMapping.h"
+
+namespace pf = quelmarin::platform;
+
+namespace {
+
+using quelmarin::testing::Entries;
+using quelmarin::testing::InChild;
+using quelmarin::testing::ReadAll;
+using quelmarin::testing::StatOf;
+using quelmarin::testing::Write;
+
+// The test's own accounts and groups, far from the ids a system hands out.
+// The user (and its private group "qelu"); another user; a group both are
+// in; an account whose group is named as it is but has another member; one
+// whose group is another account's primary group.
+struct TestAccount {
+    const char* name;
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> groups;  // supplementary
+};
+const TestAccount kUser{"qelu", 47601, 47601, {47603}};
+const TestAccount kOther{"qelo", 47602, 47602, {47603, 47604}};
+const TestAccount kSharedName{"qelv", 47604, 47604, {}};
+const TestAccount kSharedPrimary{"qelw", 47605, 47605, {}};
+const TestAccount kBeside{"qelx", 47606, 47605, {}};  // qelw's group is its primary group too
+const TestAccount kRoot{"root", 0, 0, {}};
+constexpr gid_t kTeam = 47603;
+const char* const kTestGroups =
+    "qelu:x:47601:\n"
+    "qelo:x:47602:\n"
+    "qelteam:x:47603:qelu,qelo\n"
+    "qelv:x:47604:qelv,qelo\n"
+    "qelw:x:47605:\n";
+
+// True when the system knows none of the test's ids and names.
+bool TestIdsAreFree() {
+    for (const TestAccount* account : {&kUser, &kOther, &kSharedName, &kSharedPrimary, &kBeside}) {
+        if (::getpwuid(account->uid) != nullptr || ::getpwnam(account->name) != nullptr ||
+            ::getgrgid(account->gid) != nullptr || ::getgrnam(account->name) != nullptr) {
+            return false;
+        }
+    }
+    return ::getgrgid(kTeam) == nullptr && ::getgrnam("qelteam") == nullptr;
+}
+
+// Copies of the system's password and group databases in a folder, the
+// test's accounts and groups added: the one that runs has the home given,
+// root's home is rootHome, the others have none.
+void WriteDatabases(const std::string& folder, const TestAccount& runner, const std::string& home,
+                    const std::string& rootHome) {
+    std::ifstream system("/etc/passwd");
+    std::ofstream passwd(folder + "/passwd");
+    for (std::string line; std::getline(system, line);) {
+        std::vector<std::string> fields;
+        std::stringstream split(line);
+        for (std::string field; std::getline(split, field, ':');) fields.push_back(field);
+        if (fields.size() >= 7 && fields[2] == "0") {
+            fields[5] = rootHome;
+            line = fields[0];
+            for (size_t i = 1; i < fields.size(); ++i) line += ":" + fields[i];
+        }
+        passwd << line << "\n";
+    }
+    for (const TestAccount* account : {&kUser, &kOther, &kSharedName, &kSharedPrimary, &kBeside}) {
+        passwd << account->name << ":x:" << account->uid << ":" << account->gid << "::"
+               << (account == &runner ? home : std::string("/nonexistent")) << ":/bin/sh\n";
+    }
+    std::ofstream(folder + "/group") << ReadAll("/etc/group") << kTestGroups;
+}
+
+// Mounts the copies in a folder over the system's databases, in a mount
+// namespace of this process's own; false, with the reason, when this system
+// does not let it.
+bool UseDatabases(const std::string& folder, std::string& reason) {
+    return quelmarin::testing::MountOverInOwnNamespace(
+        {{folder + "/passwd", "/etc/passwd"}, {folder + "/group", "/etc/group"}}, reason);
+}
+
+struct Owner {
+    uid_t uid;
+    gid_t gid;
+};
+
+// Nobody but the user and root may change where a name on the way to the
+// default folder of drives leads: a folder on the way that another user may
+// write (its group's write bit counts unless it is the user's private group)
+// is refused unless it is sticky, in the home, above it (the home itself a
+// link, or under one), past a followed link and on a data folder's way from
+// "/" alike, and the folder of drives itself may be written by the user's
+// private group alone. Above the home, an entry in a sticky folder that is
+// neither the user's nor root's is refused too, while a folder of another
+// user's that no one else may write holds the home. A data folder's way follows
+// the user's and root's links as the home's does; root run with a user's
+// data folder kept falls back to its own home. Each case runs in a child,
+// the test's accounts added to the databases it reads. Needs root.
+class DriveFolderWriters : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root, to add accounts and act as them";
+        if (!TestIdsAreFree()) GTEST_SKIP() << "this system already uses the test's account ids or names";
+        ASSERT_EQ(::chmod(temp_.Path().c_str(), 0755), 0);
+    }
+
+    struct Layout {
+        std::string at;  // the case's folder
+        const TestAccount& runner;
+    };
+
+    // A folder below the case's folder (there already or made), owned and
+    // open as given.
+    static void Folder(const Layout& l, const std::string& path, Owner owner, mode_t mode) {
+        const std::string full = l.at + "/" + path;
+        ASSERT_TRUE(::mkdir(full.c_str(), 0700) == 0 || errno == EEXIST) << full;
+        ASSERT_EQ(::chown(full.c_str(), owner.uid, owner.gid), 0) << full;
+        ASSERT_EQ(::chmod(full.c_str(), mode), 0) << full;
+    }
+    // A link below the case's folder; a target written "@x" is x in the
+    // case's folder.
+    static void Link(const Layout& l, const std::string& path, const std::string& to, Owner owner) {
+        const std::string full = l.at + "/" + path;
+        const std::string target = to[0] == '@' ? l.at + "/" + to.substr(1) : to;
+        ASSERT_EQ(::symlink(target.c_str(), full.c_str()), 0) << full;
+        ASSERT_EQ(::lchown(full.c_str(), owner.uid, owner.gid), 0) << full;
+    }
+    // Drives already there: C:\existing.txt in the folder of drives given.
+    static void Drives(const Layout& l, const std::string& path, Owner owner, mode_t mode = 0700) {
+        Folder(l, path, owner, mode);
+        Folder(l, path + "/c", owner, 0700);
+        const std::string file = l.at + "/" + path + "/c/existing.txt";
+        std::ofstream(file) << "there";
+        ASSERT_EQ(::chown(file.c_str(), owner.uid, owner.gid), 0);
+    }
+
+    // Text with "@" standing for the case's folder.
+    static std::string Below(const Layout& l, const std::string& text) {
+        const size_t at = text.find('@');
+        return at == std::string::npos ? text : text.substr(0, at) + l.at + "/" + text.substr(at + 1);
+    }
+
+    // Runs as the layout's runner with the test's databases, umask 002, the
+    // variables given ("@" the case's folder; an empty XDG_DATA_HOME not
+    // set), and writes C:\new.txt: 'w' written (and C:\existing.txt found
+    // when expected), 'e' written without finding it, 'r' refused with
+    // access denied, '?' otherwise.
+    std::string Run(const Layout& l, const std::string& databases, const std::string& home,
+                    const std::string& dataHome, bool existing, const std::string& errors) {
+        const std::string results = InChild(
+            [&] {
+                std::string reason;
+                if (!UseDatabases(databases, reason)) return "!" + reason;
+                const TestAccount& r = l.runner;
+                if (::setgroups(r.groups.size(), r.groups.data()) != 0 || ::setgid(r.gid) != 0 ||
+                    ::setuid(r.uid) != 0) {
+                    return std::string("setuid failed");
+                }
+                ::umask(002);
+                ::unsetenv("QEL_DRIVE_ROOT");
+                ::setenv("HOME", Below(l, home).c_str(), 1);
+                if (dataHome.empty()) {
+                    ::unsetenv("XDG_DATA_HOME");
+                } else {
+                    ::setenv("XDG_DATA_HOME", Below(l, dataHome).c_str(), 1);
+                }
+                pf::ResetDriveRoots();
+                const char written = Write(L"C:\\new.txt");
+                const bool seen = !existing || pf::GetFileAttributes(L"C:\\existing.txt") != pf::INVALID_FILE_ATTRIBUTES;
+                return std::string(1, written == 'w' && !seen ? 'e' : written);
+            },
+            errors);
+        if (!results.empty() && results[0] == '!') skipped_ = results.substr(1);
+        return results;
+    }
+
+    quelmarin::testing::TempDir temp_{"qel-writers"};
+    std::string skipped_;
+};
+
+TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
+    const Owner user{kUser.uid, kUser.gid};
+    const Owner userTeam{kUser.uid, kTeam};
+    const Owner root{0, 0};
+    const Owner rootTeam{0, kTeam};
+    struct Case {
+        const char* name;
+        const TestAccount& runner;
+        std::function<void(const Layout&)> lay;
+        const char* home;       // HOME
+        const char* dataHome;   // XDG_DATA_HOME; empty: not set
+        const char* folder;     // where the folder of drives lies, "@" the case's folder; empty: refused
+        bool existing;          // there beforehand, with C:\existing.txt
+        const char* said;       // when refused: on standard error
+        const char* untouched;  // when used: a folder nothing is made in; empty: none
+        const char* account = "home";  // the runner's home in the password database, in the case's folder
+    };
+    const Case cases[] = {
+        // Refused: another user may write to a folder on the way.
+        {"teamonway", kUser,
+         [&](const Layout& l) {  // ~/.local links to a folder in a group's shared folder
+             Folder(l, "srv", root, 0755);
+             Folder(l, "srv/team", rootTeam, 02775);
+             Folder(l, "srv/team/u", user, 0755);
+             Link(l, "home/.local", "@srv/team/u", user);
+         },
+         "@home", "", "", false, "@srv/team may be written by other users", ""},
+        {"openonway", kUser,
+         [&](const Layout& l) {  // open to all, not sticky
+             Folder(l, "srv", root, 0755);
+             Folder(l, "srv/open", root, 0777);
+             Folder(l, "srv/open/u", user, 0755);
+             Link(l, "home/.local", "@srv/open/u", user);
+         },
+         "@home", "", "", false, "@srv/open may be written by other users", ""},
+        {"teaminhome", kUser, [&](const Layout& l) { Folder(l, "home/.local", userTeam, 0775); }, "@home", "", "",
+         false, "@home/.local may be written by other users", ""},
+        {"teamhome", kUser, [&](const Layout& l) { Folder(l, "home", userTeam, 0770); }, "@home", "", "", false,
+         "@home may be written by other users", ""},
+        {"teambeyondlink", kUser,
+         [&](const Layout& l) {
+             Folder(l, "data", root, 0755);
+             Folder(l, "data/local", userTeam, 0775);
+             Link(l, "home/.local", "@data/local", user);
+         },
+         "@home", "", "", false, "@data/local may be written by other users", ""},
+        {"xdgteam", kUser,  // the user's own data folder: refused, never replaced
+         [&](const Layout& l) {
+             Folder(l, "srv", root, 0755);
+             Folder(l, "srv/team", rootTeam, 02775);
+             Folder(l, "srv/team/u", user, 0755);
+         },
+         "@home", "@srv/team/u/data", "", false, "@srv/team may be written by other users", ""},
+        {"xdgteamlinked", kUser,
+         [&](const Layout& l) {
+             Folder(l, "mnt", root, 0755);
+             Folder(l, "mnt/team", rootTeam, 02775);
+             Folder(l, "mnt/team/u", user, 0755);
+             Link(l, "disk", "@mnt/team", root);
+         },
+         "@home", "@disk/u/data", "", false, "@mnt/team may be written by other users", ""},
+        {"teamdrives", kUser,
+         [&](const Layout& l) {
+             Folder(l, "home/.local", user, 0700);
+             Folder(l, "home/.local/share", user, 0700);
+             Drives(l, "home/.local/share/quelmarin-drives", userTeam, 0770);
+         },
+         "@home", "", "", false, "others may write to it", ""},
+        {"namedbutshared", kSharedName,  // its group has another member
+         [&](const Layout& l) { Folder(l, "home/.local", Owner{kSharedName.uid, kSharedName.gid}, 0775); }, "@home",
+         "", "", false, "@home/.local may be written by other users", ""},
+        {"namedbutprimary", kSharedPrimary,  // its group is another account's primary group
+         [&](const Layout& l) { Folder(l, "home/.local", Owner{kSharedPrimary.uid, kSharedPrimary.gid}, 0775); },
+         "@home", "", "", false, "@home/.local may be written by other users", ""},
+        {"homeinteam", kUser,  // a folder above the home
+         [&](const Layout& l) {
+             Folder(l, "srv", root, 0755);
+             Folder(l, "srv/team", rootTeam, 02775);
+             Folder(l, "srv/team/u", user, 0700);
+         },
+         "@srv/team/u", "", "", false, "@srv/team may be written by other users", "", "srv/team/u"},
+        {"homelinkedintoteam", kUser,  // the home a link of root's into such a folder
+         [&](const Layout& l) {
+             Folder(l, "homes", root, 0755);
+             Folder(l, "srv", root, 0755);
+             Folder(l, "srv/open", root, 0777);
+             Folder(l, "srv/open/u", user, 0700);
+             Link(l, "homes/u", "@srv/open/u", root);
+         },
+         "@homes/u", "", "", false, "@srv/open may be written by other users", "", "homes/u"},
+        {"homeinotherssticky", kUser,  // another user's folder in a sticky folder holds the home
+         [&](const Layout& l) {
+             Folder(l, "srv", root, 0755);
+             Folder(l, "srv/shared", root, 01777);
+             Folder(l, "srv/shared/o", Owner{kOther.uid, kOther.gid}, 0755);
+             Folder(l, "srv/shared/o/u", user, 0700);
+         },
+         "@srv/shared/o/u", "", "", false, "@srv/shared/o belongs to another user", "", "srv/shared/o/u"},
+        {"homeasotherslinkinsticky", kUser,
+         [&](const Layout& l) {
+             Folder(l, "srv", root, 0755);
+             Folder(l, "srv/shared", root, 01777);
+             Folder(l, "data", root, 0755);
+             Folder(l, "data/u", user, 0700);
+             Link(l, "srv/shared/u", "@data/u", Owner{kOther.uid, kOther.gid});
+         },
+         "@srv/shared/u", "", "", false, "@srv/shared/u belongs to another user", "", "srv/shared/u"},
+        {"rootsteam", kRoot, [&](const Layout& l) { Folder(l, "root/.local", rootTeam, 0775); }, "@root", "", "",
+         false, "@root/.local may be written by other users", ""},
+        // Used: layouts only the user and root may change.
+        {"privategroup", kUser,
+         [&](const Layout& l) {  // as made under umask 002
+             Folder(l, "home", user, 0775);
+             Folder(l, "home/.local", user, 0775);
+             Folder(l, "home/.local/share", user, 0775);
+             Drives(l, "home/.local/share/quelmarin-drives", user, 0775);
+         },
+         "@home", "", "@home/.local/share/quelmarin-drives", true, "", ""},
+        {"sticky", kUser,
+         [&](const Layout& l) {
+             Folder(l, "srv", root, 0755);
+             Folder(l, "srv/shared", root, 01777);
+             Folder(l, "srv/shared/u", user, 0700);
+             Link(l, "home/.local", "@srv/shared/u", user);
+         },
+         "@home", "", "@srv/shared/u/share/quelmarin-drives", false, "", ""},
+        {"datadisk", kUser,
+         [&](const Layout& l) {
+             Folder(l, "mnt", root, 0755);
+             Folder(l, "mnt/disk1", root, 0755);
+             Folder(l, "mnt/disk1/u", user, 0755);
+             Folder(l, "mnt/disk1/u/share", user, 0755);
+             Drives(l, "mnt/disk1/u/share/quelmarin-drives", user);
+             Link(l, "home/.local", "@mnt/disk1/u", user);
+         },
+         "@home", "", "@mnt/disk1/u/share/quelmarin-drives", true, "", ""},
+        {"homeinsticky", kUser,
+         [&](const Layout& l) {
+             Folder(l, "srv", root, 0755);
+             Folder(l, "srv/shared", root, 01777);
+             Folder(l, "srv/shared/u", user, 0700);
+         },
+         "@srv/shared/u", "", "@srv/shared/u/.local/share/quelmarin-drives", false, "", "", "srv/shared/u"},
+        {"homeondatadisk", kUser,
+         [&](const Layout& l) {
+             Folder(l, "mnt", root, 0755);
+             Folder(l, "mnt/disk1", root, 0755);
+             Folder(l, "mnt/disk1/homes", root, 0755);
+             Folder(l, "mnt/disk1/homes/u", user, 0700);
+             Folder(l, "mnt/disk1/homes/u/.local", user, 0700);
+             Folder(l, "mnt/disk1/homes/u/.local/share", user, 0700);
+             Drives(l, "mnt/disk1/homes/u/.local/share/quelmarin-drives", user);
+         },
+         "@mnt/disk1/homes/u", "", "@mnt/disk1/homes/u/.local/share/quelmarin-drives", true, "", "",
+         "mnt/disk1/homes/u"},
+        {"homeisrootslink", kUser,
+         [&](const Layout& l) {
+             Folder(l, "homes", root, 0755);
+             Folder(l, "data", root, 0755);
+             Folder(l, "data/u", user, 0700);
+             Link(l, "homes/u", "@data/u", root);
+         },
+         "@homes/u", "", "@data/u/.local/share/quelmarin-drives", false, "", "", "homes/u"},
+        {"homeinadmins", kUser,  // an administrator's folder no one else may write
+         [&](const Layout& l) {
+             Folder(l, "admin", Owner{kOther.uid, kOther.gid}, 0755);
+             Folder(l, "admin/u", user, 0700);
+         },
+         "@admin/u", "", "@admin/u/.local/share/quelmarin-drives", false, "", "", "admin/u"},
+        {"xdgsticky", kUser,
+         [&](const Layout& l) {
+             Folder(l, "srv", root, 0755);
+             Folder(l, "srv/shared", root, 01777);
+             Folder(l, "srv/shared/u", user, 0700);
+         },
+         "@home", "@srv/shared/u/data", "@srv/shared/u/data/quelmarin-drives", false, "", "home"},
+        {"xdgrootslink", kUser,
+         [&](const Layout& l) {
+             Folder(l, "mnt", root, 0755);
+             Folder(l, "mnt/disk1", root, 0755);
+             Folder(l, "mnt/disk1/u", user, 0755);
+             Drives(l, "mnt/disk1/u/quelmarin-drives", user);
+             Link(l, "data", "@mnt/disk1", root);
+         },
+         "@home", "@data/u", "@mnt/disk1/u/quelmarin-drives", true, "", "home"},
+        {"xdgownlink", kUser,  // a relative link of the user's outside the home
+         [&](const Layout& l) {
+             Folder(l, "data", root, 0755);
+             Folder(l, "data/u", user, 0755);
+             Folder(l, "data/u/v2", user, 0755);
+             Folder(l, "data/u/v2/share", user, 0755);
+             Drives(l, "data/u/v2/share/quelmarin-drives", user);
+             Link(l, "data/u/current", "v2", user);
+         },
+         "@home", "@data/u/current/share", "@data/u/v2/share/quelmarin-drives", true, "", "home"},
+        {"su", kRoot,  // the user's data folder kept; the user's home a link of root's
+         [&](const Layout& l) {
+             Folder(l, "data", root, 0755);
+             Folder(l, "data/u", user, 0700);
+             Folder(l, "data/u/.local", user, 0700);
+             Folder(l, "data/u/.local/share", user, 0700);
+             Folder(l, "homes", root, 0755);
+             Link(l, "homes/u", "@data/u", root);
+         },
+         "@root", "@homes/u/.local/share", "@root/.local/share/quelmarin-drives", false, "", "data"},
+        {"sudo", kRoot,  // the user's HOME and data folder kept, the data folder through root's link
+         [&](const Layout& l) {
+             Folder(l, "home", user, 0700);
+             Folder(l, "data", root, 0755);
+             Folder(l, "data/u", user, 0755);
+             Folder(l, "data/u/xdg", user, 0755);
+             Link(l, "datalink", "@data", root);
+         },
+         "@home", "@datalink/u/xdg", "@root/.local/share/quelmarin-drives", false, "", "data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Layout l{temp_.Sub(c.name), c.runner};
+        const std::string databases = temp_.Sub(std::string("db-") + c.name);
+        ASSERT_EQ(::mkdir(l.at.c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir(databases.c_str(), 0755), 0);
+        Folder(l, "home", Owner{c.runner.uid, c.runner.gid}, 0700);
+        Folder(l, "root", root, 0700);
+        c.lay(l);
+        WriteDatabases(databases, c.runner, l.at + "/" + c.account, l.at + "/root");
+        const auto before = Entries(l.at);
+        const auto untouched = Entries(l.at + "/" + c.untouched);
+        const std::string errors = l.at + ".errors";
+
+        const std::string result = Run(l, databases, c.home, c.dataHome, c.existing, errors);
+        if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+        const std::string said = ReadAll(errors);
+        if (*c.folder == '\0') {
+            EXPECT_EQ(result, "r") << said;
+            EXPECT_NE(said.find(Below(l, c.said)), std::string::npos) << said;
+            EXPECT_NE(said.find("is not used"), std::string::npos) << said;
+            EXPECT_EQ(Entries(l.at), before) << "made on a refused way";
+            continue;
+        }
+        EXPECT_EQ(result, "w") << said;
+        EXPECT_EQ(StatOf(Below(l, c.folder) + "/c/new.txt").st_uid, c.runner.uid) << Below(l, c.folder);
+        if (*c.untouched != '\0') {
+            EXPECT_EQ(Entries(l.at + "/" + c.untouched), untouched) << c.untouched;
+        }
+    }
+}
+
+}  // namespace
