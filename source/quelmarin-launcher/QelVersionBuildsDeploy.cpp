@@ -268,9 +268,12 @@ bool UpdatePathsOf(const QelFile& applicationFolder, UpdatePaths& paths) {
 // old name is written, and its entry made lasting in the product folder, so
 // that whatever ends the session once the link is set aside (a crash, a
 // kill, a power cut) leaves it the user's. No record of this session's is
-// left when the folder is no link. False when the record cannot be made
-// lasting (it is then removed).
+// left when the folder is no link, unless it vouches for a link still kept
+// under this session's old name (one that could not go back into place):
+// it stays with that link, over which the swap sets nothing aside. False
+// when the record cannot be made lasting (it is then removed).
 bool RecordUserLink(const UpdatePaths& paths) {
+    if (IsKeptBuild(paths.OldFolder(), paths.name)) return true;
     const QelString record = paths.LinkRecord();
     if (!RemoveTree(record)) return false;
     if (!IsLink(paths.folder)) return true;
@@ -383,7 +386,8 @@ void QelVersionBuilds::DiscardPreparedBuild(const QelFile& applicationFolder) {
     UpdatePaths paths;
     if (!UpdatePathsOf(applicationFolder, paths)) return;
     RemoveTree(paths.NewFolder());
-    RemoveTree(paths.LinkRecord());
+    // A record that vouches for a link still kept stays with it.
+    if (!IsKeptBuild(paths.OldFolder(), paths.name)) RemoveTree(paths.LinkRecord());
 }
 
 namespace {

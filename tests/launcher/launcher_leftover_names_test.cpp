@@ -396,4 +396,36 @@ TEST_F(LauncherOwnNames, ALinkAtTheKeptBuildsNameAfterTheSwapIsNeverPutBack) {
     }
 }
 
+// A build this session kept under its old name, a folder or the user's
+// link that the application folder was, is never set aside over by a later
+// update of the same session before the commit: preparing a build again
+// and discarding it leaves the kept link the user's, the swap refuses, and
+// the kept build still goes back into place as it was.
+TEST_F(LauncherOwnNames, AKeptBuildOfThisSessionIsNeverSetAsideOver) {
+    for (const bool usersLink : {false, true}) {
+        SCOPED_TRACE(usersLink ? "the user's link" : "a folder");
+        const Tree installed = StartAfresh();
+        const std::string application = Posix("apps/quelmarin-creo");
+        if (usersLink) {
+            ASSERT_EQ(rename(application.c_str(), Posix("elsewhere/build").c_str()), 0);
+            ASSERT_EQ(symlink(Posix("elsewhere/build").c_str(), application.c_str()), 0);
+        }
+        const LinkFacts link = LinkAt(application);
+        const Tree outside = ReadTree(Posix("elsewhere"));
+        ASSERT_EQ(QelVersionBuilds::PrepareBuild(folder_, archive_).GetCode(), 0);
+        ASSERT_EQ(QelVersionBuilds::SwapInBuild(folder_).GetCode(), 0);
+
+        ASSERT_EQ(QelVersionBuilds::PrepareBuild(folder_, archive_).GetCode(), 0);
+        QelVersionBuilds::DiscardPreparedBuild(folder_);
+        ASSERT_EQ(QelVersionBuilds::PrepareBuild(folder_, archive_).GetCode(), 0);
+        EXPECT_EQ(QelVersionBuilds::SwapInBuild(folder_).GetCode(), QelErrorCode::CANT_MODIFY);
+
+        EXPECT_EQ(QelVersionBuilds::RestorePreviousBuild(folder_).GetCode(), 0);
+        EXPECT_TRUE(LinkAt(application) == link);
+        EXPECT_TRUE(ReadTree(application) == installed);
+        EXPECT_TRUE(ReadTree(Posix("elsewhere")) == outside);
+        EXPECT_EQ(TopNames(ReadTree(Posix("apps"))), Lines({"quelmarin-creo", "update.zip"}));
+    }
+}
+
 }  // namespace
