@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -332,6 +333,12 @@ ToolResult LauncherEndToEnd::FinishSimulation(BackgroundTool& simulator, const L
 Tree LauncherEndToEnd::AppTree() const { return ReadTree(OnDrive(AppFolder)); }
 
 Lines LauncherEndToEnd::ProductNames() const { return TopNames(ReadTree(OnDrive(ProductFolder))); }
+
+Lines LauncherEndToEnd::ProductNamesBesideTheJournalMark() const {
+    Lines names = ProductNames();
+    names.erase(std::remove(names.begin(), names.end(), "journal-commit"), names.end());
+    return names;
+}
 
 std::string LauncherEndToEnd::UsersBuild() const { return OnDrive(LocalAppData + "MyBuild"); }
 

@@ -152,6 +152,9 @@ protected:
 
     Tree AppTree() const;
     Lines ProductNames() const;
+    // ProductNames without the mark that the faults library leaves where it
+    // has the journal commit ("journal-commit", DiskFaults.h).
+    Lines ProductNamesBesideTheJournalMark() const;
 
     // The folder of the user's own where the installed build is kept when
     // the application folder is the user's link to it.

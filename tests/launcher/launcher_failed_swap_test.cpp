@@ -168,11 +168,8 @@ TEST_F(LauncherEndToEnd, EveryTextOfAFailedSwapSaysWhatRuns) {
                 EXPECT_EQ(AppTree(), before);
                 EXPECT_TRUE(LinkAt(OnDrive(AppFolder)) == link);
                 EXPECT_TRUE(ReadTree(UsersBuild()) == users);
-                // Nothing is left beside the application but the fault's own
-                // mark of a journal commit.
-                Lines product = ProductNames();
-                product.erase(std::remove(product.begin(), product.end(), "journal-commit"), product.end());
-                EXPECT_EQ(product, CleanProduct);
+                // Nothing is left beside the application.
+                EXPECT_EQ(ProductNamesBesideTheJournalMark(), CleanProduct);
             }
         }
     }

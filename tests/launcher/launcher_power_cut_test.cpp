@@ -408,9 +408,7 @@ TEST_F(LauncherEndToEnd, TheDiskGoingRightAfterARenameLeavesAWholeBuild) {
         EXPECT_EQ(AppTree(), c.nextTree);
         EXPECT_TRUE(LinkAt(OnDrive(AppFolder)) == (c.nextVersion == OldVersion ? link : LinkFacts()));
         EXPECT_TRUE(ReadTree(UsersBuild()) == users);
-        Lines product = ProductNames();
-        product.erase(std::remove(product.begin(), product.end(), "journal-commit"), product.end());
-        EXPECT_EQ(product, CleanProduct);
+        EXPECT_EQ(ProductNamesBesideTheJournalMark(), CleanProduct);
     }
 }
 
@@ -481,11 +479,8 @@ TEST_F(LauncherEndToEnd, ASwapThatCannotBeMadeLastingTellsWhatRuns) {
         EXPECT_EQ(next.status, 0) << next.err;
         EXPECT_EQ(Events(next), OfflineStart(OldVersion, c.repaired)) << Show(next.Lines());
         EXPECT_EQ(AppTree(), wholeOld);
-        // Nothing is left beside the application but the fault's own mark
-        // of a journal commit.
-        Lines product = ProductNames();
-        product.erase(std::remove(product.begin(), product.end(), "journal-commit"), product.end());
-        EXPECT_EQ(product, CleanProduct);
+        // Nothing is left beside the application.
+        EXPECT_EQ(ProductNamesBesideTheJournalMark(), CleanProduct);
     }
 }
 
