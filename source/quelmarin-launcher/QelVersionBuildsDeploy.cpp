@@ -476,9 +476,8 @@ QelError QelVersionBuilds::CommitBuild(const QelFile& applicationFolder) {
     // start-up.
     const QelString productPath = ParentPath(paths.folder);
     // One rename commits: from then on nothing puts the kept folder back,
-    // however far its removal gets.
-    // The record of a link kept there goes once that is lasting: the link
-    // is no longer set aside.
+    // however far its removal gets. The record of a link kept there goes
+    // once that is lasting: the link is no longer set aside.
     const QelString deletePath = paths.DeleteFolder();
     if (RemoveTree(deletePath) && platform::MoveFile(oldPath, deletePath)) {
         if (!platform::FlushFolder(productPath)) return QelError(QelErrorCode::CANT_MODIFY, kCannotCommit);
