@@ -132,15 +132,23 @@ public:
     // starts and joins before it returns; then each folder is flushed.
     // Everything that may wait for the disk is done here, while the
     // application runs. An application folder that is the user's own link
-    // (to a build kept elsewhere) is noted with the link's identity: the
-    // swap sets that link aside, and RestorePreviousBuild may put it back.
+    // (to a build kept elsewhere) is set aside by the swap as that link: its
+    // record ("<folder>.<process id>.link", QelLinkRecord.h: the link's
+    // identity and text) is written, flushed, and its entry flushed in the
+    // product folder, so that from the swap's rename on, in this session or
+    // at any later start-up, that very link counts as the kept build a
+    // whole folder would be; 16 "The folder for the new version could not
+    // be prepared." when the record cannot be made lasting (the new build is
+    // then removed). No record of this process's is left for a folder that
+    // is no link.
     static QelError PrepareBuild(const QelFile& applicationFolder, const QelFile& archive,
                                  const QelVersion& latestVersion = QelVersion());
-    // DiscardPreparedBuild removes the prepared build, for an update that
-    // stops before the swap.
+    // DiscardPreparedBuild removes the prepared build and the record of a
+    // link, for an update that stops before the swap.
     static void DiscardPreparedBuild(const QelFile& applicationFolder);
     // SwapInBuild puts the prepared build in place of the application folder
-    // and keeps the replaced one, whole, as "<folder>.<process id>.old", then
+    // and keeps the replaced one, whole, as "<folder>.<process id>.old" (the
+    // user's link as that link, vouched for by its record), then
     // flushes the folder that holds them (the product folder), so that a
     // power cut from then on finds the renames on the disk; the build's own
     // files were flushed by PrepareBuild, so a first installation is whole
@@ -166,17 +174,21 @@ public:
     // way the folder that recorded the change (the product folder after the
     // rename, else the nearest folder left above the library) is flushed,
     // so a power cut after the call never brings it back. 16 when the kept
-    // folder is still whole after all that: the swap then stays uncommitted,
-    // and the next start-up's recovery puts the kept folder back. 16 too
-    // when that flush fails: nothing more is removed, and what the disk
-    // holds decides at the next start-up (a kept folder still whole there
-    // is put back). Success when nothing was kept.
+    // folder is still whole after all that (a kept link still there, with
+    // its record): the swap then stays uncommitted, and the next start-up's
+    // recovery puts the kept folder back. 16 too when that flush fails:
+    // nothing more is removed, and what the disk holds decides at the next
+    // start-up (a kept folder still whole there is put back). The record of
+    // a kept link goes once the commit is lasting. Success when nothing was
+    // kept.
     static QelError CommitBuild(const QelFile& applicationFolder);
     // RestorePreviousBuild puts the kept folder back in place of the new
     // build (which is removed), for a build the host would not load; 17
     // when no whole previous folder is kept (a link at its name is none,
     // except the very link the application folder was when the build was
-    // prepared, which goes back as it is), 16 when the folders cannot be
+    // prepared, as its record names it, which goes back as it is; its
+    // record goes once the product folder's flush has made that lasting),
+    // 16 when the folders cannot be
     // swapped (the kept folder then stays whole beside the application
     // folder, for the next start-up's recovery, and the new build in place,
     // unless moving it back fails too).
@@ -186,24 +198,28 @@ public:
 
     // Repairs what an interrupted update of the application left beside its
     // folder, matching only the exact names an update gives
-    // ("<folder>.<id>.new", ".old" and ".del", "<archive>.<id>.part") and
-    // the archive itself, whatever kind of entry each is (file, folder or
-    // link). Each one this process did not make is stale, whatever its
-    // process id: the caller holds the update lock. Only a real folder can
-    // be a kept build: a link at any of these names is removed as a link,
-    // never followed, whatever it leads to. A whole old folder means a swap
-    // that never committed: the newest one goes back in place
-    // of the application folder (PutBack), and what stood there is removed;
-    // when that fails, it stays (Stays). Either way its version is handed
-    // back in keptVersion. Every other leftover is removed, and no whole old
-    // folder while none could be put back. Call it while holding the
-    // application's QelUpdateLock.
+    // ("<folder>.<id>.new", ".old", ".del" and ".link",
+    // "<archive>.<id>.part") and the archive itself, whatever kind of entry
+    // each is (file, folder or link). Each one this process did not make is
+    // stale, whatever its process id: the caller holds the update lock. A
+    // kept build is a whole old folder, or the user's link that an update
+    // set aside at an old name, when the record beside it
+    // ("<folder>.<id>.link") names that very link and it leads to a whole
+    // installation; any other link at these names is removed as a link,
+    // never followed, whatever it leads to. A kept build means a swap that
+    // never committed: the newest one goes back in place of the application
+    // folder (PutBack), and what stood there is removed; when that fails,
+    // it stays (Stays), with its record. Either way its version is handed
+    // back in keptVersion. Every other leftover is removed (a record whose
+    // link is gone or is another one among them), and no kept build while
+    // none could be put back. Call it while holding the application's
+    // QelUpdateLock.
     static QelKeptBuild RemoveUpdateLeftovers(const QelFile& applicationFolder, const QelFile& archive,
                                               QelVersion* keptVersion = nullptr);
-    // For a session that cannot take the update lock at all: whether a whole
-    // old folder (a real one, not a link) of a swap that never committed
-    // (one this process did not make) lies beside the application folder, with the newest one's
-    // version in keptVersion. Changes nothing.
+    // For a session that cannot take the update lock at all: whether a kept
+    // build (as RemoveUpdateLeftovers tells one) of a swap that never
+    // committed (one this process did not make) lies beside the application
+    // folder, with the newest one's version in keptVersion. Changes nothing.
     static bool FindKeptBuild(const QelFile& applicationFolder, QelVersion* keptVersion = nullptr);
 
     // Hands the launcher's own update to the external updater: 6 "Can't find

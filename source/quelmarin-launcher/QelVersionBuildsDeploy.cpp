@@ -6,18 +6,17 @@
 // of an application runs at a time, under a lock file beside its folder;
 // what an interrupted one left behind is removed (or put back) by the next.
 
-#include <map>
 #include <set>
 #include <vector>
 
 #include "platform/windows/WinFileDurability.h"
-#include "platform/windows/WinFileIdentity.h"
 #include "platform/windows/WinFileLock.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinNameLookup.h"
 #include "platform/windows/WinProcessId.h"
 #include "platform/windows/WinText.h"
 #include "platform/windows/WinTreeRemoval.h"
+#include "quelmarin-launcher/QelLinkRecord.h"
 #include "quelmarin-launcher/QelVersionBuilds.h"
 
 namespace quelmarin {
@@ -33,12 +32,16 @@ const wchar_t* const kVersionFolderPrefix = L"v";
 // it: "<folder>.<process id>.new", the build being prepared;
 // "<folder>.<process id>.old", the installed build while a new one is
 // swapped in and not yet committed; "<folder>.<process id>.del", a build on
-// its way out, which is never put back. The lock file is "<folder>.lock".
-// The download's partial file is "<archive>.<process id>.part". Earlier
-// launchers left the names without the process id.
+// its way out, which is never put back; "<folder>.<process id>.link", the
+// record that vouches for the user's own link set aside as
+// "<folder>.<process id>.old" (QelLinkRecord.h). The lock file is
+// "<folder>.lock". The download's partial file is
+// "<archive>.<process id>.part". Earlier launchers left the names without
+// the process id.
 const wchar_t* const kNewSuffix = L".new";
 const wchar_t* const kOldSuffix = L".old";
 const wchar_t* const kDeleteSuffix = L".del";
+const wchar_t* const kLinkSuffix = L".link";
 const wchar_t* const kPartSuffix = L".part";
 const wchar_t* const kLockSuffix = L".lock";
 
@@ -163,44 +166,38 @@ bool HoldsInstallation(const QelString& folderPath, const QelString& name) {
     return IsFile(LibraryIn(folderPath, name)) && IsFolder(folderPath + kBackslash + kTextFolder);
 }
 
-// A build at a name an update gives: a real folder that holds a whole
-// installation. A link there is no build, whatever it leads to (the
-// application folder itself, a build elsewhere): it is never put in the
-// application's place, and goes as a link. Inside the folder, the library
-// and the text folder are looked at as they are reached: links in there
-// are the installation's own, set aside and put back with it.
+// A build in a real folder: one that holds a whole installation. A link
+// is none, whatever it leads to (the application folder itself, a build
+// elsewhere): a link at the new build's name is never swapped in. Inside
+// the folder, the library and the text folder are looked at as they are
+// reached: links in there are the installation's own, set aside and put
+// back with it.
 bool IsCompleteInstallation(const QelString& folderPath, const QelString& name) {
     return !IsLink(folderPath) && HoldsInstallation(folderPath, name);
 }
 
-// The application folders that were the user's own link (to a build kept
-// elsewhere) when this session prepared a build for them, with that link's
-// identity: their swap sets the link aside under this session's old name,
-// and that very link (nothing else that comes to stand there) goes back
-// into place as the build it replaced.
-std::map<QelString, platform::FileIdentity>& UserLinks() {
-    static std::map<QelString, platform::FileIdentity>* links = new std::map<QelString, platform::FileIdentity>();
-    return *links;
+// The path with its suffix from replaced by to.
+QelString WithSuffix(const QelString& path, const wchar_t* from, const wchar_t* to) {
+    return path.Substr(0, path.size() - QelString(from).size()) + to;
 }
 
-// Notes what stands at the application's path as this session prepares a
-// build for it: the user's link, or a folder.
-void NoteUserLink(const QelString& folderPath) {
-    platform::FileIdentity link;
-    if (IsLink(folderPath) && platform::GetFileIdentity(folderPath, link)) {
-        UserLinks()[folderPath] = link;
-    } else {
-        UserLinks().erase(folderPath);
-    }
-}
+// The record beside a kept build's name "<folder>.<id>.old", which vouches
+// for the user's own link set aside there: "<folder>.<id>.link".
+QelString RecordOf(const QelString& oldPath) { return WithSuffix(oldPath, kOldSuffix, kLinkSuffix); }
 
-// Whether the link at path is the user's link that the application folder
-// was when this session prepared its build.
-bool IsUserLink(const QelString& path, const QelString& folderPath) {
-    const auto noted = UserLinks().find(folderPath);
-    platform::FileIdentity link;
-    return noted != UserLinks().end() && IsLink(path) && platform::GetFileIdentity(path, link) &&
-           link == noted->second;
+// A build kept under an old name, to go back into the application's place:
+// a real folder that holds a whole installation, or the user's own link
+// (the application folder it was, to a build kept elsewhere) that an update
+// set aside there, leading to a whole installation. Only the record that
+// update made before the rename makes a link the user's (QelLinkRecord.h):
+// it must name that very link, by its identity and its text. Any other
+// link at an old name is no build, whatever it leads to, and goes as a
+// link. The one judgement of a kept build: in the session that set it
+// aside, and at every later start-up, after a crash, a kill or a power cut
+// alike.
+bool IsKeptBuild(const QelString& oldPath, const QelString& name) {
+    if (IsLink(oldPath) && !LinkRecordVouchesFor(RecordOf(oldPath), oldPath)) return false;
+    return HoldsInstallation(oldPath, name);
 }
 
 // Takes a kept build's library away, so that it is no longer whole, without
@@ -245,14 +242,16 @@ void MoveVersionFolderUp(const QelString& folderPath, const QelVersion& latestVe
 namespace {
 
 // The paths of one application's update: its folder (without a trailing
-// separator) and name, and this process's own folders beside it, each
-// recorded as this session's once asked for (see OwnName).
+// separator) and name, and this process's own folders beside it and the
+// record of a link it sets aside, each recorded as this session's once
+// asked for (see OwnName).
 struct UpdatePaths {
     QelString folder;
     QelString name;
     QelString NewFolder() const { return OwnName(folder, kNewSuffix); }
     QelString OldFolder() const { return OwnName(folder, kOldSuffix); }
     QelString DeleteFolder() const { return OwnName(folder, kDeleteSuffix); }
+    QelString LinkRecord() const { return OwnName(folder, kLinkSuffix); }
 };
 
 // False for a folder no update may touch: not set, unnamed, a drive, or
@@ -264,13 +263,34 @@ bool UpdatePathsOf(const QelFile& applicationFolder, UpdatePaths& paths) {
     return !paths.name.empty() && paths.name.find(L':') == QelString::npos && !ParentPath(paths.folder).empty();
 }
 
-// What this session's swap set aside under its old name, to go back into
-// place: a whole build in a real folder, or the user's own link that the
-// application folder was, to a whole build. Any other link there is no
-// build.
-bool IsSetAsideBuild(const UpdatePaths& paths, const QelString& oldPath) {
-    if (IsUserLink(oldPath, paths.folder)) return HoldsInstallation(oldPath, paths.name);
-    return IsCompleteInstallation(oldPath, paths.name);
+// Before the swap sets the application folder aside: when that folder is
+// the user's own link, the record that vouches for it under this session's
+// old name is written, and its entry made lasting in the product folder, so
+// that whatever ends the session once the link is set aside (a crash, a
+// kill, a power cut) leaves it the user's. No record of this session's is
+// left when the folder is no link, unless it vouches for a link still kept
+// under this session's old name (one that could not go back into place):
+// it stays with that link, over which the swap sets nothing aside. False
+// when the record cannot be made lasting (it is then removed).
+bool RecordUserLink(const UpdatePaths& paths) {
+    if (IsKeptBuild(paths.OldFolder(), paths.name)) return true;
+    const QelString record = paths.LinkRecord();
+    if (!RemoveTree(record)) return false;
+    if (!IsLink(paths.folder)) return true;
+    if (WriteLinkRecord(record, paths.folder) && platform::FlushFolder(ParentPath(paths.folder))) return true;
+    RemoveTree(record);
+    return false;
+}
+
+// A link that was to be kept under the old name stands in the
+// application's place again (or never left it): its record goes, once the
+// product folder's flush has made where the link stands lasting (until
+// then a power cut could bring it back to the old name, where only the
+// record makes it the user's). A record that stays vouches for nothing
+// while its link is elsewhere, and goes at the next start-up.
+void ForgetSetAsideLink(const UpdatePaths& paths, const QelString& oldPath) {
+    const QelString record = RecordOf(oldPath);
+    if (PathExists(record) && platform::FlushFolder(ParentPath(paths.folder))) RemoveTree(record);
 }
 
 // Puts a kept build into the application's place: what stands there steps
@@ -284,6 +304,7 @@ bool PutBack(const UpdatePaths& paths, const QelString& kept) {
         return false;
     }
     RemoveTree(aside);
+    ForgetSetAsideLink(paths, kept);
     return true;
 }
 
@@ -314,7 +335,6 @@ QelError QelVersionBuilds::PrepareBuild(const QelFile& applicationFolder, const 
     const QelString newPath = paths.NewFolder();
     const QelString& name = paths.name;
     if (!RemoveTree(newPath)) return QelError(QelErrorCode::CANT_MODIFY, kCannotPrepare);
-    NoteUserLink(paths.folder);
 
     // Each file goes to the disk through the handle that wrote it, while the
     // extraction goes on (QelZipExtractor): a write the disk failed is
@@ -353,7 +373,9 @@ QelError QelVersionBuilds::PrepareBuild(const QelFile& applicationFolder, const 
     // folder last, and a file the extraction did not write is flushed
     // through a handle of its own. Nothing flushes other programs' data,
     // though the flushes share the journal and the device with their writes.
-    if (!platform::FlushTree(newPath, &flushed)) {
+    // So is the record of an application folder that is the user's own
+    // link, which the swap sets aside as it is.
+    if (!platform::FlushTree(newPath, &flushed) || !RecordUserLink(paths)) {
         RemoveTree(newPath);
         return QelError(QelErrorCode::CANT_MODIFY, kCannotPrepare);
     }
@@ -362,7 +384,10 @@ QelError QelVersionBuilds::PrepareBuild(const QelFile& applicationFolder, const 
 
 void QelVersionBuilds::DiscardPreparedBuild(const QelFile& applicationFolder) {
     UpdatePaths paths;
-    if (UpdatePathsOf(applicationFolder, paths)) RemoveTree(paths.NewFolder());
+    if (!UpdatePathsOf(applicationFolder, paths)) return;
+    RemoveTree(paths.NewFolder());
+    // A record that vouches for a link still kept stays with it.
+    if (!IsKeptBuild(paths.OldFolder(), paths.name)) RemoveTree(paths.LinkRecord());
 }
 
 namespace {
@@ -374,7 +399,7 @@ namespace {
 // the place holds the new build, which is what runs (24), or no whole
 // build, and nothing can run (26).
 QelError FailedSwap(const UpdatePaths& paths, const QelString& oldPath, bool restored) {
-    if (restored || !IsCompleteInstallation(oldPath, paths.name)) {
+    if (restored || !IsKeptBuild(oldPath, paths.name)) {
         return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
     }
     if (IsCompleteInstallation(paths.folder, paths.name)) {
@@ -396,18 +421,20 @@ QelError QelVersionBuilds::SwapInBuild(const QelFile& applicationFolder) {
     const QelString productPath = ParentPath(folderPath);
     const bool replacing = PathExists(folderPath);
     if (replacing) {
-        // A whole kept folder is never overwritten: it may be the only
+        // A whole kept build is never overwritten: it may be the only
         // installation that is known to work.
-        if (IsCompleteInstallation(oldPath, paths.name)) {
+        if (IsKeptBuild(oldPath, paths.name)) {
             RemoveTree(newPath);
             return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
         }
         if (!RemoveTree(oldPath) || !platform::MoveFile(folderPath, oldPath)) {
             RemoveTree(newPath);
+            ForgetSetAsideLink(paths, oldPath);
             return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
         }
         if (!platform::MoveFile(newPath, folderPath)) {
             const bool restored = platform::MoveFile(oldPath, folderPath);
+            if (restored) ForgetSetAsideLink(paths, oldPath);
             RemoveTree(newPath);
             return FailedSwap(paths, oldPath, restored);
         }
@@ -431,7 +458,7 @@ QelError QelVersionBuilds::RestorePreviousBuild(const QelFile& applicationFolder
     UpdatePaths paths;
     if (!UpdatePathsOf(applicationFolder, paths)) return QelError(QelErrorCode::BAD_INPUTS, kBadApplicationFolder);
     const QelString oldPath = paths.OldFolder();
-    if (!IsSetAsideBuild(paths, oldPath)) return QelError(QelErrorCode::DOES_NOT_EXIST, kCannotRestore);
+    if (!IsKeptBuild(oldPath, paths.name)) return QelError(QelErrorCode::DOES_NOT_EXIST, kCannotRestore);
     // The kept folder stays whole until it is in place.
     if (!PutBack(paths, oldPath)) return QelError(QelErrorCode::CANT_MODIFY, kCannotRestore);
     return QelError();
@@ -449,12 +476,14 @@ QelError QelVersionBuilds::CommitBuild(const QelFile& applicationFolder) {
     // start-up.
     const QelString productPath = ParentPath(paths.folder);
     // One rename commits: from then on nothing puts the kept folder back,
-    // however far its removal gets.
+    // however far its removal gets. The record of a link kept there goes
+    // once that is lasting: the link is no longer set aside.
     const QelString deletePath = paths.DeleteFolder();
     if (RemoveTree(deletePath) && platform::MoveFile(oldPath, deletePath)) {
         if (!platform::FlushFolder(productPath)) return QelError(QelErrorCode::CANT_MODIFY, kCannotCommit);
         // One that cannot be removed now is removed at the next start-up.
         RemoveTree(deletePath);
+        RemoveTree(RecordOf(oldPath));
         return QelError();
     }
     // Without the rename, one removal commits too: a folder without its
@@ -464,8 +493,9 @@ QelError QelVersionBuilds::CommitBuild(const QelFile& applicationFolder) {
     const QelString library = LibraryIn(oldPath, paths.name);
     RemoveLibrary(oldPath, paths.name);
     RemoveTree(oldPath);
-    if (IsCompleteInstallation(oldPath, paths.name)) return QelError(QelErrorCode::CANT_MODIFY, kCannotCommit);
+    if (IsKeptBuild(oldPath, paths.name)) return QelError(QelErrorCode::CANT_MODIFY, kCannotCommit);
     if (!platform::FlushFolder(NearestFolderAbove(library))) return QelError(QelErrorCode::CANT_MODIFY, kCannotCommit);
+    RemoveTree(RecordOf(oldPath));
     return QelError();
 }
 
@@ -477,9 +507,11 @@ namespace {
 
 // What interrupted updates left beside an application folder, by the names
 // an update gives (none this process made): the old folders (a link at
-// such a name is no whole build, and goes as the others do), and the rest.
+// such a name is no whole build unless its record vouches for it, and goes
+// as the others do), the records of set-aside links, and the rest.
 struct Leftovers {
     std::vector<QelString> olds;
+    std::vector<QelString> records;
     std::vector<QelString> others;
 };
 
@@ -502,6 +534,8 @@ Leftovers FindLeftovers(const UpdatePaths& paths, const QelFile& archive) {
         const QelString path = productPath + kBackslash + name;
         if (IsLeftover(path, name, folderName, kOldSuffix)) {
             found.olds.push_back(path);
+        } else if (IsLeftover(path, name, folderName, kLinkSuffix)) {
+            found.records.push_back(path);
         } else if (IsLeftover(path, name, folderName, kNewSuffix) ||
                    IsLeftover(path, name, folderName, kDeleteSuffix) ||
                    IsArchiveName(name, archiveName) ||
@@ -513,14 +547,15 @@ Leftovers FindLeftovers(const UpdatePaths& paths, const QelFile& archive) {
     return found;
 }
 
-// A whole old folder is the installation of an update that never
-// committed: stopped before the new build was in place, or before it had
-// loaded (a build that brings the host down while loading). The newest of
-// them, with its version in version; empty when none is whole.
+// A kept build (a whole old folder, or the user's link set aside) is the
+// installation of an update that never committed: stopped before the new
+// build was in place, or before it had loaded (a build that brings the
+// host down while loading). The newest of them, with its version in
+// version; empty when none is kept.
 QelString NewestKeptBuild(const std::vector<QelString>& olds, const QelString& folderName, QelVersion& version) {
     QelString best;
     for (const QelString& old : olds) {
-        if (!IsCompleteInstallation(old, folderName)) continue;
+        if (!IsKeptBuild(old, folderName)) continue;
         const QelVersion held = QelFile(LibraryIn(old, folderName)).GetFileVersion();
         if (best.empty() || version < held) {
             best = old;
@@ -544,9 +579,17 @@ QelKeptBuild QelVersionBuilds::RemoveUpdateLeftovers(const QelFile& applicationF
     const QelString kept = NewestKeptBuild(leftovers.olds, paths.name, version);
     const bool restored = !kept.empty() && PutBack(paths, kept);
 
-    // Every whole old folder stays until one of them is back in place.
+    // Every kept build stays until one of them is back in place; a link goes
+    // as a link, and what it leads to stays as it is.
     for (const QelString& old : leftovers.olds) {
-        if (restored || !IsCompleteInstallation(old, paths.name)) RemoveTree(old);
+        if (restored || !IsKeptBuild(old, paths.name)) RemoveTree(old);
+    }
+    // A record stays with the link it vouches for while that link is kept,
+    // and so does the record of the link put back, until the put-back is
+    // lasting (PutBack); any other goes, never followed.
+    for (const QelString& record : leftovers.records) {
+        const QelString old = WithSuffix(record, kLinkSuffix, kOldSuffix);
+        if (old != kept && !IsKeptBuild(old, paths.name)) RemoveTree(record);
     }
     for (const QelString& other : leftovers.others) RemoveTree(other);
     if (kept.empty()) return QelKeptBuild::None;

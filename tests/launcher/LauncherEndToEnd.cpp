@@ -2,8 +2,11 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -168,6 +171,19 @@ Lines NamesEndingIn(const Lines& names, const std::string& suffix) {
     return found;
 }
 
+LinkFacts LinkAt(const std::string& path) {
+    LinkFacts facts;
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return facts;
+    char target[4096];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target);
+    if (length <= 0) return facts;
+    facts.device = info.st_dev;
+    facts.inode = info.st_ino;
+    facts.target.assign(target, static_cast<size_t>(length));
+    return facts;
+}
+
 // ----- The fixture -----
 
 std::string LauncherEndToEnd::skipReason_;
@@ -317,6 +333,22 @@ ToolResult LauncherEndToEnd::FinishSimulation(BackgroundTool& simulator, const L
 Tree LauncherEndToEnd::AppTree() const { return ReadTree(OnDrive(AppFolder)); }
 
 Lines LauncherEndToEnd::ProductNames() const { return TopNames(ReadTree(OnDrive(ProductFolder))); }
+
+Lines LauncherEndToEnd::ProductNamesBesideTheJournalMark() const {
+    Lines names = ProductNames();
+    names.erase(std::remove(names.begin(), names.end(), "journal-commit"), names.end());
+    return names;
+}
+
+std::string LauncherEndToEnd::UsersBuild() const { return OnDrive(LocalAppData + "MyBuild"); }
+
+LinkFacts LauncherEndToEnd::LinkApplicationFolder(bool relative) {
+    const std::string folder = OnDrive(AppFolder);
+    EXPECT_EQ(rename(folder.c_str(), UsersBuild().c_str()), 0) << folder;
+    const std::string target = relative ? "../MyBuild" : UsersBuild();
+    EXPECT_EQ(symlink(target.c_str(), folder.c_str()), 0) << folder;
+    return LinkAt(folder);
+}
 
 void LauncherEndToEnd::StartEmpty() {
     TearDown();

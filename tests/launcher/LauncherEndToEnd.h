@@ -98,6 +98,19 @@ extern const Lines CleanProduct;
 // The names that end in the suffix.
 Lines NamesEndingIn(const Lines& names, const std::string& suffix);
 
+// A link as it stands: its own device and inode, and its text; all empty
+// for what is no link.
+struct LinkFacts {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    std::string target;
+    bool IsLink() const { return !target.empty(); }
+    bool operator==(const LinkFacts& other) const {
+        return device == other.device && inode == other.inode && target == other.target;
+    }
+};
+LinkFacts LinkAt(const std::string& path);
+
 // ----- The fixture -----
 
 class LauncherEndToEnd : public ::testing::Test {
@@ -139,6 +152,17 @@ protected:
 
     Tree AppTree() const;
     Lines ProductNames() const;
+    // ProductNames without the mark that the faults library leaves where it
+    // has the journal commit ("journal-commit", DiskFaults.h).
+    Lines ProductNamesBesideTheJournalMark() const;
+
+    // The folder of the user's own where the installed build is kept when
+    // the application folder is the user's link to it.
+    std::string UsersBuild() const;
+    // Moves the installed build to UsersBuild and makes the application
+    // folder the user's link to it, by its absolute path or relative to the
+    // product folder: the link as it then stands.
+    LinkFacts LinkApplicationFolder(bool relative = false);
 
     // A new, empty machine and storage for the next case of a table.
     void StartEmpty();

@@ -4,7 +4,8 @@
 // the removal out of the leftover, and a link is removed, never followed.
 // Only a real folder is a build: a link at any name an update gives, also
 // one that comes to stand at this session's own names between its steps,
-// is never put in the application's place.
+// is never put in the application's place, except the user's own link that
+// an update set aside, as the record beside it names that very link.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -134,6 +135,85 @@ TEST_F(LauncherEndToEnd, ALinkAtALeftoverNameIsRemovedAndNeverFollowed) {
             std::sort(expected.begin(), expected.end());
             EXPECT_EQ(ProductNames(), expected);
         }
+    }
+}
+
+// The record of a set-aside link as an update writes it: the link's device,
+// inode and text.
+std::string RecordText(const LinkFacts& link) {
+    return "volume=" + std::to_string(link.device) + "\nnumber=" + std::to_string(link.inode) +
+           "\ntarget=" + link.target;
+}
+
+// A link at a kept build's name, to a whole build elsewhere, with a record
+// beside it. Only a record at the same process's name that names that very
+// link (its identity and its text) makes it the user's set-aside link,
+// which start-up puts back; with any other record, or a link at the
+// record's name, the link goes as a link, never followed, and the
+// installed build stays and loads. A record whose link is gone goes too.
+TEST_F(LauncherEndToEnd, ARecordVouchesOnlyForTheVeryLinkItNames) {
+    const std::string ended = std::to_string(EndedProcessId());
+    const std::string another = std::to_string(getpid());
+    enum class Record { NamesTheLink, AnotherIdentity, AnotherText, CutShort, ALinkToIt, AtAnotherName, NoLink };
+    const struct {
+        const char* name;
+        Record record;
+    } cases[] = {
+        {"the record names the link", Record::NamesTheLink},
+        {"it names another link with the same text", Record::AnotherIdentity},
+        {"it names another text that leads to the same build", Record::AnotherText},
+        {"it is cut short", Record::CutShort},
+        {"a link at the record's name leads to one that names the link", Record::ALinkToIt},
+        {"it names the link, at another process's name", Record::AtAnotherName},
+        {"no link is at the kept build's name", Record::NoLink},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartEmpty();
+        InstallApp(QEL_SAMPLE_APP_OLD);
+        const Tree installed = AppTree();
+        const std::string elsewhere = OnDrive(LocalAppData + "Elsewhere");
+        const std::string build = elsewhere + "/build";
+        MakeBuild(build, QEL_SAMPLE_APP_LOWER);
+        MakeFolders(elsewhere + "/other");
+        const std::string stem = OnDrive(ProductFolder) + "/quelmarin-creo.";
+        const std::string old = stem + ended + ".old";
+        const std::string record = stem + (c.record == Record::AtAnotherName ? another : ended) + ".link";
+        if (c.record != Record::NoLink) {
+            ASSERT_EQ(symlink(build.c_str(), old.c_str()), 0);
+        }
+        LinkFacts named = LinkAt(old);
+        if (c.record == Record::NoLink) named = {1, 2, build};
+        if (c.record == Record::AnotherIdentity) {
+            ASSERT_EQ(symlink(build.c_str(), (elsewhere + "/other/twin").c_str()), 0);
+            named = LinkAt(elsewhere + "/other/twin");
+        }
+        if (c.record == Record::AnotherText) named.target = "../Elsewhere/build";
+        std::string text = RecordText(named);
+        if (c.record == Record::CutShort) text.resize(text.find("target="));
+        if (c.record == Record::ALinkToIt) {
+            std::ofstream(elsewhere + "/other/record") << text;
+            ASSERT_EQ(symlink((elsewhere + "/other/record").c_str(), record.c_str()), 0);
+        } else {
+            std::ofstream(record) << text;
+        }
+        const Tree outside = ReadTree(elsewhere);
+        const LinkFacts link = LinkAt(old);
+        const bool vouched = c.record == Record::NamesTheLink;
+
+        const ToolResult result = Simulate();
+
+        EXPECT_EQ(result.status, 0) << result.err;
+        if (vouched) {
+            EXPECT_EQ(Events(result), OfflineStart(LowerVersion, {PutBack(LowerVersion)})) << Show(result.Lines());
+            EXPECT_TRUE(LinkAt(OnDrive(AppFolder)) == link);
+        } else {
+            EXPECT_EQ(Events(result), OfflineStart(OldVersion)) << Show(result.Lines());
+            EXPECT_FALSE(IsLink(OnDrive(AppFolder)));
+            EXPECT_TRUE(AppTree() == installed);
+        }
+        EXPECT_TRUE(ReadTree(elsewhere) == outside);
+        EXPECT_EQ(ProductNames(), CleanProduct);
     }
 }
 
@@ -313,6 +393,38 @@ TEST_F(LauncherOwnNames, ALinkAtTheKeptBuildsNameAfterTheSwapIsNeverPutBack) {
         EXPECT_FALSE(StandsAt(Own(".old")));
         EXPECT_TRUE(ReadTree(Posix("apps/quelmarin-creo")) == swapped);
         EXPECT_TRUE(ReadTree(Posix("elsewhere")) == outside);
+    }
+}
+
+// A build this session kept under its old name, a folder or the user's
+// link that the application folder was, is never set aside over by a later
+// update of the same session before the commit: preparing a build again
+// and discarding it leaves the kept link the user's, the swap refuses, and
+// the kept build still goes back into place as it was.
+TEST_F(LauncherOwnNames, AKeptBuildOfThisSessionIsNeverSetAsideOver) {
+    for (const bool usersLink : {false, true}) {
+        SCOPED_TRACE(usersLink ? "the user's link" : "a folder");
+        const Tree installed = StartAfresh();
+        const std::string application = Posix("apps/quelmarin-creo");
+        if (usersLink) {
+            ASSERT_EQ(rename(application.c_str(), Posix("elsewhere/build").c_str()), 0);
+            ASSERT_EQ(symlink(Posix("elsewhere/build").c_str(), application.c_str()), 0);
+        }
+        const LinkFacts link = LinkAt(application);
+        const Tree outside = ReadTree(Posix("elsewhere"));
+        ASSERT_EQ(QelVersionBuilds::PrepareBuild(folder_, archive_).GetCode(), 0);
+        ASSERT_EQ(QelVersionBuilds::SwapInBuild(folder_).GetCode(), 0);
+
+        ASSERT_EQ(QelVersionBuilds::PrepareBuild(folder_, archive_).GetCode(), 0);
+        QelVersionBuilds::DiscardPreparedBuild(folder_);
+        ASSERT_EQ(QelVersionBuilds::PrepareBuild(folder_, archive_).GetCode(), 0);
+        EXPECT_EQ(QelVersionBuilds::SwapInBuild(folder_).GetCode(), QelErrorCode::CANT_MODIFY);
+
+        EXPECT_EQ(QelVersionBuilds::RestorePreviousBuild(folder_).GetCode(), 0);
+        EXPECT_TRUE(LinkAt(application) == link);
+        EXPECT_TRUE(ReadTree(application) == installed);
+        EXPECT_TRUE(ReadTree(Posix("elsewhere")) == outside);
+        EXPECT_EQ(TopNames(ReadTree(Posix("apps"))), Lines({"quelmarin-creo", "update.zip"}));
     }
 }
 

@@ -66,7 +66,9 @@ size_t IndexOf(const Lines& lines, const std::string& wanted) {
 // The prepared build's files (as they are extracted) and folders are
 // flushed one by one, each folder after what it holds, before the archive
 // goes and anything installed changes; after the swap's renames and after the commit's, only the folder
-// that holds the renamed entries is flushed.
+// that holds the renamed entries is flushed. An application folder that is
+// the user's link has its record flushed, and the record's entry, before
+// the swap sets the link aside.
 TEST(DeploymentFlush, TheBuildIsFlushedBeforeTheSwapAndTheRenamesAfterIt) {
     TempDir temp("qelflush");
     platform::SetDriveRoot(L'c', temp.Path());
@@ -75,6 +77,9 @@ TEST(DeploymentFlush, TheBuildIsFlushedBeforeTheSwapAndTheRenamesAfterIt) {
     const std::string prepared = app + "." + id + ".new";
     const std::string products = "FlushFolder C:\\apps";
     const std::string removal = "RemoveTree " + Archive;
+    const Lines swapAndCommit = {"MoveFile " + app + " -> " + app + "." + id + ".old",
+                                 "MoveFile " + prepared + " -> " + app, products,
+                                 "MoveFile " + app + "." + id + ".old -> " + app + "." + id + ".del", products};
     const Lines buildFlushes = {
         "FlushFileBuffers " + prepared + "\\bin\\quelmarin-creo.dll",
         "FlushFileBuffers " + prepared + "\\text\\version.txt",
@@ -85,25 +90,31 @@ TEST(DeploymentFlush, TheBuildIsFlushedBeforeTheSwapAndTheRenamesAfterIt) {
     struct Case {
         const char* name;
         bool installed;
+        bool usersLink;  // the application folder is the user's link to the installed build
         Lines expected;  // after the build's flushes
     } cases[] = {
         // The swap's two renames, the product folder's flush, then the
         // commit's rename, flushed before the update is reported.
-        {"an update", true,
-         {removal, "MoveFile " + app + " -> " + app + "." + id + ".old", "MoveFile " + prepared + " -> " + app,
-          products, "MoveFile " + app + "." + id + ".old -> " + app + "." + id + ".del", products}},
+        {"an update", true, false, Join({{removal}, swapAndCommit})},
+        {"an update of the user's link", true, true,
+         Join({{"FlushFileBuffers " + app + "." + id + ".link", products, removal}, swapAndCommit})},
         // The one rename, then the product folder's flush, before success
         // is reported.
-        {"a first installation", false, {removal, "MoveFile " + prepared + " -> " + app, products}},
+        {"a first installation", false, false, {removal, "MoveFile " + prepared + " -> " + app, products}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir::RemoveTree(temp.Sub("apps"));
+        TempDir::RemoveTree(temp.Sub("users"));
         MakeFolders(temp.Sub("apps"));
+        const std::string installed = temp.Sub(c.usersLink ? "users/build" : "apps/quelmarin-creo");
         if (c.installed) {
-            MakeFolders(temp.Sub("apps/quelmarin-creo/bin"));
-            MakeFolders(temp.Sub("apps/quelmarin-creo/text"));
-            std::ofstream(temp.Sub("apps/quelmarin-creo/bin/quelmarin-creo.dll")) << "old library";
+            MakeFolders(installed + "/bin");
+            MakeFolders(installed + "/text");
+            std::ofstream(installed + "/bin/quelmarin-creo.dll") << "old library";
+        }
+        if (c.usersLink) {
+            ASSERT_EQ(symlink(installed.c_str(), temp.Sub("apps/quelmarin-creo").c_str()), 0);
         }
         ZipBuilder zip;
         zip.AddFile("quelmarin-creo-v1.4.0.12/bin/quelmarin-creo.dll", "new library");
@@ -120,6 +131,9 @@ TEST(DeploymentFlush, TheBuildIsFlushedBeforeTheSwapAndTheRenamesAfterIt) {
         }
         EXPECT_FALSE(deployed.IsError()) << deployed.GetMessage();
         EXPECT_EQ(ReadAll(temp.Sub("apps/quelmarin-creo/bin/quelmarin-creo.dll")), "new library");
+        if (c.usersLink) {
+            EXPECT_EQ(ReadAll(installed + "/bin/quelmarin-creo.dll"), "old library");
+        }
         ASSERT_GE(calls.size(), buildFlushes.size()) << Show(calls);
         // The build's flushes come first, in the order the disk lists its
         // entries: each folder after what it holds, the build's own folder
@@ -197,12 +211,15 @@ TEST_F(LauncherEndToEnd, TheNewBuildIsOnTheDiskBeforeTheApplicationIsUnloaded) {
 
 // A build that cannot be put on the disk is not installed: it fails the
 // update before the application leaves the host, and nothing installed
-// changes; a first installation installs nothing. The user is told why.
+// changes; a first installation installs nothing. The user is told why. So
+// is an update of an application folder that is the user's link, whose
+// record cannot be put on the disk.
 TEST_F(LauncherEndToEnd, ABuildThatCannotBeFlushedChangesNothing) {
     struct Case {
         const char* name;
         bool installed;
-        std::string failing;  // the end of the path whose flush fails
+        std::string failing;     // the end of the path whose flush fails
+        bool usersLink = false;  // the application folder is the user's link to the installed build
     } cases[] = {
         {"an update, a file", true, "/text/version.txt"},
         {"an update, the build's folder", true, ".new"},
@@ -210,10 +227,14 @@ TEST_F(LauncherEndToEnd, ABuildThatCannotBeFlushedChangesNothing) {
         // Flushed through the handle that wrote it, while the extraction
         // goes on.
         {"a first installation, a file", false, ".new/bin/quelmarin-creo.dll"},
+        {"the user's link, its record", true, ".link", true},
+        // The folder that holds the record's entry.
+        {"the user's link, the product folder", true, "/Quelmarin", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Tree before = StartServing(c.installed);
+        const LinkFacts link = c.usersLink ? LinkApplicationFolder() : LinkFacts();
 
         const ToolResult result =
             Simulate(c.installed ? Lines{"--answer", "yes"} : Lines{}, FailingFlushOf(c.failing));
@@ -223,6 +244,7 @@ TEST_F(LauncherEndToEnd, ABuildThatCannotBeFlushedChangesNothing) {
         EXPECT_TRUE(Holds(events, Error("The folder for the new version could not be prepared."))) << Show(events);
         EXPECT_FALSE(Holds(events, Info(UpgradeComplete))) << Show(events);
         EXPECT_EQ(AppTree(), before);
+        EXPECT_TRUE(LinkAt(OnDrive(AppFolder)) == link);
         if (c.installed) {
             // Never out of the host until it ends.
             EXPECT_TRUE(Holds(events, Error(DownloadFailedReport))) << Show(events);
@@ -306,7 +328,10 @@ Tree WholeNewBuild() {
 // update goes on, its flushes failing). What the user was told holds at the
 // next start, which finds a whole build: a first installation is whole
 // before it takes the application's name, and an update whose commit cannot
-// be made lasting says that the previous version may come back.
+// be made lasting says that the previous version may come back. An
+// application folder that is the user's link fares as a folder: its record
+// is on the disk before the link is set aside, and the next start puts
+// that very link back, or finds it still in place.
 TEST_F(LauncherEndToEnd, TheDiskGoingRightAfterARenameLeavesAWholeBuild) {
     const std::string oldLibrary = ReadAll(QEL_SAMPLE_APP_OLD);
     const Tree wholeOld = {{"/bin", "<dir>"},
@@ -325,7 +350,8 @@ TEST_F(LauncherEndToEnd, TheDiskGoingRightAfterARenameLeavesAWholeBuild) {
         std::string told;       // what the user reads (empty: the run is cut)
         std::string nextVersion;
         Tree nextTree;
-        Lines repaired;  // what the next start says of its repair
+        Lines repaired;          // what the next start says of its repair
+        bool usersLink = false;  // the application folder is the user's link to the installed build
     } cases[] = {
         {"a first installation, power cut once it has the name", false, "/quelmarin-creo", true, true, "",
          NewVersion, WholeNewBuild(), {}},
@@ -335,6 +361,16 @@ TEST_F(LauncherEndToEnd, TheDiskGoingRightAfterARenameLeavesAWholeBuild) {
          OldVersion, wholeOld, {PutBack(OldVersion)}},
         {"an update, the disk drops out once the commit's rename is written", true, ".del", true, false,
          uncommitted, NewVersion, WholeNewBuild(), {}},
+        {"the user's link, power cut once it is set aside", true, ".old", true, true, "", OldVersion, wholeOld,
+         {PutBack(OldVersion)}, true},
+        {"the user's link, power cut before the journal has its setting aside", true, ".old", false, true, "",
+         OldVersion, wholeOld, {}, true},
+        {"the user's link, power cut after the swap", true, "/quelmarin-creo", true, true, "", OldVersion,
+         wholeOld, {PutBack(OldVersion)}, true},
+        {"the user's link, the disk drops out after the commit's rename", true, ".del", false, false, uncommitted,
+         OldVersion, wholeOld, {PutBack(OldVersion)}, true},
+        {"the user's link, the disk drops out once the commit's rename is written", true, ".del", true, false,
+         uncommitted, NewVersion, WholeNewBuild(), {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,6 +382,8 @@ TEST_F(LauncherEndToEnd, TheDiskGoingRightAfterARenameLeavesAWholeBuild) {
         const std::string missing = MoveDriveOntoImage(drive, temp_->Sub("seed"), image);
         if (!missing.empty()) GTEST_SKIP() << "no ext4 drive here: " << missing;
         if (c.installed) InstallApp(QEL_SAMPLE_APP_OLD);
+        const LinkFacts link = c.usersLink ? LinkApplicationFolder() : LinkFacts();
+        const Tree users = ReadTree(UsersBuild());
         Publish(QEL_SAMPLE_APP_NEW);
         FlushFileSystem(drive);
         StartStorage();
@@ -368,6 +406,9 @@ TEST_F(LauncherEndToEnd, TheDiskGoingRightAfterARenameLeavesAWholeBuild) {
         EXPECT_EQ(next.status, 0) << next.err;
         EXPECT_EQ(Events(next), OfflineStart(c.nextVersion, c.repaired)) << Show(next.Lines());
         EXPECT_EQ(AppTree(), c.nextTree);
+        EXPECT_TRUE(LinkAt(OnDrive(AppFolder)) == (c.nextVersion == OldVersion ? link : LinkFacts()));
+        EXPECT_TRUE(ReadTree(UsersBuild()) == users);
+        EXPECT_EQ(ProductNamesBesideTheJournalMark(), CleanProduct);
     }
 }
 
@@ -438,11 +479,8 @@ TEST_F(LauncherEndToEnd, ASwapThatCannotBeMadeLastingTellsWhatRuns) {
         EXPECT_EQ(next.status, 0) << next.err;
         EXPECT_EQ(Events(next), OfflineStart(OldVersion, c.repaired)) << Show(next.Lines());
         EXPECT_EQ(AppTree(), wholeOld);
-        // Nothing is left beside the application but the fault's own mark
-        // of a journal commit.
-        Lines product = ProductNames();
-        product.erase(std::remove(product.begin(), product.end(), "journal-commit"), product.end());
-        EXPECT_EQ(product, CleanProduct);
+        // Nothing is left beside the application.
+        EXPECT_EQ(ProductNamesBesideTheJournalMark(), CleanProduct);
     }
 }
 

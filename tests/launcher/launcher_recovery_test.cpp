@@ -136,6 +136,55 @@ TEST_F(LauncherEndToEnd, ABuildThatCrashesTheHostIsPutBackAtTheNextStart) {
     EXPECT_EQ(again.Lines("dialog:"), (Lines{Question(OldVersion, NewVersion, "no")})) << Show(again.Lines());
 }
 
+// An application folder that is the user's own link to a build kept
+// elsewhere, set aside as that link by an update that never committed: a
+// new build that brings the host down while it loads, a host killed right
+// after the link is set aside, a new build the host refuses whose way back
+// fails. The next start, offline too, knows the link for the user's and puts
+// that very link back, as it would a folder; what it leads to is never
+// changed.
+TEST_F(LauncherEndToEnd, TheUsersLinkSetAsideIsPutBackAtTheNextStart) {
+    const ToolEnvironment crashing = {{"QEL_SAMPLE_APP_CRASH", NewVersion}};
+    struct Case {
+        const char* name;
+        bool relative;
+        Lines options;
+        ToolEnvironment faults;
+        bool crashed;  // the run ends without the host's orderly end
+    } cases[] = {
+        {"the new build crashes the host while it loads", false, {}, crashing, true},
+        {"the new build crashes the host, a relative link", true, {}, crashing, true},
+        {"killed once the link is set aside", false, {}, RenameFault("QEL_KILL_AFTER_RENAME_TO", ".old"), true},
+        {"the host refuses the new build and the link cannot go back", false, {"--load-error", "2:-1"},
+         RenameFault("QEL_FAIL_RENAME_FROM", ".old"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartAfresh();
+        StartStorage();
+        const LinkFacts link = LinkApplicationFolder(c.relative);
+        const Tree before = AppTree();
+        const Tree users = ReadTree(UsersBuild());
+        Lines options = {"--answer", "yes"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+
+        const ToolResult run = Simulate(options, c.faults);
+        EXPECT_EQ(run.status != 0, c.crashed) << Show(run.Lines());
+        EXPECT_FALSE(LinkAt(OnDrive(AppFolder)) == link) << Show(ProductNames());
+
+        // The new build would bring the host down again, were it loaded.
+        StopStorage();
+        const ToolResult next = Simulate({}, crashing);
+
+        EXPECT_EQ(next.status, 0) << next.err;
+        EXPECT_EQ(Events(next), OfflineStart(OldVersion, {PutBack(OldVersion)})) << Show(next.Lines());
+        EXPECT_TRUE(LinkAt(OnDrive(AppFolder)) == link);
+        EXPECT_EQ(AppTree(), before);
+        EXPECT_TRUE(ReadTree(UsersBuild()) == users);
+        EXPECT_EQ(ProductNames(), CleanProduct);
+    }
+}
+
 // Killed once the commit has begun (the replaced build renamed for
 // removal, still whole): the new build has loaded and stays; nothing puts
 // the replaced one back.

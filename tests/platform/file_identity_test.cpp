@@ -1,5 +1,5 @@
 // The identity of what stands at a path: a link's own, never that of what it
-// leads to, and kept by a rename.
+// leads to, and kept by a rename; and the text a link holds.
 
 #include <gtest/gtest.h>
 
@@ -42,6 +42,44 @@ TEST(FileIdentity, ALinkHasItsOwnAndKeepsItWhenRenamed) {
 
     pf::SetLastError(0);
     EXPECT_FALSE(pf::GetFileIdentity(L"C:\\link", moved));
+    EXPECT_EQ(pf::GetLastError(), pf::ERROR_FILE_NOT_FOUND);
+    pf::ResetDriveRoots();
+}
+
+// The text is the link's own, as it was made (absolute or relative), also
+// for a link that leads nowhere, and it moves with the link; what is no link
+// has none.
+TEST(FileIdentity, ALinkTellsItsTargetAsItHoldsIt) {
+    quelmarin::testing::TempDir temp("qel-link-target");
+    const std::string c = temp.Sub("c");
+    ASSERT_EQ(::mkdir(c.c_str(), 0777), 0);
+    pf::SetDriveRoot(L'C', c);
+    ASSERT_EQ(::mkdir((c + "/Build").c_str(), 0777), 0);
+    const std::string absolute = c + "/Build";
+    ASSERT_EQ(::symlink(absolute.c_str(), (c + "/absolute").c_str()), 0);
+    ASSERT_EQ(::symlink("../c/Build", (c + "/relative").c_str()), 0);
+    ASSERT_EQ(::symlink("missing", (c + "/dangling").c_str()), 0);
+    // Longer than the first try of the read.
+    const std::string longTarget = std::string(300, 'x') + "/\xc3\xa9";
+    ASSERT_EQ(::symlink(longTarget.c_str(), (c + "/long").c_str()), 0);
+
+    std::wstring target;
+    ASSERT_TRUE(pf::GetLinkTarget(L"C:\\absolute", target));
+    EXPECT_EQ(target, std::wstring(absolute.begin(), absolute.end()));
+    ASSERT_TRUE(pf::GetLinkTarget(L"C:\\relative\\", target));
+    EXPECT_EQ(target, L"../c/Build");
+    ASSERT_TRUE(pf::GetLinkTarget(L"C:\\dangling", target));
+    EXPECT_EQ(target, L"missing");
+    ASSERT_TRUE(pf::GetLinkTarget(L"C:\\long", target));
+    EXPECT_EQ(target, std::wstring(300, L'x') + L"/\u00e9");
+    ASSERT_TRUE(pf::MoveFile(L"C:\\relative", L"C:\\relative.moved"));
+    ASSERT_TRUE(pf::GetLinkTarget(L"C:\\relative.moved", target));
+    EXPECT_EQ(target, L"../c/Build");
+
+    pf::SetLastError(0);
+    EXPECT_FALSE(pf::GetLinkTarget(L"C:\\Build", target));
+    EXPECT_EQ(pf::GetLastError(), pf::ERROR_NOT_A_REPARSE_POINT);
+    EXPECT_FALSE(pf::GetLinkTarget(L"C:\\relative", target));
     EXPECT_EQ(pf::GetLastError(), pf::ERROR_FILE_NOT_FOUND);
     pf::ResetDriveRoots();
 }

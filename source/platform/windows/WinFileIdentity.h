@@ -15,5 +15,14 @@ namespace platform {
 // (a link that leads nowhere has one).
 bool GetFileIdentity(const std::wstring& path, FileIdentity& identity);
 
+// The text a link holds, read from the link itself, never followed: on
+// Windows the substitute name of its reparse point, as
+// FSCTL_GET_REPARSE_POINT gives it; here readlink's text (a POSIX path,
+// absolute or relative to the link's folder), its UTF-8 read as WinText.h
+// says. A link that leads nowhere has one too. False, with the last error
+// set, when nothing stands at the path, or ERROR_NOT_A_REPARSE_POINT when
+// what stands there is no link.
+bool GetLinkTarget(const std::wstring& path, std::wstring& target);
+
 }  // namespace platform
 }  // namespace quelmarin

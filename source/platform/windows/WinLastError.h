@@ -34,6 +34,7 @@ constexpr unsigned long ERROR_DIRECTORY = 267;
 constexpr unsigned long ERROR_INVALID_FLAGS = 1004;
 constexpr unsigned long ERROR_CANCELLED = 1223;
 constexpr unsigned long ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
+constexpr unsigned long ERROR_NOT_A_REPARSE_POINT = 4390;
 
 }  // namespace platform
 }  // namespace quelmarin

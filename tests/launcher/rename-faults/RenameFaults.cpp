@@ -26,7 +26,8 @@
 //   run. Needs root and an ext4 file system (its error trigger in sysfs).
 // fsync() works as ever, except that on a descriptor whose path ends in
 // $QEL_FAIL_FSYNC_OF it fails with EIO, as a failing disk would, and writes
-// nothing. While $QEL_RECORD_FLUSHES is set, each fsync(), fdatasync(),
+// nothing; with $QEL_FAIL_FSYNC_FROM_RENAME_TO set, only from the first
+// rename whose new name ends in that text on (the flushes before it work). While $QEL_RECORD_FLUSHES is set, each fsync(), fdatasync(),
 // syncfs() and sync() is first written to standard output as a line
 // "flush: <call> <path of the descriptor>", so that it falls in order among
 // the lines of a program that flushes its own output line by line.
@@ -185,6 +186,16 @@ std::string FolderOf(const char* path) {
 
 }  // namespace
 
+namespace {
+
+// Whether the flushes that $QEL_FAIL_FSYNC_OF names fail yet.
+bool& FsyncFaultsBegun() {
+    static bool begun = std::getenv("QEL_FAIL_FSYNC_FROM_RENAME_TO") == nullptr;
+    return begun;
+}
+
+}  // namespace
+
 extern "C" int rename(const char* from, const char* to) {
     using Rename = int (*)(const char*, const char*);
     static Rename real = Real<Rename>("rename");
@@ -193,6 +204,7 @@ extern "C" int rename(const char* from, const char* to) {
         return -1;
     }
     const int result = real(from, to);
+    if (result == 0 && EndsInVariable(to, "QEL_FAIL_FSYNC_FROM_RENAME_TO")) FsyncFaultsBegun() = true;
     if (result == 0 && EndsInVariable(to, "QEL_SHUT_DOWN_AFTER_RENAME_TO")) {
         if (std::getenv("QEL_COMMIT_BEFORE_SHUT_DOWN") != nullptr) CommitJournal(FolderOf(to));
         ShutDown(FolderOf(to));
@@ -227,7 +239,7 @@ extern "C" int fsync(int descriptor) {
     const std::string path = PathOf(descriptor);
     RecordFlush("fsync", path);
     RecordDescriptorFlush(descriptor, path);
-    if (EndsInVariable(path.c_str(), "QEL_FAIL_FSYNC_OF")) {
+    if (FsyncFaultsBegun() && EndsInVariable(path.c_str(), "QEL_FAIL_FSYNC_OF")) {
         errno = EIO;
         return -1;
     }
