@@ -443,4 +443,53 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
     }
 }
 
+// Whether the user's group is private is asked again as soon as the group
+// database changes: a member added to it while the process runs makes the
+// way that its group may write refused at the next call, and taking the
+// member out makes it usable again.
+TEST_F(DriveFolderWriters, AChangeToTheGroupDatabaseCountsAtTheNextCall) {
+    const Layout l{temp_.Sub("changing"), kUser};
+    const std::string databases = temp_.Sub("db-changing");
+    ASSERT_EQ(::mkdir(l.at.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(databases.c_str(), 0755), 0);
+    const Owner user{kUser.uid, kUser.gid};
+    Folder(l, "home", user, 0775);
+    Folder(l, "home/.local", user, 0775);
+    Folder(l, "home/.local/share", user, 0775);
+    WriteDatabases(databases, kUser, l.at + "/home", "/root");
+    // The user may rewrite the copy that stands for the group database.
+    const std::string groupFile = databases + "/group";
+    ASSERT_EQ(::chmod(groupFile.c_str(), 0666), 0);
+    const std::string alone = ReadAll(groupFile);
+    const std::string shared = ReadAll("/etc/group") + "qelu:x:47601:qelu,qelo\n" +
+                               std::string(kTestGroups).substr(std::string("qelu:x:47601:\n").size());
+    const std::string errors = l.at + ".errors";
+
+    const std::string results = InChild(
+        [&] {
+            std::string reason;
+            if (!UseDatabases(databases, reason)) return "!" + reason;
+            if (::setgroups(kUser.groups.size(), kUser.groups.data()) != 0 || ::setgid(kUser.gid) != 0 ||
+                ::setuid(kUser.uid) != 0) {
+                return std::string("setuid failed");
+            }
+            ::umask(002);
+            ::unsetenv("QEL_DRIVE_ROOT");
+            ::unsetenv("XDG_DATA_HOME");
+            ::setenv("HOME", (l.at + "/home").c_str(), 1);
+            pf::ResetDriveRoots();
+            std::string seen(1, Write(L"C:\\first.txt"));
+            std::ofstream(groupFile, std::ios::trunc) << shared;
+            seen += Write(L"C:\\second.txt");
+            std::ofstream(groupFile, std::ios::trunc) << alone;
+            seen += Write(L"C:\\third.txt");
+            return seen;
+        },
+        errors);
+    if (!results.empty() && results[0] == '!') GTEST_SKIP() << results.substr(1);
+    const std::string said = ReadAll(errors);
+    EXPECT_EQ(results, "wrw") << said;
+    EXPECT_NE(said.find(l.at + "/home may be written by other users"), std::string::npos) << said;
+}
+
 }  // namespace

@@ -5,10 +5,13 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quelmarin {
@@ -69,7 +72,10 @@ bool FindAccount(uid_t uid, AccountEntry& account) {
     return true;
 }
 
-bool IsPrivateGroupOf(gid_t gid, uid_t uid) {
+namespace {
+
+// Whether a group is the account's private group, asked of the databases.
+bool AskIsPrivateGroupOf(gid_t gid, uid_t uid) {
     AccountEntry account;
     if (!FindAccount(uid, account) || account.name.empty()) return false;
     std::vector<char> buffer(16384);
@@ -82,6 +88,72 @@ bool IsPrivateGroupOf(gid_t gid, uid_t uid) {
         if (account.name != *member) return false;
     }
     return !AnotherAccountHasPrimaryGroup(gid, uid);
+}
+
+// What the local databases' files are at a moment: each one's identity,
+// size and times of change. Any edit of either file (in place or by a
+// rename over it) changes it.
+struct DatabaseStamp {
+    struct File {
+        dev_t device = 0;
+        ino_t number = 0;
+        off_t size = -1;
+        struct timespec modified {};
+        struct timespec changed {};
+    } files[2];
+
+    static DatabaseStamp Now() {
+        DatabaseStamp stamp;
+        const char* const paths[] = {"/etc/passwd", "/etc/group"};
+        for (int i = 0; i < 2; ++i) {
+            struct stat st;
+            if (::stat(paths[i], &st) != 0) continue;
+            stamp.files[i] = File{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+        }
+        return stamp;
+    }
+    bool operator==(const DatabaseStamp& other) const {
+        for (int i = 0; i < 2; ++i) {
+            const File& a = files[i];
+            const File& b = other.files[i];
+            if (a.device != b.device || a.number != b.number || a.size != b.size ||
+                a.modified.tv_sec != b.modified.tv_sec || a.modified.tv_nsec != b.modified.tv_nsec ||
+                a.changed.tv_sec != b.changed.tv_sec || a.changed.tv_nsec != b.changed.tv_nsec) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+// Every call on a drive judges the way to the drives again, and with it the
+// group of each folder on the way that its group may write (a home made
+// under umask 002): reading both databases through each time would cost
+// several times the rest of the walk. The answers are kept only while the
+// local databases' files stay as they were when they were given; any change
+// to either file asks again.
+bool IsPrivateGroupOf(gid_t gid, uid_t uid) {
+    static std::mutex mutex;
+    static DatabaseStamp stamp;
+    static std::map<std::pair<gid_t, uid_t>, bool>* answers = new std::map<std::pair<gid_t, uid_t>, bool>();
+    const DatabaseStamp now = DatabaseStamp::Now();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!(now == stamp)) {
+            answers->clear();
+            stamp = now;
+        }
+        const auto found = answers->find(std::make_pair(gid, uid));
+        if (found != answers->end()) return found->second;
+    }
+    const bool answer = AskIsPrivateGroupOf(gid, uid);
+    // An answer asked while a file changed is not kept: the stamp taken
+    // before the question no longer holds.
+    std::lock_guard<std::mutex> lock(mutex);
+    if (DatabaseStamp::Now() == now && stamp == now) answers->emplace(std::make_pair(gid, uid), answer);
+    return answer;
 }
 
 }  // namespace platform
