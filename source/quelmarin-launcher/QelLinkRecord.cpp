@@ -111,8 +111,18 @@ bool LinkRecordVouchesFor(const QelString& recordPath, const QelString& linkPath
     std::string text;
     LinkFacts named;
     LinkFacts standing;
-    return ReadRecordFile(recordPath, text) && ParseRecord(text, named) && ReadLinkFacts(linkPath, standing) &&
-           named.identity == standing.identity && named.target == standing.target;
+    platform::FileIdentity record;
+    if (!ReadRecordFile(recordPath, text) || !ParseRecord(text, named) || !ReadLinkFacts(linkPath, standing) ||
+        !platform::GetFileIdentity(recordPath, record)) {
+        return false;
+    }
+    // The volume's number is the system's for as long as it is mounted: a
+    // restart may give it another (disks found in another order, a file
+    // system that numbers its volumes as they are mounted). What a restart
+    // keeps is the link's number on its volume, which is the record's own
+    // as both lie in the product folder, and its text.
+    return standing.identity.volume == record.volume && named.identity.number == standing.identity.number &&
+           named.target == standing.target;
 }
 
 }  // namespace quelmarin

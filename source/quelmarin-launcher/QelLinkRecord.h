@@ -10,8 +10,9 @@ namespace quelmarin {
 // that link, under the update's old name, and only a record made before that
 // rename says that the link there is the user's and not one planted since.
 // It names the link's own identity (its volume and its number there, which a
-// rename within the volume keeps) and the text it holds, as a small file of
-// UTF-8 text:
+// rename within the volume keeps; the volume's number only as the system
+// gave it when the record was written) and the text it holds, as a small
+// file of UTF-8 text:
 //   volume=<decimal>\n
 //   number=<decimal>\n
 //   target=<the link's text, to the end of the file>
@@ -27,8 +28,10 @@ bool WriteLinkRecord(const QelString& recordPath, const QelString& linkPath);
 
 // Whether the record at recordPath vouches for the link at linkPath: a plain
 // file (a link at its name is never followed) that reads well and names the
-// identity and the text of the link that stands at linkPath now. What the
-// link leads to is the caller's to judge.
+// number and the text of the link that stands at linkPath now, on the
+// record's own volume. The volume's number the record names is not
+// compared: a restart may number the same volume anew. What the link leads
+// to is the caller's to judge.
 bool LinkRecordVouchesFor(const QelString& recordPath, const QelString& linkPath);
 
 }  // namespace quelmarin

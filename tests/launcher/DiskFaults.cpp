@@ -49,6 +49,14 @@ Ext4Image::Ext4Image(const std::string& image, const std::string& folder, int co
 
 Ext4Image::~Ext4Image() {
     if (mounted_) umount2(folder_.c_str(), 0);
+    Detach();
+}
+
+void Ext4Image::Detach() {
+    if (device_.empty()) return;
+    const std::string losetup = FirstProgram({"/usr/sbin/losetup", "/sbin/losetup"});
+    if (!losetup.empty()) RunTool({losetup, "-d", device_});
+    device_.clear();
 }
 
 std::string Ext4Image::Make() {
@@ -79,16 +87,59 @@ std::string Ext4Image::Make() {
         return ::testing::AssertionFailure() << "cannot unmount " << folder_ << ": " << strerror(errno);
     }
     mounted_ = false;
+    Detach();
     const std::string remounted = Mount();
     if (!remounted.empty()) return ::testing::AssertionFailure() << remounted;
     return ::testing::AssertionSuccess();
 }
 
-std::string Ext4Image::Mount() {
+::testing::AssertionResult Ext4Image::RemountOnAnotherDevice() {
+    struct stat before {};
+    if (stat(folder_.c_str(), &before) != 0) return ::testing::AssertionFailure() << "cannot read " << folder_;
+    if (umount2(folder_.c_str(), 0) != 0) {
+        return ::testing::AssertionFailure() << "cannot unmount " << folder_ << ": " << strerror(errno);
+    }
+    mounted_ = false;
+    Detach();
+    const std::string losetup = FirstProgram({"/usr/sbin/losetup", "/sbin/losetup"});
+    if (losetup.empty()) return ::testing::AssertionFailure() << "losetup is not installed";
+    // The first free loop device may be the one just given up: while it
+    // holds the image too, the next free one is another.
+    std::vector<std::string> attached;
+    std::string device;
+    for (int tries = 0; tries < 2 && device.empty(); ++tries) {
+        const ToolResult made = RunTool({losetup, "--find", "--show", image_});
+        std::string name = made.out.substr(0, made.out.find('\n'));
+        struct stat node {};
+        if (made.status != 0 || stat(name.c_str(), &node) != 0) break;
+        attached.push_back(name);
+        if (node.st_rdev != before.st_dev) device = name;
+    }
+    for (const std::string& other : attached) {
+        if (other != device) RunTool({losetup, "-d", other});
+    }
+    if (device.empty()) return ::testing::AssertionFailure() << "no other loop device for " << image_;
+    device_ = device;
+    const std::string remounted = MountFrom(device);
+    if (!remounted.empty()) return ::testing::AssertionFailure() << remounted;
+    struct stat after {};
+    if (stat(folder_.c_str(), &after) != 0 || after.st_dev == before.st_dev) {
+        return ::testing::AssertionFailure() << folder_ << " came back under the same device number";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::string Ext4Image::Mount() { return MountFrom(""); }
+
+// From the given loop device, else from one mount attaches (and detaches
+// once unmounted).
+std::string Ext4Image::MountFrom(const std::string& device) {
     const std::string mount = FirstProgram({"/usr/bin/mount", "/bin/mount"});
     if (mount.empty()) return "mount is not installed";
-    const ToolResult mounted = RunTool(
-        {mount, "-t", "ext4", "-o", "loop,commit=" + std::to_string(commitSeconds_) + options_, image_, folder_});
+    const std::string options = "commit=" + std::to_string(commitSeconds_) + options_;
+    const ToolResult mounted =
+        RunTool({mount, "-t", "ext4", "-o", device.empty() ? "loop," + options : options,
+                 device.empty() ? image_ : device, folder_});
     if (mounted.status != 0) return "cannot mount an ext4 image on a loop device: " + mounted.err;
     mounted_ = true;
     return "";

@@ -38,15 +38,22 @@ public:
     // Unmounts it and mounts it again, which replays the journal: after a
     // shutdown, what the next start-up of the machine finds.
     ::testing::AssertionResult Remount();
+    // The same, with the file system back under another device number, as
+    // a restart may bring it (disks found in another order, volumes
+    // numbered as they are mounted): it is mounted from another loop device.
+    ::testing::AssertionResult RemountOnAnotherDevice();
 
 private:
     std::string Mount();
+    std::string MountFrom(const std::string& device);
+    void Detach();
 
     std::string image_;
     std::string folder_;
     int commitSeconds_;
     std::string options_;
     bool mounted_ = false;
+    std::string device_;  // the loop device this test attached itself, to detach once unmounted
 };
 
 // The drive C: of a test moved onto an ext4 image mounted in its place

@@ -534,3 +534,56 @@ TEST_F(LauncherEndToEnd, APowerCutAfterAnUpdateLeavesAWorkingBuild) {
 }
 
 }  // namespace
+
+// A restart may bring the product folder's file system back under another
+// device number (disks found in another order, volumes numbered as they are
+// mounted). The record of the user's link set aside holds to what the
+// restart keeps, so whatever ended the update, the next start puts that
+// very link back, as it does with the same number.
+TEST_F(LauncherEndToEnd, TheUsersLinkSetAsideComesBackUnderAnotherDeviceNumber) {
+    const ToolEnvironment crashing = {{"QEL_SAMPLE_APP_CRASH", NewVersion}};
+    struct Case {
+        const char* name;
+        ToolEnvironment faults;
+        bool powerCut;  // else the disk is only unmounted
+    } cases[] = {
+        {"a power cut once the link is set aside",
+         {{"QEL_SHUT_DOWN_AFTER_RENAME_TO", ".old"}, {"QEL_COMMIT_BEFORE_SHUT_DOWN", "1"},
+          {"QEL_KILL_AFTER_RENAME_TO", ".old"}},
+         true},
+        {"killed once the link is set aside", {{"QEL_KILL_AFTER_RENAME_TO", ".old"}}, false},
+        {"the new build crashes the host while it loads", crashing, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != cases) StartEmpty();
+        const std::string drive = OnDrive("C:\\");
+        Ext4Image image(temp_->Sub("drive.img"), drive, 60);
+        const std::string missing = MoveDriveOntoImage(drive, temp_->Sub("seed"), image);
+        if (!missing.empty()) GTEST_SKIP() << "no ext4 drive here: " << missing;
+        InstallApp(QEL_SAMPLE_APP_OLD);
+        const LinkFacts link = LinkApplicationFolder();
+        const Tree before = AppTree();
+        const Tree users = ReadTree(UsersBuild());
+        Publish(QEL_SAMPLE_APP_NEW);
+        FlushFileSystem(drive);
+        StartStorage();
+
+        const ToolResult run = Simulate({"--answer", "yes"}, Faults(c.faults));
+        EXPECT_NE(run.status, 0) << Show(run.Lines());
+        if (!c.powerCut) FlushFileSystem(drive);
+        ASSERT_TRUE(image.RemountOnAnotherDevice());
+        StopStorage();
+        const ToolResult next = Simulate({}, crashing);
+
+        EXPECT_EQ(next.status, 0) << next.err;
+        EXPECT_EQ(Events(next), OfflineStart(OldVersion, {PutBack(OldVersion)})) << Show(next.Lines());
+        const LinkFacts back = LinkAt(OnDrive(AppFolder));
+        EXPECT_EQ(back.inode, link.inode);
+        EXPECT_EQ(back.target, link.target);
+        EXPECT_NE(back.device, link.device);
+        EXPECT_EQ(AppTree(), before);
+        EXPECT_TRUE(ReadTree(UsersBuild()) == users);
+        EXPECT_EQ(ProductNamesBesideTheJournalMark(), CleanProduct);
+    }
+}
