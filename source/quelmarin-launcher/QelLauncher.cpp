@@ -8,6 +8,7 @@
 #include "common/server/QelSession.h"
 #include "platform/toolkit/ProToolkit.h"
 #include "quelmarin-launcher/QelLauncherApplication.h"
+#include "quelmarin-launcher/QelLauncherDrives.h"
 #include "quelmarin-launcher/QelLauncherHost.h"
 #include "quelmarin-launcher/QelLauncherUi.h"
 #include "quelmarin-launcher/QelLauncherUpdate.h"
@@ -82,6 +83,14 @@ int LauncherInitialize(int argc, char** argv, const char* version, const char* b
     const SilentNetworkShortcut shortcut;
     QelLauncherResult result;
     result = QelLauncherResult(static_cast<int>(StoreUiResourcePath()));
+    // Everything below reads or writes the drives. When they are refused as
+    // a whole, the user has now been told why, once, and nothing else is
+    // tried; the update command stays on the ribbon and says the same.
+    if (!StartUpMayUseDrives()) {
+        result = RegisterUpdateCommand();
+        result = LoadRibbonDefinition();
+        return 0;
+    }
     InitializeApplicationInfo(argc, argv, version, build);
 
     // An update that was interrupted is repaired before anything reaches
@@ -135,6 +144,12 @@ int LauncherInitialize(int argc, char** argv, const char* version, const char* b
 }
 
 void LauncherTerminate() {
+    // A session started without the drives loaded nothing, and its
+    // applications' files may not be looked at.
+    if (StartedWithoutDrives()) {
+        HttpGlobalCleanup();
+        return;
+    }
     for (QelLauncherApplication& application : QelLauncherApplications::Instance()->GetApplications()) {
         // One application that fails to unload does not keep the others loaded.
         try {

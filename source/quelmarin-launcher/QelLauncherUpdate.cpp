@@ -5,6 +5,7 @@
 
 #include "common/server/QelGlobal.h"
 #include "platform/toolkit/ProToolkit.h"
+#include "quelmarin-launcher/QelLauncherDrives.h"
 #include "quelmarin-launcher/QelLauncherHost.h"
 #include "quelmarin-launcher/QelLauncherUi.h"
 #include "quelmarin-launcher/QelVersionBuilds.h"
@@ -103,6 +104,8 @@ UpdateResult UpdateApplication(QelLauncherApplication& application, bool replace
 // Nothing may escape into the host: whatever does ends the check as a failure.
 int UpdateCommandAction(uiCmdCmdId, uiCmdValue*, void*) {
     try {
+        const int drives = CommandDrivesCheck();
+        if (drives != 0) return drives;
         return OnUpdateCommand(true);
     } catch (...) {
         ReportUnexpectedFailure();

@@ -14,7 +14,9 @@ namespace quelmarin {
 // application out of the host, with no whole build in its place.
 
 // Registers the command with its labels and icon; the result of the last
-// toolkit call (every call is made).
+// toolkit call (every call is made). When the host runs it, the drives are
+// checked first (CommandDrivesCheck in QelLauncherDrives.h), then
+// OnUpdateCommand(true) runs.
 QelLauncherResult RegisterUpdateCommand();
 // The command is always available.
 int UpdateCommandAccess(int accessMode);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "RefusalText.h"
 #include "TestFiles.h"
 #include "ToolProcess.h"
 #include "support/TempDir.h"
@@ -349,6 +350,47 @@ TEST_F(HostSimulatorTest, WaitsAtTheScriptedPoints) {
     EXPECT_EQ(result.LinesOf({"dialog:", "waiting:", "command:"}),
               (Lines{"dialog: Fake Question | A | yes", "waiting: " + go, "dialog: Fake Question | B | yes",
                      "waiting: " + go, "dialog: Fake Update | Update now? | yes", "command: fake_update -> 0"}));
+}
+
+// A launcher given by its Windows path, the drives in the user's default
+// folder (no QEL_DRIVE_ROOT): loaded from there when that folder may be
+// used; else not loaded, the reason being the drives' refusal, with the
+// "cannot load" status, and nothing made on the refused way.
+TEST_F(HostSimulatorTest, ALauncherOnRefusedDrivesIsNotLoadedAndTheRefusalSaysWhy) {
+    struct Case {
+        const char* name;
+        mode_t mode;  // of the folder that holds the data folder
+        int status;
+    } cases[] = {
+        {"a folder of the user's own", 0755, 0},
+        {"a folder all users may write", 0777, 2},
+    };
+    for (const Case& c : cases) {
+        const std::string holder = temp_->Sub(c.mode == 0755 ? "own" : "open");
+        const std::string drives = holder + "/data/quelmarin-drives";
+        MakeFolders(drives + "/c/launcher");
+        CopyFile(QEL_FAKE_LAUNCHER, drives + "/c/launcher/fake.so");
+        ASSERT_EQ(chmod(holder.c_str(), c.mode), 0);
+        const quelmarin::testing::FileTree before = quelmarin::testing::ReadTree(holder);
+
+        const ToolResult result = RunTool({QEL_HOST_SIMULATOR, "--launcher", "C:\\launcher\\fake.so", "--arg", "host"},
+                                          {{"QEL_DRIVE_ROOT", ""}, {"XDG_DATA_HOME", holder + "/data"}});
+
+        EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.err;
+        EXPECT_EQ(result.err.find("does not export"), std::string::npos) << c.name << "\n" << result.err;
+        if (c.status == 0) {
+            EXPECT_EQ(result.Lines("message: MESSAGE_INFO_S | dll"), (Lines{Said("dll C:\\launcher\\fake.so")}))
+                << c.name << "\n" << result.out;
+            continue;
+        }
+        const std::string cannotLoad = "qel-host-simulator: cannot load the launcher C:\\launcher\\fake.so: ";
+        const size_t said = result.err.find(cannotLoad);
+        ASSERT_NE(said, std::string::npos) << c.name << "\n" << result.err;
+        const std::string reason = result.err.substr(said + cannotLoad.size());
+        EXPECT_EQ(quelmarin::testing::RefusalLacks(reason, drives, holder), "") << reason;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(quelmarin::testing::ReadTree(holder), before) << c.name;
+    }
 }
 
 TEST_F(HostSimulatorTest, ExitStatusTellsWhatWentWrong) {

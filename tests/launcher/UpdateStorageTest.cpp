@@ -21,6 +21,7 @@
 
 #include "TestFiles.h"
 #include "ToolProcess.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -245,6 +246,31 @@ TEST_F(UpdateStorageTest, RejectsBadInputWithoutWritingAnything) {
         EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
         EXPECT_FALSE(Exists(root_)) << c.options[0];
     }
+}
+
+// The library named relative to a current folder that lies in the user's
+// default folder of drives, refused as a whole (a folder on its way all
+// users may write): its version is read from the very file the tool reads,
+// which lies on no drive for it.
+TEST_F(UpdateStorageTest, TheVersionIsReadWhereverTheCurrentFolderLies) {
+    const std::string open = temp_->Sub("open");
+    const std::string here = open + "/data/quelmarin-drives/c/work";
+    quelmarin::testing::MakeFolders(here);
+    quelmarin::testing::CopyFile(QEL_SAMPLE_APP_NEW, here + "/app.so");
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+
+    const std::string published = quelmarin::testing::InChild(
+        [&] {
+            if (chdir(here.c_str()) != 0) return std::string("cannot enter ") + here;
+            const ToolResult result =
+                RunTool({QEL_UPDATE_STORAGE_TOOL, "--root", root_, "--library", "app.so", "--build", "2 M180"},
+                        {{"QEL_DRIVE_ROOT", ""}, {"XDG_DATA_HOME", open + "/data"}});
+            return std::to_string(result.status) + " " + result.err;
+        },
+        temp_->Sub("child-errors"));
+
+    EXPECT_EQ(published, "0 ");
+    EXPECT_TRUE(Exists(Archive(NewVersion, "2", "M180")));
 }
 
 TEST_F(UpdateStorageTest, ServerHandsOutTheStorageOverVerifiedHttps) {

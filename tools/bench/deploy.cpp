@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../common/DrivesRefusal.h"
 #include "common/files/QelFile.h"
 #include "common/files/QelFile_zip.h"
 #include "common/server/QelServerHttpMessage.h"
@@ -47,7 +48,8 @@ int main(int argc, char** argv) {
                                 : QelVersion(hostText.Substr(0, blank), hostText.Substr(blank + 1));
 
     HttpGlobalInit();
-    const QelFile applicationFolder(QelString(platform::FromPosixPath(folder)) + L"\\");
+    const std::wstring folderPath = platform::FromPosixPath(folder);
+    const QelFile applicationFolder(QelString(folderPath) + L"\\");
     QelVersionBuilds list;
     const QelError checked = QelVersionBuilds::CheckForUpdate(QelVersion(), productWord, host, list);
     if (checked.GetCode() != QelErrorCode::ITEM_FOUND) return Fail("no version list: " + checked.GetMessage().GetUtf8());
@@ -57,8 +59,10 @@ int main(int argc, char** argv) {
     if (lock.IsHeldElsewhere()) return Fail("another update holds the lock");
     QelVersionBuilds::RemoveUpdateLeftovers(applicationFolder, archive);
     const QelError downloaded = QelVersionBuilds::DownloadBuild(list, productWord, host, archive);
-    if (downloaded.IsError()) return Fail("download: " + downloaded.GetMessage().GetUtf8());
+    if (downloaded.IsError()) {
+        return Fail("download: " + tools::ReasonOnDrives(downloaded.GetMessage().GetUtf8(), {folderPath}));
+    }
     const QelError deployed = QelVersionBuilds::DeployBuild(applicationFolder, archive, list.GetLatestVersion());
-    if (deployed.IsError()) return Fail("deploy: " + deployed.GetMessage().GetUtf8());
+    if (deployed.IsError()) return Fail("deploy: " + tools::ReasonOnDrives(deployed.GetMessage().GetUtf8(), {folderPath}));
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../common/DrivesRefusal.h"
 #include "common/files/QelFile.h"
 #include "common/files/QelFile_zip.h"
 #include "common/foundation/QelError.h"
@@ -43,7 +44,8 @@ int main(int argc, char** argv) {
     const QelFile_zip zip{QelFile(archive)};
     const QelError result = zip.ExtractTo(QelFile(target), true);
     if (result.IsError()) {
-        std::fprintf(stderr, "extraction failed (%d): %s\n", result.GetCode(), result.GetMessage().GetUtf8().c_str());
+        const std::string reason = tools::ReasonOnDrives(result.GetMessage().GetUtf8(), {archive, target});
+        std::fprintf(stderr, "extraction failed (%d): %s\n", result.GetCode(), reason.c_str());
         return 1;
     }
     return 0;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../common/DrivesRefusal.h"
 #include "common/files/QelFile.h"
 #include "platform/windows/WinFileSystem.h"
 #include "quelmarin-launcher/QelVersionBuilds.h"
@@ -39,9 +40,11 @@ std::string Absolute(const std::string& path) {
 
 int main(int argc, char** argv) {
     if (argc != 3) return Fail("usage: qel-bench-prepare ARCHIVE APP-FOLDER");
-    const QelFile archive(QelString(platform::FromPosixPath(Absolute(argv[1]))));
-    const QelFile applicationFolder(QelString(platform::FromPosixPath(Absolute(argv[2]))) + L"\\");
+    const std::wstring archivePath = platform::FromPosixPath(Absolute(argv[1]));
+    const std::wstring folderPath = platform::FromPosixPath(Absolute(argv[2]));
+    const QelFile archive{QelString(archivePath)};
+    const QelFile applicationFolder(QelString(folderPath) + L"\\");
     const QelError prepared = QelVersionBuilds::PrepareBuild(applicationFolder, archive, QelVersion());
-    if (prepared.IsError()) return Fail(prepared.GetMessage().GetUtf8());
+    if (prepared.IsError()) return Fail(tools::ReasonOnDrives(prepared.GetMessage().GetUtf8(), {archivePath, folderPath}));
     return 0;
 }

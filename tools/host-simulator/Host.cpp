@@ -11,6 +11,7 @@
 #include <cstring>
 #include <thread>
 
+#include "../common/DrivesRefusal.h"
 #include "HostPaths.h"
 #include "platform/windows/WinText.h"
 
@@ -136,6 +137,14 @@ int Host::Run(const HostOptions& given) {
     if (IsWindowsPath(options.launcherPath)) {
         launcher.windowsPath = platform::Utf8ToWide(options.launcherPath);
         launcher.posixPath = ToPosix(launcher.windowsPath);
+        // A path that maps to nothing here: on a drive when the drives are
+        // refused as a whole (then that is the reason), or naming no place.
+        if (launcher.posixPath.empty()) {
+            const std::string reason = tools::ReasonOnDrives("the path names no place here", {launcher.windowsPath});
+            std::fprintf(stderr, "qel-host-simulator: cannot load the launcher %s: %s\n",
+                         options.launcherPath.c_str(), reason.c_str());
+            return 2;
+        }
     } else {
         char* absolute = realpath(options.launcherPath.c_str(), nullptr);
         launcher.posixPath = absolute ? absolute : options.launcherPath;

@@ -70,7 +70,8 @@ Output, one line each on stdout (line breaks inside texts written as \n):
   exit-unload: NAME -> 0             an application still loaded at the end
 
 Exit status: 0 done; 1 bad options; 2 the launcher cannot be loaded or lacks
-its entries; 3 the script did not fit (an answer the dialog does not offer,
+its entries (the reason on stderr: a Windows launcher path on a drive while
+the drives are refused gives that refusal); 3 the script did not fit (an answer the dialog does not offer,
 answers left over, an unknown command, a wait in vain) or toolkit objects
 were never freed (arrays, date-code texts); 4 user_initialize_plus returned
 non-zero (commands and user_terminate_plus are then skipped).

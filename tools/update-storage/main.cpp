@@ -158,6 +158,19 @@ bool ReadFile(const std::string& path, std::string& bytes) {
     return static_cast<bool>(in) || in.eof();
 }
 
+// The library's path for the platform layer's version reader: absolute, so
+// that it maps from the POSIX root to the very file read above. A relative
+// one would be joined to the current folder, which may lie on a drive, and
+// be refused with the drives when they are refused as a whole. The path as
+// given when the current directory cannot be read.
+std::wstring VersionReaderPath(const std::string& path) {
+    if (path.empty() || path[0] == '/') return quelmarin::platform::Utf8ToWide(path);
+    char* here = getcwd(nullptr, 0);
+    const std::string absolute = here != nullptr ? std::string(here) + "/" + path : path;
+    std::free(here);
+    return quelmarin::platform::Utf8ToWide(absolute);
+}
+
 // Written beside the target and renamed into place, so a server reading the
 // folder never hands out half a file.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
@@ -312,8 +325,7 @@ int main(int argc, char** argv) {
         if (!ParseDotted(latestText, latest)) return Fail("bad version: " + latestText);
     } else {
         unsigned short numbers[4] = {0, 0, 0, 0};
-        if (!quelmarin::platform::GetFileVersion(quelmarin::platform::Utf8ToWide(libraryPath),
-                                                 numbers)) {
+        if (!quelmarin::platform::GetFileVersion(VersionReaderPath(libraryPath), numbers)) {
             return Fail("the library has no version resource; give --latest");
         }
         for (int i = 0; i < 4; ++i) latest.numbers[i] = numbers[i];

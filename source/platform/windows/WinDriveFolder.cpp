@@ -525,5 +525,16 @@ const char* DefaultBaseProblem(const std::string& base) {
     return reason.empty() ? nullptr : reason.c_str();
 }
 
+// Provisional: replaced by the refusal text of the walk.
+std::string DrivesRefusal() {
+    bool isDefault = false;
+    const std::string base = DrivesBaseFolder(isDefault);
+    if (!isDefault) return std::string();
+    const char* problem = DefaultBaseProblem(base);
+    if (problem == nullptr) return std::string();
+    return "The folder of drives " + (base.empty() ? std::string("of this user") : base) + " is not used: " +
+           problem + ". Set QEL_DRIVE_ROOT to a folder whose way only you and root may write.";
+}
+
 }  // namespace platform
 }  // namespace quelmarin

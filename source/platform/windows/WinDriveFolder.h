@@ -42,6 +42,12 @@ bool DriveRootValueForChildren(std::string& value);
 // refused; the folders above the home may be anyone's.
 const char* DefaultBaseProblem(const std::string& base);
 
+// Why every call on a drive or a share is refused, in the user's words: the
+// folder of drives, what on its way is refused and who else may write it,
+// and the ways out; empty when the drives may be used (QEL_DRIVE_ROOT set,
+// or the default folder accepted).
+std::string DrivesRefusal();
+
 // Writes why the default folder of drives is refused to standard error, once
 // per reason.
 void ReportBaseRefusal(const std::string& base, const char* reason);
