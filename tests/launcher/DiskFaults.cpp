@@ -75,10 +75,19 @@ std::string Ext4Image::Make() {
 }
 
 ::testing::AssertionResult Ext4Image::Remount() {
+    const ::testing::AssertionResult unmounted = Unmount();
+    return unmounted ? MountAgain() : unmounted;
+}
+
+::testing::AssertionResult Ext4Image::Unmount() {
     if (umount2(folder_.c_str(), 0) != 0) {
         return ::testing::AssertionFailure() << "cannot unmount " << folder_ << ": " << strerror(errno);
     }
     mounted_ = false;
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Ext4Image::MountAgain() {
     const std::string remounted = Mount();
     if (!remounted.empty()) return ::testing::AssertionFailure() << remounted;
     return ::testing::AssertionSuccess();

@@ -38,6 +38,11 @@ public:
     // Unmounts it and mounts it again, which replays the journal: after a
     // shutdown, what the next start-up of the machine finds.
     ::testing::AssertionResult Remount();
+    // Unmounts it, as a disk that is not connected: its folder stays, empty.
+    ::testing::AssertionResult Unmount();
+    // Mounts it again once unmounted (or detached by the faults library), as
+    // the disk connected again.
+    ::testing::AssertionResult MountAgain();
 
 private:
     std::string Mount();
