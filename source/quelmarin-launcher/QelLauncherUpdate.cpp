@@ -56,6 +56,10 @@ const wchar_t* const kKeptInTheWay =
 const wchar_t* const kUpdatedUncommittedReport =
     L"Quelmarin was updated, but the previous version could not be set aside, so it will return the next time "
     L"Creo starts.\n\n";
+const wchar_t* const kOutOfReachStart = L"The installed Quelmarin application at ";
+const wchar_t* const kOutOfReachEnd =
+    L" cannot be reached now (it leads to a place that is not there, such as a disk that is not connected). "
+    L"Quelmarin loads again once it is back and Creo starts again.";
 const wchar_t* const kUpgradeComplete = L"Upgrade complete!";
 const wchar_t* const kRestartHint = L"\n\nTo complete the installation, \nyou may want to restart ";
 const wchar_t* const kSomethingWrong = L"Something went wrong.";
@@ -159,6 +163,9 @@ enum class UpdateEnd {
     KeptBuildStays,
     // The application would not leave the host; nothing changed.
     NotUnloaded,
+    // The application folder is a link whose target cannot be reached now:
+    // nothing was downloaded or changed.
+    OutOfReach,
     // The host refused the new build; the installed one is back.
     NotLoaded,
     // No build runs: neither could be left in the application's place, or
@@ -175,10 +182,12 @@ struct UpdateResult {
     QelLauncherResult result;
 };
 
-// The applications that an update left with no build in their place in
-// this session, by folder: nothing of theirs runs until Creo starts again
-// and the next start-up puts the installed build back, so no later check
-// of this session may call them up to date, or touch them.
+// The applications that an update left with nothing of theirs loaded in
+// the host in this session, by folder, whatever ended the update (no build
+// in their place, or none the host would load): nothing of theirs runs
+// until Creo starts again and the next start-up puts the installed build
+// back and loads it, so no later check of this session may call them up
+// to date, or touch them.
 std::set<QelString>& StoppedApplications() {
     static std::set<QelString>* stopped = new std::set<QelString>();
     return *stopped;
@@ -192,6 +201,14 @@ bool StaysStopped(const QelLauncherApplication& application) {
 // start-up, as a line in the message area could pass unseen while the
 // application the user expects is missing.
 void ReportStopped() { ReportError(kStoppedReport + SupportContactText, true); }
+
+// The user's words for an application folder that is a link whose target
+// cannot be reached now, naming the folder.
+QelString OutOfReachText(const QelLauncherApplication& application) {
+    QelString folder = application.GetApplicationDirectory().GetFullPath();
+    while (folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+    return kOutOfReachStart + folder + kOutOfReachEnd;
+}
 
 // The update check's failed first step in the user's words.
 QelString LauncherStepFailure(const QelLauncherResult& result) {
@@ -237,13 +254,17 @@ private:
 // is unloaded only for the swap of its folder, and whatever happens after
 // that (a failure, an exception), it is loaded again before the update
 // returns: the new build once it is in place, else the installed one;
-// nothing when neither is whole in its place.
+// nothing when neither is whole in its place. An update that took the
+// application out of the host, or tried to load it, and ends with nothing
+// of it loaded, however it ended, leaves it stopped for the rest of the
+// session (StoppedApplications).
 class LoadedInHost {
 public:
     explicit LoadedInHost(QelLauncherApplication& application) : m_application(application) {}
     ~LoadedInHost() {
         try {
-            if (m_reloadOnExit) LoadApplication(m_application);
+            if (m_reloadOnExit) Load();
+            if (m_leftOut) StoppedApplications().insert(m_application.GetApplicationDirectory().GetFullPath());
         } catch (...) {
         }
     }
@@ -260,18 +281,26 @@ public:
         }
         // Only what was running is put back.
         m_reloadOnExit = !result.IsFailed();
+        m_leftOut = m_reloadOnExit;
         return result;
     }
     QelLauncherResult Load() {
         m_reloadOnExit = false;
-        return LoadApplication(m_application);
+        const QelLauncherResult loaded = LoadApplication(m_application);
+        m_leftOut = loaded.IsFailed();
+        return loaded;
     }
     // Nothing whole is in the application's place: nothing is loaded.
-    void StayOut() { m_reloadOnExit = false; }
+    void StayOut() {
+        m_reloadOnExit = false;
+        m_leftOut = true;
+    }
 
 private:
     QelLauncherApplication& m_application;
     bool m_reloadOnExit = false;
+    // Nothing of the application is in the host, by this update's doing.
+    bool m_leftOut = false;
 };
 
 // A result with a message built from a toolkit error.
@@ -347,6 +376,13 @@ QelLauncherResult CheckApplicationUpdate(QelLauncherApplication& application, bo
         ReportStopped();
         return QelLauncherResult(static_cast<int>(PRO_TK_CANT_MODIFY));
     }
+    // Nothing is asked of the storage for an installation that cannot be
+    // reached: no version is known, and nothing may go in its place. The
+    // quiet form is start-up's, which has told the user already.
+    if (IsOutOfReach(application)) {
+        if (interactive) ReportOutOfReach(application, true);
+        return QelLauncherResult(static_cast<int>(PRO_TK_CANT_ACCESS));
+    }
     const QelString productWord = GetProductWord();
     const QelVersion hostVersion = GetHostVersion();
     const QelVersion installed = application.GetInstalledVersion();
@@ -393,8 +429,11 @@ QelLauncherResult CheckApplicationUpdate(QelLauncherApplication& application, bo
             ReportError(kRestartFailedReport + SupportContactText, interactive);
             break;
         case UpdateEnd::Stopped:
-            StoppedApplications().insert(application.GetApplicationDirectory().GetFullPath());
             ReportStopped();
+            break;
+        case UpdateEnd::OutOfReach:
+            // The message area has it already.
+            if (interactive) ReportOutOfReach(application, true);
             break;
         case UpdateEnd::GoOn:
         case UpdateEnd::NotDeployed:
@@ -406,6 +445,14 @@ QelLauncherResult CheckApplicationUpdate(QelLauncherApplication& application, bo
 
 QelLauncherResult DownloadApplicationUpdate(QelLauncherApplication& application) {
     return UpdateApplication(application, false).result;
+}
+
+bool IsOutOfReach(const QelLauncherApplication& application) {
+    return QelVersionBuilds::IsOutOfReach(application.GetApplicationDirectory());
+}
+
+void ReportOutOfReach(const QelLauncherApplication& application, bool interactive) {
+    ReportError(OutOfReachText(application), interactive);
 }
 
 void RecoverApplication(QelLauncherApplication& application, bool interactive) {
@@ -474,10 +521,20 @@ UpdateResult FindUpdate(UpdateRun& run) {
     return {UpdateEnd::GoOn, QelLauncherResult()};
 }
 
+// The application folder is a link whose target cannot be reached now:
+// the update ends there, with the message-area line that says so.
+UpdateResult OutOfReach(const UpdateRun& run) {
+    const QelString text = OutOfReachText(run.application);
+    QelLauncherUi::ShowError(text);
+    return {UpdateEnd::OutOfReach, ToolkitFailure(PRO_TK_CANT_ACCESS, text)};
+}
+
 // Takes the update lock and repairs under it. The record then holds the
 // version on the disk: another session may have installed the latest build
 // meanwhile. A kept build that cannot go back into place keeps every update
-// out: the next repair would put it back over the update.
+// out: the next repair would put it back over the update. So does an
+// application folder whose link leads nowhere now (a repair may just have
+// put it back): nothing is downloaded for it.
 UpdateResult LockAndRepair(UpdateRun& run) {
     const QelUpdateLock& lock = run.lock.emplace(run.applicationFolder);
     if (!lock.IsHeld()) {
@@ -487,7 +544,9 @@ UpdateResult LockAndRepair(UpdateRun& run) {
         return {UpdateEnd::NotDeployed, ToolkitFailure(PRO_TK_CANT_ACCESS, report)};
     }
     QelVersion kept;
-    if (RepairUnderLock(run.application, run.applicationFolder, kept) == QelKeptBuild::Stays) {
+    const QelKeptBuild repaired = RepairUnderLock(run.application, run.applicationFolder, kept);
+    if (QelVersionBuilds::IsOutOfReach(run.applicationFolder)) return OutOfReach(run);
+    if (repaired == QelKeptBuild::Stays) {
         QelLauncherUi::ShowError(kKeptInTheWay);
         return {UpdateEnd::KeptBuildStays, ToolkitFailure(PRO_TK_CANT_MODIFY, kKeptInTheWay)};
     }
@@ -555,7 +614,7 @@ UpdateResult LoadNewBuild(UpdateRun& run, LoadedInHost& host) {
     if (!loaded.IsFailed()) return {UpdateEnd::GoOn, QelLauncherResult()};
     const QelError restored = QelVersionBuilds::RestorePreviousBuild(run.applicationFolder);
     if (!restored.IsError()) {
-        LoadApplication(run.application);
+        host.Load();
     } else if (restored.GetCode() != QelErrorCode::DOES_NOT_EXIST) {
         // Nothing is given up: both builds stay for the next start.
         return Stopped(host, restored, loaded);
@@ -588,6 +647,12 @@ UpdateResult Commit(UpdateRun& run) {
 // build; should the host go down while loading it, the next start-up puts
 // the installed build back.
 UpdateResult SwapAndCommit(UpdateRun& run, bool replaceLoaded) {
+    // Its disk may have gone while the build was fetched: the application
+    // then stays as it is in the host, and nothing is set aside.
+    if (QelVersionBuilds::IsOutOfReach(run.applicationFolder)) {
+        QelVersionBuilds::DiscardPreparedBuild(run.applicationFolder);
+        return OutOfReach(run);
+    }
     LoadedInHost host(run.application);
     if (replaceLoaded) {
         const QelLauncherResult unloaded = host.Unload();

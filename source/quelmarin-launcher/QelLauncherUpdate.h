@@ -11,7 +11,10 @@ namespace quelmarin {
 // application's outcome in a dialog) and the quiet form start-up runs (the
 // outcome as message-area lines). The question whether to update is a
 // dialog in both forms, and so is the report of an update that leaves the
-// application out of the host, with no whole build in its place.
+// application out of the host, with no whole build in its place. Once an
+// update has left nothing of the application loaded in the host, however
+// it ended, every later check of the session says in that dialog that it
+// stays stopped until Creo starts again, and asks and changes nothing.
 
 // Registers the command with its labels and icon; the result of the last
 // toolkit call (every call is made). When the host runs it, the drives are
@@ -36,8 +39,9 @@ QelLauncherResult CheckApplicationUpdate(QelLauncherApplication& application, bo
 // is nothing to go back to; the build the archive holds is installed, even
 // one below the listed version). Progress goes to the message area.
 // Downloads nothing when, under the update lock, the disk already holds the
-// latest version, or a kept build of an unfinished update could not be put
-// back. The archive is removed however the update ends.
+// latest version, a kept build of an unfinished update could not be put
+// back, or the application folder is a link that leads nowhere now (see
+// IsOutOfReach). The archive is removed however the update ends.
 QelLauncherResult DownloadApplicationUpdate(QelLauncherApplication& application);
 // Repairs what an interrupted update left, before anything reaches the
 // network: under the application's update lock, the installation of a swap
@@ -49,6 +53,19 @@ QelLauncherResult DownloadApplicationUpdate(QelLauncherApplication& application)
 // is told: a dialog in the interactive form, an error line in the quiet
 // one. Does nothing while another session holds the lock.
 void RecoverApplication(QelLauncherApplication& application, bool interactive);
+// Whether the application's folder is a link whose target cannot be
+// reached now (a data disk that is not connected, a network share that is
+// not up; QelVersionBuilds::IsOutOfReach): it is left as it is, nothing is
+// loaded from it, downloaded for it or installed in its place. The update
+// check then asks the storage nothing for it: the command tells the user
+// in a dialog, the quiet form says nothing (start-up has told it), and an
+// update that finds it so under the update lock, or once its build is
+// fetched, ends there with a message-area line.
+bool IsOutOfReach(const QelLauncherApplication& application);
+// Tells the user that the application's installed build cannot be reached
+// at its folder, which it names, and that Quelmarin loads again once it is
+// back: a dialog in the interactive form, an error line in the quiet one.
+void ReportOutOfReach(const QelLauncherApplication& application, bool interactive);
 // The dialog for a failure the launcher did not foresee (an exception that
 // reached one of the host's entries).
 void ReportUnexpectedFailure();

@@ -163,7 +163,11 @@ public:
     // (the new build could not take its name, or the put-back stopped
     // halfway), 26 with "The installed application could not be put
     // back.": nothing can be loaded until the next start-up's recovery
-    // puts the replaced one back. 14 without a prepared build.
+    // puts the replaced one back. 14 without a prepared build. 15 "The
+    // installed application cannot be reached." when the application folder
+    // is a link whose target cannot be reached now (see IsOutOfReach): the
+    // prepared build is removed, and nothing is set aside or installed in
+    // the link's place.
     static QelError SwapInBuild(const QelFile& applicationFolder);
     // CommitBuild, once the new build has loaded, gives up the kept folder:
     // renamed to "<folder>.<process id>.del", which nothing puts back, then
@@ -186,8 +190,9 @@ public:
     // build (which is removed), for a build the host would not load; 17
     // when no whole previous folder is kept (a link at its name is none,
     // except the very link the application folder was when the build was
-    // prepared, as its record names it, which goes back as it is; its
-    // record goes once the product folder's flush has made that lasting),
+    // prepared, as its record names it, which goes back as it is, whatever
+    // it leads to now; its record goes once the product folder's flush has
+    // made that lasting),
     // 16 when the folders cannot be
     // swapped (the kept folder then stays whole beside the application
     // folder, for the next start-up's recovery, and the new build in place,
@@ -204,13 +209,17 @@ public:
     // stale, whatever its process id: the caller holds the update lock. A
     // kept build is a whole old folder, or the user's link that an update
     // set aside at an old name, when the record beside it
-    // ("<folder>.<id>.link") names that very link and it leads to a whole
-    // installation; any other link at these names is removed as a link,
-    // never followed, whatever it leads to. A kept build means a swap that
-    // never committed: the newest one goes back in place of the application
-    // folder (PutBack), and what stood there is removed; when that fails,
-    // it stays (Stays), with its record. Either way its version is handed
-    // back in keptVersion. Every other leftover is removed (a record whose
+    // ("<folder>.<id>.link") names that very link, whatever the link leads
+    // to now (its target may be on a disk that is not connected, or not
+    // whole); any other link at these names is removed as a link, never
+    // followed, whatever it leads to. A kept build means a swap that never
+    // committed: one goes back in place of the application folder
+    // (PutBack), the user's link before any folder, else the newest
+    // folder, and what stood there is removed; when that fails, or when a
+    // link whose target cannot be reached stands in the application's
+    // place (it stays as it is), the kept build stays (Stays), with its
+    // record. Either way its version is handed back in keptVersion (empty
+    // when it cannot be read). Every other leftover is removed (a record whose
     // link is gone or is another one among them), and no kept build while
     // none could be put back. Call it while holding the application's
     // QelUpdateLock.
@@ -221,6 +230,12 @@ public:
     // committed (one this process did not make) lies beside the application
     // folder, with the newest one's version in keptVersion. Changes nothing.
     static bool FindKeptBuild(const QelFile& applicationFolder, QelVersion* keptVersion = nullptr);
+    // Whether the application folder is a link whose target cannot be
+    // reached now (a data disk that is not connected, a network share that
+    // is not up): the link itself stands there, and nothing is at its end.
+    // Such a folder is the user's way to a build that comes back with its
+    // disk; no update installs anything over it or in its place.
+    static bool IsOutOfReach(const QelFile& applicationFolder);
 
     // Hands the launcher's own update to the external updater: 6 "Can't find
     // the update resource" when the storage's update text lacks the product

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/windows/WinFileDurability.h"
+#include "platform/windows/WinFileIdentity.h"
 #include "platform/windows/WinFileLock.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinNameLookup.h"
@@ -52,6 +53,7 @@ const wchar_t* const kApplicationMissing = L"Could not find the application afte
 const wchar_t* const kCannotExtract = L"The update package could not be extracted";
 const wchar_t* const kCannotPrepare = L"The folder for the new version could not be prepared.";
 const wchar_t* const kCannotReplace = L"The installed application could not be replaced.";
+const wchar_t* const kOutOfReach = L"The installed application cannot be reached.";
 const wchar_t* const kSwapNotLasting =
     L"The new version could not be made lasting, and the installed application could not be put back.";
 const wchar_t* const kCannotRestore = L"The installed application could not be put back.";
@@ -60,8 +62,16 @@ const wchar_t* const kLowerVersion = L"The update package holds version ";
 const wchar_t* const kLowerVersionInstead = L" instead of ";
 const wchar_t* const kLowerVersionEnd = L", so it was not installed.";
 
+// Whether what the path leads to is there (through a link, to its end).
 bool PathExists(const QelString& path) {
     return platform::GetFileAttributes(path) != platform::INVALID_FILE_ATTRIBUTES;
+}
+
+// Whether an entry stands at the path itself, whatever it leads to: a link
+// that leads nowhere stands there too.
+bool Stands(const QelString& path) {
+    platform::FileIdentity identity;
+    return platform::GetFileIdentity(path, identity);
 }
 
 bool IsFolder(const QelString& path) {
@@ -75,13 +85,16 @@ bool IsFile(const QelString& path) {
            (attributes & (platform::FILE_ATTRIBUTE_DIRECTORY | platform::FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
-// A link that leads somewhere (one that leads nowhere is no folder and no
-// file either).
+// A link, judged by the link itself and never by what it leads to: one
+// whose target cannot be reached now (a disk that is not connected, a
+// share that is not up) is a link all the same.
 bool IsLink(const QelString& path) {
-    const unsigned long attributes = platform::GetFileAttributes(path);
-    return attributes != platform::INVALID_FILE_ATTRIBUTES &&
-           (attributes & platform::FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    std::wstring target;
+    return platform::GetLinkTarget(path, target);
 }
+
+// A link whose target cannot be reached now: nothing is there at its end.
+bool LeadsNowhere(const QelString& path) { return IsLink(path) && !PathExists(path); }
 
 // Removes a file, or a folder with everything in it, by the names the disk
 // gives: nothing below the path is read as a Windows path again, no link is
@@ -188,15 +201,17 @@ QelString RecordOf(const QelString& oldPath) { return WithSuffix(oldPath, kOldSu
 // A build kept under an old name, to go back into the application's place:
 // a real folder that holds a whole installation, or the user's own link
 // (the application folder it was, to a build kept elsewhere) that an update
-// set aside there, leading to a whole installation. Only the record that
-// update made before the rename makes a link the user's (QelLinkRecord.h):
-// it must name that very link, by its identity and its text. Any other
-// link at an old name is no build, whatever it leads to, and goes as a
-// link. The one judgement of a kept build: in the session that set it
-// aside, and at every later start-up, after a crash, a kill or a power cut
-// alike.
+// set aside there, whatever it leads to now: its target may be on a disk
+// that is not connected at this start, or not whole, and the link is the
+// user's all the same, the only way back to that build. Only the record
+// that update made before the rename makes a link the user's
+// (QelLinkRecord.h): it must name that very link, by its identity and its
+// text. Any other link at an old name is no build, whatever it leads to,
+// and goes as a link. The one judgement of a kept build: in the session
+// that set it aside, and at every later start-up, after a crash, a kill or
+// a power cut alike.
 bool IsKeptBuild(const QelString& oldPath, const QelString& name) {
-    if (IsLink(oldPath) && !LinkRecordVouchesFor(RecordOf(oldPath), oldPath)) return false;
+    if (IsLink(oldPath)) return LinkRecordVouchesFor(RecordOf(oldPath), oldPath);
     return HoldsInstallation(oldPath, name);
 }
 
@@ -290,17 +305,20 @@ bool RecordUserLink(const UpdatePaths& paths) {
 // while its link is elsewhere, and goes at the next start-up.
 void ForgetSetAsideLink(const UpdatePaths& paths, const QelString& oldPath) {
     const QelString record = RecordOf(oldPath);
-    if (PathExists(record) && platform::FlushFolder(ParentPath(paths.folder))) RemoveTree(record);
+    if (Stands(record) && platform::FlushFolder(ParentPath(paths.folder))) RemoveTree(record);
 }
 
 // Puts a kept build into the application's place: what stands there steps
 // aside under a name that is never put back and is removed once the kept
-// build is in. False, with the place as it was, when a rename fails.
+// build is in. False, with the place as it was, when a rename fails, or
+// when a link whose target cannot be reached stands there: that is the
+// user's own way to a build, and is left as it is.
 bool PutBack(const UpdatePaths& paths, const QelString& kept) {
+    if (LeadsNowhere(paths.folder)) return false;
     const QelString aside = paths.DeleteFolder();
-    if (!RemoveTree(aside) || (PathExists(paths.folder) && !platform::MoveFile(paths.folder, aside))) return false;
+    if (!RemoveTree(aside) || (Stands(paths.folder) && !platform::MoveFile(paths.folder, aside))) return false;
     if (!platform::MoveFile(kept, paths.folder)) {
-        if (PathExists(aside)) platform::MoveFile(aside, paths.folder);
+        if (Stands(aside)) platform::MoveFile(aside, paths.folder);
         return false;
     }
     RemoveTree(aside);
@@ -418,8 +436,15 @@ QelError QelVersionBuilds::SwapInBuild(const QelFile& applicationFolder) {
     const QelString oldPath = paths.OldFolder();
     if (!IsCompleteInstallation(newPath, paths.name)) return QelError(QelErrorCode::CANT_OPEN, kApplicationMissing);
 
+    // An application folder that is a link whose target cannot be reached
+    // is the user's way to a build that is not there now: nothing is
+    // installed over it, or in its place.
+    if (LeadsNowhere(folderPath)) {
+        DiscardPreparedBuild(applicationFolder);
+        return QelError(QelErrorCode::CANT_ACCESS, kOutOfReach);
+    }
     const QelString productPath = ParentPath(folderPath);
-    const bool replacing = PathExists(folderPath);
+    const bool replacing = Stands(folderPath);
     if (replacing) {
         // A whole kept build is never overwritten: it may be the only
         // installation that is known to work.
@@ -468,7 +493,7 @@ QelError QelVersionBuilds::CommitBuild(const QelFile& applicationFolder) {
     UpdatePaths paths;
     if (!UpdatePathsOf(applicationFolder, paths)) return QelError(QelErrorCode::BAD_INPUTS, kBadApplicationFolder);
     const QelString oldPath = paths.OldFolder();
-    if (!PathExists(oldPath)) return QelError();
+    if (!Stands(oldPath)) return QelError();
     // What commits is on the disk before the update is reported, so a power
     // cut after the report never brings the kept folder back. When that
     // cannot be made sure, the commit fails: the user learns that the kept
@@ -550,15 +575,21 @@ Leftovers FindLeftovers(const UpdatePaths& paths, const QelFile& archive) {
 // A kept build (a whole old folder, or the user's link set aside) is the
 // installation of an update that never committed: stopped before the new
 // build was in place, or before it had loaded (a build that brings the
-// host down while loading). The newest of them, with its version in
-// version; empty when none is kept.
-QelString NewestKeptBuild(const std::vector<QelString>& olds, const QelString& folderName, QelVersion& version) {
+// host down while loading). The one to go back into place, with its
+// version in version (empty when it cannot be read); empty when none is
+// kept. The user's link comes first, whatever its build's version, and
+// even when that build cannot be reached now: it is what the user set up
+// as the application folder. Among the rest, the newest.
+QelString BestKeptBuild(const std::vector<QelString>& olds, const QelString& folderName, QelVersion& version) {
     QelString best;
+    bool bestIsLink = false;
     for (const QelString& old : olds) {
         if (!IsKeptBuild(old, folderName)) continue;
+        const bool link = IsLink(old);
         const QelVersion held = QelFile(LibraryIn(old, folderName)).GetFileVersion();
-        if (best.empty() || version < held) {
+        if (best.empty() || (link && !bestIsLink) || (link == bestIsLink && version < held)) {
             best = old;
+            bestIsLink = link;
             version = held;
         }
     }
@@ -576,7 +607,7 @@ QelKeptBuild QelVersionBuilds::RemoveUpdateLeftovers(const QelFile& applicationF
     // The kept build goes back into place, and whatever stands there steps
     // aside under a name that is never put back.
     QelVersion version;
-    const QelString kept = NewestKeptBuild(leftovers.olds, paths.name, version);
+    const QelString kept = BestKeptBuild(leftovers.olds, paths.name, version);
     const bool restored = !kept.empty() && PutBack(paths, kept);
 
     // Every kept build stays until one of them is back in place; a link goes
@@ -597,11 +628,16 @@ QelKeptBuild QelVersionBuilds::RemoveUpdateLeftovers(const QelFile& applicationF
     return restored ? QelKeptBuild::PutBack : QelKeptBuild::Stays;
 }
 
+bool QelVersionBuilds::IsOutOfReach(const QelFile& applicationFolder) {
+    UpdatePaths paths;
+    return UpdatePathsOf(applicationFolder, paths) && LeadsNowhere(paths.folder);
+}
+
 bool QelVersionBuilds::FindKeptBuild(const QelFile& applicationFolder, QelVersion* keptVersion) {
     UpdatePaths paths;
     if (!UpdatePathsOf(applicationFolder, paths)) return false;
     QelVersion version;
-    if (NewestKeptBuild(FindLeftovers(paths, QelFile()).olds, paths.name, version).empty()) return false;
+    if (BestKeptBuild(FindLeftovers(paths, QelFile()).olds, paths.name, version).empty()) return false;
     if (keptVersion) *keptVersion = version;
     return true;
 }

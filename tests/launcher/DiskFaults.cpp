@@ -83,11 +83,20 @@ std::string Ext4Image::Make() {
 }
 
 ::testing::AssertionResult Ext4Image::Remount() {
+    const ::testing::AssertionResult unmounted = Unmount();
+    return unmounted ? MountAgain() : unmounted;
+}
+
+::testing::AssertionResult Ext4Image::Unmount() {
     if (umount2(folder_.c_str(), 0) != 0) {
         return ::testing::AssertionFailure() << "cannot unmount " << folder_ << ": " << strerror(errno);
     }
     mounted_ = false;
     Detach();
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Ext4Image::MountAgain() {
     const std::string remounted = Mount();
     if (!remounted.empty()) return ::testing::AssertionFailure() << remounted;
     return ::testing::AssertionSuccess();
@@ -96,11 +105,8 @@ std::string Ext4Image::Make() {
 ::testing::AssertionResult Ext4Image::RemountOnAnotherDevice() {
     struct stat before {};
     if (stat(folder_.c_str(), &before) != 0) return ::testing::AssertionFailure() << "cannot read " << folder_;
-    if (umount2(folder_.c_str(), 0) != 0) {
-        return ::testing::AssertionFailure() << "cannot unmount " << folder_ << ": " << strerror(errno);
-    }
-    mounted_ = false;
-    Detach();
+    const ::testing::AssertionResult unmounted = Unmount();
+    if (!unmounted) return unmounted;
     const std::string losetup = FirstProgram({"/usr/sbin/losetup", "/sbin/losetup"});
     if (losetup.empty()) return ::testing::AssertionFailure() << "losetup is not installed";
     // The first free loop device may be the one just given up: while it

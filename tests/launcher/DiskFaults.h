@@ -42,6 +42,11 @@ public:
     // a restart may bring it (disks found in another order, volumes
     // numbered as they are mounted): it is mounted from another loop device.
     ::testing::AssertionResult RemountOnAnotherDevice();
+    // Unmounts it, as a disk that is not connected: its folder stays, empty.
+    ::testing::AssertionResult Unmount();
+    // Mounts it again once unmounted (or detached by the faults library), as
+    // the disk connected again.
+    ::testing::AssertionResult MountAgain();
 
 private:
     std::string Mount();

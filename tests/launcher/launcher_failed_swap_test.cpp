@@ -176,32 +176,50 @@ TEST_F(LauncherEndToEnd, EveryTextOfAFailedSwapSaysWhatRuns) {
     if (!noReadOnlyDisk.empty()) GTEST_SKIP() << "the cases on a read-only disk did not run: " << noReadOnlyDisk;
 }
 
-// Once an update has left no build in the application's place, the command
-// run again in the same session says that Quelmarin stays stopped, and asks
-// nothing: whatever stands in the application's place is no installed
-// version until the next start puts the installed one back.
+// Once an update has left nothing of the application loaded, however it
+// ended (no build in the application's place, or none that Creo would
+// load), the command run again in the same session says that Quelmarin
+// stays stopped, and asks nothing: whatever stands in the application's
+// place is no installed version that runs until the next start.
 TEST_F(LauncherEndToEnd, TheCommandRunAgainAfterAStoppedUpdateSaysItStaysStopped) {
-    const Tree before = StartWithAnUpdatePublished();
+    struct Case {
+        const char* name;
+        Lines loadErrors;
+        ToolEnvironment faults;
+        Lines repaired;  // what the next start says it put back
+    } cases[] = {
+        {"the installed build cannot go back", {"--load-error", "2:-1"}, Faults({{"QEL_FAIL_RENAME_FROM", ".old"}}),
+         {PutBack(OldVersion)}},
+        {"Creo refuses the new build, and then the installed one",
+         {"--load-error", "2:-1", "--load-error", "3:-1"},
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != cases) StartEmpty();
+        const Tree before = StartWithAnUpdatePublished();
 
-    const ToolResult run =
-        Simulate({"--answer", "no", "--command", "quelmarin_update", "--answer", "yes", "--load-error", "2:-1",
-                  "--command", "quelmarin_update"},
-                 Faults({{"QEL_FAIL_RENAME_FROM", ".old"}}));
+        Lines options = {"--answer", "no", "--command", "quelmarin_update", "--answer", "yes", "--command",
+                         "quelmarin_update"};
+        options.insert(options.end(), c.loadErrors.begin(), c.loadErrors.end());
+        const ToolResult run = Simulate(options, c.faults);
 
-    EXPECT_EQ(run.status, 0) << run.err;
-    const Lines events = Events(run);
-    const auto first = std::find(events.begin(), events.end(), "command: quelmarin_update -> 0");
-    ASSERT_NE(first, events.end()) << Show(events);
-    EXPECT_EQ(Lines(first + 1, events.end()),
-              (Lines{ErrorDialog(StoppedReport), "command: quelmarin_update -> 0", "unload: Quelmarin -> -2",
-                     "terminate: done"}))
-        << Show(events);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const Lines events = Events(run);
+        const auto first = std::find(events.begin(), events.end(), "command: quelmarin_update -> 0");
+        ASSERT_NE(first, events.end()) << Show(events);
+        EXPECT_EQ(Lines(first + 1, events.end()),
+                  (Lines{ErrorDialog(StoppedReport), "command: quelmarin_update -> 0", "unload: Quelmarin -> -2",
+                         "terminate: done"}))
+            << Show(events);
 
-    StopStorage();
-    const ToolResult next = Simulate();
-    EXPECT_EQ(next.status, 0) << next.err;
-    EXPECT_EQ(Events(next), OfflineStart(OldVersion, {PutBack(OldVersion)})) << Show(next.Lines());
-    EXPECT_EQ(AppTree(), before);
+        StopStorage();
+        const ToolResult next = Simulate();
+        EXPECT_EQ(next.status, 0) << next.err;
+        EXPECT_EQ(Events(next), OfflineStart(OldVersion, c.repaired)) << Show(next.Lines());
+        EXPECT_EQ(AppTree(), before);
+    }
 }
 
 }  // namespace

@@ -24,6 +24,12 @@
 //   $QEL_COMMIT_BEFORE_SHUT_DOWN has it commit first), every later write,
 //   rename or flush on it fails, and what is on it can still be read and
 //   run. Needs root and an ext4 file system (its error trigger in sysfs).
+// - right after a rename whose new name ends in $QEL_DETACH_AFTER_RENAME_TO,
+//   the file system mounted at $QEL_DETACH_MOUNT (another disk than the
+//   renamed name's, as a data disk) is detached from its folder, as when
+//   that disk is pulled out or a network share goes: every path into it
+//   leads nowhere from then on, while what the process holds open of it
+//   stays. Needs root.
 // fsync() works as ever, except that on a descriptor whose path ends in
 // $QEL_FAIL_FSYNC_OF it fails with EIO, as a failing disk would, and writes
 // nothing; with $QEL_FAIL_FSYNC_FROM_RENAME_TO set, only from the first
@@ -45,6 +51,7 @@
 #include <signal.h>
 #include <stdint.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -212,6 +219,10 @@ extern "C" int rename(const char* from, const char* to) {
     if (result == 0 && EndsInVariable(to, "QEL_READ_ONLY_AFTER_RENAME_TO")) {
         if (std::getenv("QEL_COMMIT_BEFORE_SHUT_DOWN") != nullptr) CommitJournal(FolderOf(to));
         RaiseFileSystemError(FolderOf(to));
+    }
+    if (result == 0 && EndsInVariable(to, "QEL_DETACH_AFTER_RENAME_TO")) {
+        const char* mount = std::getenv("QEL_DETACH_MOUNT");
+        if (mount != nullptr && *mount != '\0') umount2(mount, MNT_DETACH);
     }
     if (result == 0 && EndsInVariable(to, "QEL_KILL_AFTER_RENAME_TO")) raise(SIGKILL);
     return result;
