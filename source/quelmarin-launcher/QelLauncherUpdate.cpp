@@ -58,7 +58,8 @@ const wchar_t* const kUpdatedUncommittedReport =
     L"Creo starts.\n\n";
 const wchar_t* const kOutOfReachStart = L"The installed Quelmarin application at ";
 const wchar_t* const kOutOfReachEnd =
-    L" cannot be reached now (it leads to a place that is not there, such as a disk that is not connected). "
+    L" cannot be reached now (it lies behind a link to a place that holds no Quelmarin build now, such as a disk "
+    L"that is not connected). "
     L"Quelmarin loads again once it is back and Creo starts again.";
 const wchar_t* const kUpgradeComplete = L"Upgrade complete!";
 const wchar_t* const kRestartHint = L"\n\nTo complete the installation, \nyou may want to restart ";

@@ -53,9 +53,9 @@ QelLauncherResult DownloadApplicationUpdate(QelLauncherApplication& application)
 // is told: a dialog in the interactive form, an error line in the quiet
 // one. Does nothing while another session holds the lock.
 void RecoverApplication(QelLauncherApplication& application, bool interactive);
-// Whether the application's folder is a link whose target cannot be
-// reached now (a data disk that is not connected, a network share that is
-// not up; QelVersionBuilds::IsOutOfReach): it is left as it is, nothing is
+// Whether the application's installed build lies behind the user's link
+// and cannot be reached now (a data disk that is not connected, a network
+// share that is not up; QelVersionBuilds::IsOutOfReach): it is left as it is, nothing is
 // loaded from it, downloaded for it or installed in its place. The update
 // check then asks the storage nothing for it: the command tells the user
 // in a dialog, the quiet form says nothing (start-up has told it), and an

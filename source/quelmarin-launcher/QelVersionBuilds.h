@@ -164,10 +164,10 @@ public:
     // halfway), 26 with "The installed application could not be put
     // back.": nothing can be loaded until the next start-up's recovery
     // puts the replaced one back. 14 without a prepared build. 15 "The
-    // installed application cannot be reached." when the application folder
-    // is a link whose target cannot be reached now (see IsOutOfReach): the
-    // prepared build is removed, and nothing is set aside or installed in
-    // the link's place.
+    // installed application cannot be reached." when the installed build
+    // lies behind the user's link and cannot be reached now (see
+    // IsOutOfReach): the prepared build is removed, and nothing is set
+    // aside or installed in the link's place.
     static QelError SwapInBuild(const QelFile& applicationFolder);
     // CommitBuild, once the new build has loaded, gives up the kept folder:
     // renamed to "<folder>.<process id>.del", which nothing puts back, then
@@ -230,11 +230,13 @@ public:
     // committed (one this process did not make) lies beside the application
     // folder, with the newest one's version in keptVersion. Changes nothing.
     static bool FindKeptBuild(const QelFile& applicationFolder, QelVersion* keptVersion = nullptr);
-    // Whether the application folder is a link whose target cannot be
-    // reached now (a data disk that is not connected, a network share that
-    // is not up): the link itself stands there, and nothing is at its end.
-    // Such a folder is the user's way to a build that comes back with its
-    // disk; no update installs anything over it or in its place.
+    // Whether the installed build lies behind a link of the user's and
+    // cannot be reached now (a data disk that is not connected, a network
+    // share that is not up): the application folder, or its bin or text
+    // folder, is a link, and no whole installation is at its end (nothing
+    // is there, or only the empty folder a disk is mounted on). Such a link
+    // is the user's way to a build that comes back with its disk; no update
+    // installs anything over it or in its place.
     static bool IsOutOfReach(const QelFile& applicationFolder);
 
     // Hands the launcher's own update to the external updater: 6 "Can't find

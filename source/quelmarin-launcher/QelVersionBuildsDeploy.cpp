@@ -179,6 +179,18 @@ bool HoldsInstallation(const QelString& folderPath, const QelString& name) {
     return IsFile(LibraryIn(folderPath, name)) && IsFolder(folderPath + kBackslash + kTextFolder);
 }
 
+// The installed build lies behind a link of the user's and is not whole
+// through it now: the application folder, or its bin or text folder, is a
+// link (to a build kept on a data disk, say), and what it leads to holds no
+// whole installation. So it looks while that disk is not connected or that
+// share is not up, whether the link then leads nowhere or to the empty
+// folder the disk is mounted on. The link is the user's way to that build.
+bool IsBehindUnreachableLink(const QelString& folderPath, const QelString& name) {
+    if (HoldsInstallation(folderPath, name)) return false;
+    return IsLink(folderPath) || IsLink(folderPath + kBackslash + kBinFolder) ||
+           IsLink(folderPath + kBackslash + kTextFolder);
+}
+
 // A build in a real folder: one that holds a whole installation. A link
 // is none, whatever it leads to (the application folder itself, a build
 // elsewhere): a link at the new build's name is never swapped in. Inside
@@ -436,10 +448,10 @@ QelError QelVersionBuilds::SwapInBuild(const QelFile& applicationFolder) {
     const QelString oldPath = paths.OldFolder();
     if (!IsCompleteInstallation(newPath, paths.name)) return QelError(QelErrorCode::CANT_OPEN, kApplicationMissing);
 
-    // An application folder that is a link whose target cannot be reached
-    // is the user's way to a build that is not there now: nothing is
-    // installed over it, or in its place.
-    if (LeadsNowhere(folderPath)) {
+    // An installed build behind the user's link that cannot be reached now
+    // is not there to be replaced: nothing is installed over that link, or
+    // in its place.
+    if (IsBehindUnreachableLink(folderPath, paths.name)) {
         DiscardPreparedBuild(applicationFolder);
         return QelError(QelErrorCode::CANT_ACCESS, kOutOfReach);
     }
@@ -630,7 +642,7 @@ QelKeptBuild QelVersionBuilds::RemoveUpdateLeftovers(const QelFile& applicationF
 
 bool QelVersionBuilds::IsOutOfReach(const QelFile& applicationFolder) {
     UpdatePaths paths;
-    return UpdatePathsOf(applicationFolder, paths) && LeadsNowhere(paths.folder);
+    return UpdatePathsOf(applicationFolder, paths) && IsBehindUnreachableLink(paths.folder, paths.name);
 }
 
 bool QelVersionBuilds::FindKeptBuild(const QelFile& applicationFolder, QelVersion* keptVersion) {

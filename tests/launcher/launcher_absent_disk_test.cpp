@@ -27,7 +27,8 @@ using namespace quelmarin::testing;
 // What the user reads of an installation that cannot be reached.
 const std::string OutOfReachText =
     "The installed Quelmarin application at " + AppFolder +
-    " cannot be reached now (it leads to a place that is not there, such as a disk that is not connected). "
+    " cannot be reached now (it lies behind a link to a place that holds no Quelmarin build now, such as a disk "
+    "that is not connected). "
     "Quelmarin loads again once it is back and Creo starts again.";
 // The repair's line for a kept build whose version cannot be read: the
 // user's link, while its disk is absent.
@@ -178,6 +179,62 @@ TEST_F(AbsentDisk, AStartWithoutTheDiskDownloadsNothingAndSaysWhy) {
     EXPECT_TRUE(AsksForTheApplication(StorageRequests()));
     ExpectTheUsersLinkInPlace();
     EXPECT_TRUE(ReadTree(BuildOnDisk()) == build_);
+}
+
+// Other ways the user links a build on the data disk in: the application
+// folder a link to the folder the disk is mounted on (an empty folder while
+// it is absent, not a missing one), and a folder of the launcher's whose bin
+// folder is the user's link onto the disk. While the disk is absent, the
+// start and the command say the build cannot be reached, nothing is
+// downloaded, and every link stays as the user made it; with the disk back,
+// the installed build loads through it.
+TEST_F(AbsentDisk, EveryLinkOntoTheAbsentDiskIsLeftAsItIs) {
+    struct Case {
+        const char* name;
+        std::string linked;  // below the application folder: the link ("" for the folder itself)
+        std::string target;  // below the disk's folder: where the link leads
+    } cases[] = {
+        {"the application folder leads to the disk's mount point", "", ""},
+        {"the bin folder leads onto the disk", "/bin", "/MyBuild/bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        disk_.reset();
+        StartAfresh();
+        StartStorage();
+        MakeFolders(DiskFolder());
+        disk_ = std::make_unique<Ext4Image>(temp_->Sub("disk.img"), DiskFolder(), 60);
+        const std::string missing = disk_->Make();
+        if (!missing.empty()) GTEST_SKIP() << "no data disk here: " << missing;
+        const std::string linkPath = OnDrive(AppFolder) + c.linked;
+        const std::string target = DiskFolder() + c.target;
+        CopyTree(linkPath, target);
+        TempDir::RemoveTree(linkPath);
+        ASSERT_EQ(symlink(target.c_str(), linkPath.c_str()), 0);
+        const LinkFacts link = LinkAt(linkPath);
+        const Tree onDisk = ReadTree(target);
+        ASSERT_TRUE(disk_->Unmount());
+        StorageRequests();
+
+        const ToolResult absent = Simulate({"--command", "quelmarin_update"});
+
+        EXPECT_EQ(absent.status, 0) << absent.err;
+        EXPECT_EQ(Events(absent),
+                  (Lines{Error(OutOfReachText), "initialize: 0", ErrorDialog(OutOfReachText),
+                         "command: quelmarin_update -> 0", "unload: (none) -> -2", "terminate: done"}))
+            << Show(absent.Lines());
+        EXPECT_FALSE(AsksForTheApplication(StorageRequests()));
+        EXPECT_TRUE(LinkAt(linkPath) == link) << Show(ProductNames());
+        EXPECT_EQ(ProductNames(), CleanProduct);
+
+        ASSERT_TRUE(disk_->MountAgain());
+        StopStorage();
+        const ToolResult back = Simulate();
+        EXPECT_EQ(back.status, 0) << back.err;
+        EXPECT_EQ(Events(back), OfflineStart(OldVersion)) << Show(back.Lines());
+        EXPECT_TRUE(LinkAt(linkPath) == link);
+        EXPECT_TRUE(ReadTree(target) == onDisk);
+    }
 }
 
 // Beside the user's link set aside by an update that did not end, a whole
