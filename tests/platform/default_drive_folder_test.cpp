@@ -150,20 +150,22 @@ TEST_F(DefaultDriveFolder, IsTheUsersOwnDataFolder) {
 
 // A folder of drives that others may write, or that is no folder, is never
 // used: every call on a drive or a share fails, nothing is written, and
-// standard error says why. Once it is the user's own again, it is used.
+// standard error says why, who may write it and how to take that write
+// away. Once it is the user's own again, it is used.
 TEST_F(DefaultDriveFolder, IsRefusedWhenOthersMayWriteIt) {
     struct Case {
         const char* name;
         mode_t mode;  // 0: a file, not a folder
         const char* reason;
-        bool sharedGroup;  // the folder's group is one that others may be in
+        bool sharedGroup;    // the folder's group is one that others may be in
+        const char* wayOut;  // the command that takes the write away, before the folder; empty: none
     };
     const Case cases[] = {
-        {"world", 0777, "others may write to it", false},
-        {"sticky", 01777, "others may write to it", false},
-        {"group", 0770, "others may write to it", true},
-        {"others", 0703, "others may write to it", false},
-        {"file", 0, "it is not a folder", false},
+        {"world", 0777, "quelmarin-drives may be written by all users", false, "chmod o-w "},
+        {"sticky", 01777, "quelmarin-drives may be written by all users", false, "chmod o-w "},
+        {"group", 0770, "quelmarin-drives may be written by the group ", true, "chmod g-w "},
+        {"others", 0703, "quelmarin-drives may be written by all users", false, "chmod o-w "},
+        {"file", 0, "it is not a folder", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,6 +193,9 @@ TEST_F(DefaultDriveFolder, IsRefusedWhenOthersMayWriteIt) {
         EXPECT_NE(said.find(folder), std::string::npos) << said;
         EXPECT_NE(said.find(c.reason), std::string::npos) << said;
         EXPECT_NE(said.find("QEL_DRIVE_ROOT"), std::string::npos) << said;
+        if (*c.wayOut != '\0') {
+            EXPECT_NE(said.find(c.wayOut + folder), std::string::npos) << said;
+        }
 
         pf::SetLastError(0);
         EXPECT_EQ(pf::GetFileAttributes(L"C:\\"), pf::INVALID_FILE_ATTRIBUTES);
@@ -732,7 +737,7 @@ TEST_F(AnotherUsersHome, FollowsTheUsersOwnLinks) {
              folder(l, "open", l.user.uid, 0777);
              link(l, "home/.local/share/quelmarin-drives", "@open", l.user.uid);
          },
-         "", false, "others may write to it"},
+         "", false, "/open may be written by all users"},
         {"tofile", false,
          [&](const Layout& l) {
              folder(l, "home/.local", l.user.uid);
