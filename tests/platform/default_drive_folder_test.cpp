@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 
 #include "TempDir.h"
 #include "platform/DriveFolderChild.h"
+#include "platform/windows/WinDriveFolder.h"
 #include "platform/windows/WinEnvironment.h"
 #include "platform/windows/WinFileDurability.h"
 #include "platform/windows/WinFileSecurity.h"
@@ -226,6 +228,41 @@ TEST_F(DefaultDriveFolder, IsRefusedWhenOthersMayWriteIt) {
             EXPECT_TRUE(Exists(folder + "/c/probe.txt"));
         }
     }
+}
+
+// The refusal is told on standard error once in a process, however many
+// calls it refuses and however many copies of the layer the process holds
+// (a host program that carries its own beside the launcher's, as the host
+// simulator does); DrivesRefusal gives the same text, without the prefix.
+TEST_F(DefaultDriveFolder, RefusalIsToldOnceInAProcess) {
+    const std::string data = temp_.Sub("told");
+    const std::string folder = data + "/quelmarin-drives";
+    ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const std::string errors = temp_.Sub("told.errors");
+    const std::string results = InChild(
+        [] {
+            void* second = ::dlopen(QEL_TEST_SECOND_LAYER, RTLD_NOW | RTLD_LOCAL);
+            if (second == nullptr) return std::string("!") + ::dlerror();
+            const auto attributes = reinterpret_cast<unsigned long (*)(const wchar_t*)>(
+                ::dlsym(second, "qel_test_second_layer_attributes"));
+            if (attributes == nullptr) return std::string("!") + ::dlerror();
+            std::string letters;
+            for (int i = 0; i < 2; ++i) {
+                letters += attributes(L"C:\\") == pf::INVALID_FILE_ATTRIBUTES ? 'r' : 'w';
+                letters += pf::GetFileAttributes(L"C:\\") == pf::INVALID_FILE_ATTRIBUTES ? 'r' : 'w';
+            }
+            return letters + "\n" + pf::DrivesRefusal();
+        },
+        errors);
+    ASSERT_NE(results.substr(0, 1), "!") << results;
+    const std::string refusal = results.substr(results.find('\n') + 1);
+    EXPECT_EQ(results.substr(0, results.find('\n')), "rrrr");
+    EXPECT_NE(refusal.find(folder + " may be written by all users"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("chmod o-w " + folder), std::string::npos) << refusal;
+    EXPECT_EQ(ReadAll(errors), "quelmarin: " + refusal + "\n");
 }
 
 // Another user's folder of drives is refused, world-writable or not: the

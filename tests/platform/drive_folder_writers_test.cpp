@@ -3,6 +3,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -109,12 +110,14 @@ void WriteDatabases(const std::string& folder, const TestAccount& runner, const 
     std::ofstream(folder + "/group") << ReadAll("/etc/group") << kTestGroups;
 }
 
-// Mounts the copies in a folder over the system's databases, in a mount
-// namespace of this process's own; false, with the reason, when this system
-// does not let it.
-bool UseDatabases(const std::string& folder, std::string& reason) {
-    return quelmarin::testing::MountOverInOwnNamespace(
-        {{folder + "/passwd", "/etc/passwd"}, {folder + "/group", "/etc/group"}}, reason);
+// Mounts the copies in a folder over the system's databases, and its
+// nsswitch.conf over the system's when asked, in a mount namespace of this
+// process's own; false, with the reason, when this system does not let it.
+bool UseDatabases(const std::string& folder, std::string& reason, bool services = false) {
+    std::vector<std::pair<std::string, std::string>> mounts = {{folder + "/passwd", "/etc/passwd"},
+                                                               {folder + "/group", "/etc/group"}};
+    if (services) mounts.emplace_back(folder + "/nsswitch.conf", "/etc/nsswitch.conf");
+    return quelmarin::testing::MountOverInOwnNamespace(mounts, reason);
 }
 
 struct Owner {
@@ -622,6 +625,89 @@ TEST_F(DriveFolderWriters, AChangeToTheGroupDatabaseCountsAtTheNextCall) {
     const std::string said = ReadAll(errors);
     EXPECT_EQ(results, "wrw") << said;
     EXPECT_NE(said.find(l.at + "/home may be written by the group qelu"), std::string::npos) << said;
+}
+
+// A name service that fails at a call is asked again at the next: neither
+// its answer nor the refusal it caused is kept, and the way is used as soon
+// as the service answers. Two failures stand in, each at the first call: the
+// only service nsswitch.conf names cannot be loaded, as a directory service
+// that is down (the user's account is not found, an enumeration finds
+// nothing), then it names the files again; and no descriptor is left to
+// read the databases with (each lookup reports an error), then the limit is
+// raised again. The home is made under umask 002, its group the user's own.
+TEST_F(DriveFolderWriters, AFailedLookupIsAskedAgainAtTheNextCall) {
+    const Owner user{kUser.uid, kUser.gid};
+    const char* const files = "passwd: files\ngroup: files\n";
+    struct Case {
+        const char* name;
+        const char* services;  // nsswitch.conf at the first call
+        bool descriptors;      // no descriptor left at the first call
+    };
+    const Case cases[] = {
+        {"servicedown", "passwd: qelabsent\ngroup: qelabsent\n", false},
+        {"nodescriptor", files, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Layout l{temp_.Sub(c.name), kUser};
+        const std::string databases = temp_.Sub(std::string("db-") + c.name);
+        ASSERT_EQ(::mkdir(l.at.c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir(databases.c_str(), 0755), 0);
+        Folder(l, "home", user, 0775);
+        Folder(l, "home/.local", user, 0775);
+        Folder(l, "home/.local/share", user, 0775);
+        Drives(l, "home/.local/share/quelmarin-drives", user, 0775);
+        WriteDatabases(databases, kUser, l.at + "/home", "/root");
+        const std::string services = databases + "/nsswitch.conf";
+        std::ofstream(services) << c.services;
+        ASSERT_EQ(::chmod(services.c_str(), 0666), 0);  // the user turns the service back on
+        const std::string errors = l.at + ".errors";
+
+        const std::string results = InChild(
+            [&] {
+                std::string reason;
+                if (!UseDatabases(databases, reason, true)) return "!" + reason;
+                if (::setgroups(kUser.groups.size(), kUser.groups.data()) != 0 || ::setgid(kUser.gid) != 0 ||
+                    ::setuid(kUser.uid) != 0) {
+                    return std::string("setuid failed");
+                }
+                ::umask(002);
+                ::unsetenv("QEL_DRIVE_ROOT");
+                ::unsetenv("XDG_DATA_HOME");
+                ::setenv("HOME", (l.at + "/home").c_str(), 1);
+                pf::ResetDriveRoots();
+                const auto found = [] {
+                    pf::SetLastError(0);
+                    if (pf::GetFileAttributes(L"C:\\existing.txt") != pf::INVALID_FILE_ATTRIBUTES) return 'w';
+                    return pf::GetLastError() == pf::ERROR_ACCESS_DENIED ? 'r' : '?';
+                };
+                // The services' modules loaded while descriptors are left.
+                ::getpwuid(0);
+                struct rlimit limit;
+                ::getrlimit(RLIMIT_NOFILE, &limit);
+                if (c.descriptors) {
+                    const int lowest = ::dup(0);
+                    ::close(lowest);
+                    struct rlimit none = limit;
+                    none.rlim_cur = static_cast<rlim_t>(lowest);
+                    ::setrlimit(RLIMIT_NOFILE, &none);
+                }
+                std::string seen(1, found());
+                const std::string refusal = pf::DrivesRefusal();
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+                std::ofstream(services, std::ios::trunc) << files;
+                seen += found();
+                return seen + "\n" + refusal + "\n" + pf::DrivesRefusal();
+            },
+            errors);
+        if (!results.empty() && results[0] == '!') GTEST_SKIP() << results.substr(1);
+        const std::string said = ReadAll(errors);
+        EXPECT_EQ(results.substr(0, results.find('\n')), "rw") << said;
+        const std::string refusals = results.substr(results.find('\n') + 1);
+        EXPECT_NE(refusals.find(l.at + "/home may be written by the group "), std::string::npos) << refusals;
+        EXPECT_NE(refusals.find("did not answer"), std::string::npos) << refusals;
+        EXPECT_EQ(refusals.back(), '\n') << "refused at the second call: " << refusals;
+    }
 }
 
 }  // namespace
