@@ -180,7 +180,8 @@ protected:
         const std::string full = l.at + "/" + path;
         const mode_t mode = StatOf(full).st_mode;
         const auto bits = [](const char* perms) {
-            return static_cast<uint16_t>((perms[0] == 'r' ? 4 : 0) | (perms[1] == 'w' ? 2 : 0) | (perms[2] == 'x' ? 1 : 0));
+            return static_cast<uint16_t>((perms[0] == 'r' ? 4 : 0) | (perms[1] == 'w' ? 2 : 0) |
+                                         (perms[2] == 'x' ? 1 : 0));
         };
         const auto modeBits = [](mode_t bits3) { return static_cast<uint16_t>(bits3 & 7); };
         std::string bytes;
@@ -254,7 +255,8 @@ protected:
                 }
                 pf::ResetDriveRoots();
                 const char written = Write(L"C:\\new.txt");
-                const bool seen = !existing || pf::GetFileAttributes(L"C:\\existing.txt") != pf::INVALID_FILE_ATTRIBUTES;
+                const bool seen =
+                    !existing || pf::GetFileAttributes(L"C:\\existing.txt") != pf::INVALID_FILE_ATTRIBUTES;
                 return std::string(1, written == 'w' && !seen ? 'e' : written) + "\n" + pf::DrivesRefusal();
             },
             errors);
@@ -552,8 +554,9 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
 
         const std::string ran = Run(l, databases, c.home, c.dataHome, c.existing, errors);
         if (!skipped_.empty()) GTEST_SKIP() << skipped_;
-        const std::string result = ran.substr(0, ran.find('\n'));
-        const std::string refusal = ran.find('\n') == std::string::npos ? std::string() : ran.substr(ran.find('\n') + 1);
+        const size_t end = ran.find('\n');
+        const std::string result = ran.substr(0, end);
+        const std::string refusal = end == std::string::npos ? std::string() : ran.substr(end + 1);
         const std::string said = ReadAll(errors);
         if (*c.folder == '\0') {
             EXPECT_EQ(result, "r") << said;

@@ -44,8 +44,9 @@ Lookup AskAccount(uid_t uid, AccountEntry& account) {
     std::vector<char> buffer(16384);
     struct passwd entry;
     struct passwd* found = nullptr;
-    const int result = WithBuffer(
-        buffer, [&](std::vector<char>& space) { return ::getpwuid_r(uid, &entry, space.data(), space.size(), &found); });
+    const int result = WithBuffer(buffer, [&](std::vector<char>& space) {
+        return ::getpwuid_r(uid, &entry, space.data(), space.size(), &found);
+    });
     if (result != 0) return Lookup::kFailed;
     if (found == nullptr) return Lookup::kMissing;
     account.name = found->pw_name == nullptr ? std::string() : found->pw_name;
@@ -124,8 +125,9 @@ bool AskGroupFacts(gid_t gid, GroupFacts& facts) {
     std::vector<char> buffer(16384);
     struct group entry;
     struct group* found = nullptr;
-    const int result = WithBuffer(
-        buffer, [&](std::vector<char>& space) { return ::getgrgid_r(gid, &entry, space.data(), space.size(), &found); });
+    const int result = WithBuffer(buffer, [&](std::vector<char>& space) {
+        return ::getgrgid_r(gid, &entry, space.data(), space.size(), &found);
+    });
     if (result != 0) return false;
     facts.entry = found != nullptr;
     facts.name = found != nullptr && found->gr_name != nullptr ? found->gr_name : std::to_string(gid);

@@ -569,8 +569,9 @@ std::string RefusalText(const std::string& base, const Refusal& refusal) {
                 "next call asks them again.";
     }
     const std::string removal = "\"" + WriteRemoval(refusal.writer, refusal.folder) + "\"";
-    text += refusal.folderIsUsers ? " To use the drives, take that write away with " + removal
-                                  : " To use the drives, ask the administrator to take that write away (" + removal + ")";
+    text += " To use the drives, ";
+    text += refusal.folderIsUsers ? "take that write away with " + removal
+                                  : "ask the administrator to take that write away (" + removal + ")";
     return text + ", or " + kOwnDriveRoot + ".";
 }
 

@@ -40,10 +40,11 @@ bool DriveRootValueForChildren(std::string& value);
 // access-control entry"): the write of the user's own group (WinAccounts.h),
 // and an access-control entry for the user or that group, count as the
 // user's (WinFolderWriters.h). A refusal that came of a failed lookup of the
-// name service is judged anew at the next call, as every one is. On a way from the home, the home's own path is walked first
-// from "/" (its links followed, counted with the others) and judged so too,
-// and in a sticky folder there an entry neither the user's nor root's is
-// refused; the folders above the home may be anyone's.
+// name service is judged anew at the next call, as every one is. On a way
+// from the home, the home's own path is walked first from "/" (its links
+// followed, counted with the others) and judged so too, and in a sticky
+// folder there an entry neither the user's nor root's is refused; the
+// folders above the home may be anyone's.
 const char* DefaultBaseProblem(const std::string& base);
 
 // Writes a refusal's text (DefaultBaseProblem) to standard error after

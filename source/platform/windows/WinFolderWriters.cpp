@@ -171,7 +171,7 @@ std::string WriterWords(const FolderWriter& writer) {
         case FolderWriter::Kind::kEntryGroup:
             return "the group " + writer.name + " through an access-control entry";
         case FolderWriter::Kind::kUnreadableEntries:
-            return "users that its access-control entries, which cannot be read, may name";
+            return "whomever its access-control entries name (they cannot be read)";
     }
     return std::string();
 }
