@@ -2,6 +2,7 @@
 
 #include "platform/windows/WinProcessOnce.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -20,6 +21,9 @@ namespace quelmarin {
 namespace platform {
 
 namespace {
+
+constexpr size_t kMostClaims = 16;
+constexpr int kClaimDescriptorFloor = 512;
 
 uint64_t TextHash(const std::string& text) {
     uint64_t hash = 14695981039346656037ull;  // FNV-1a
@@ -63,7 +67,12 @@ bool ClaimWithSystem(const std::string& text) {
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return true;
     const socklen_t size = static_cast<socklen_t>(offsetof(struct sockaddr_un, sun_path) + 1 + length);
-    if (::bind(fd, reinterpret_cast<const struct sockaddr*>(&address), size) == 0) return true;  // held until the end
+    if (::bind(fd, reinterpret_cast<const struct sockaddr*>(&address), size) == 0) {
+        // Held until the process ends, on a high descriptor when there is one.
+        const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, kClaimDescriptorFloor);
+        if (high >= 0) ::close(fd);
+        return true;
+    }
     const int error = errno;
     ::close(fd);
     return error != EADDRINUSE;
@@ -74,9 +83,13 @@ bool ClaimWithSystem(const std::string& text) {
 bool FirstClaimInProcess(const std::string& text) {
     static std::mutex mutex;
     static std::set<std::string>* claimed = new std::set<std::string>();
+    static size_t withSystem = 0;
     std::lock_guard<std::mutex> lock(mutex);
     // A child forked from this process is a process of its own.
-    return claimed->insert(std::to_string(::getpid()) + "/" + text).second && ClaimWithSystem(text);
+    if (!claimed->insert(std::to_string(::getpid()) + "/" + text).second) return false;
+    if (withSystem >= kMostClaims) return true;
+    ++withSystem;
+    return ClaimWithSystem(text);
 }
 
 }  // namespace platform

@@ -13,7 +13,9 @@ namespace platform {
 // with the system, under a name only this process can hold while it lives:
 // an abstract local socket named by the text's hash, the process's id, its
 // start time and its process-id namespace. The socket is closed only when the
-// process ends (and on exec, when the new program starts afresh). When the
+// process ends (and on exec, when the new program starts afresh); its
+// descriptor is moved high, out of the way of the numbers the program hands
+// out. Each copy claims at most kMostClaims texts so; past that, and when the
 // system does not let the claim be made, the copy's own answer stands.
 
 // True the first time a copy of this layer in this process claims the text.
