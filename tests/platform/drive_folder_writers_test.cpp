@@ -120,6 +120,30 @@ bool UseDatabases(const std::string& folder, std::string& reason, bool services 
     return quelmarin::testing::MountOverInOwnNamespace(mounts, reason);
 }
 
+// In a child: the copies in a folder in place of the system's databases
+// (UseDatabases), then the account's ids, umask 002, no QEL_DRIVE_ROOT, the
+// HOME given and XDG_DATA_HOME given (not set when empty). Empty when done,
+// else why not ("!" and the reason when the system does not let the mounts).
+std::string BecomeAccount(const TestAccount& account, const std::string& databases, bool services,
+                          const std::string& home, const std::string& dataHome) {
+    std::string reason;
+    if (!UseDatabases(databases, reason, services)) return "!" + reason;
+    if (::setgroups(account.groups.size(), account.groups.data()) != 0 || ::setgid(account.gid) != 0 ||
+        ::setuid(account.uid) != 0) {
+        return "setuid failed";
+    }
+    ::umask(002);
+    ::unsetenv("QEL_DRIVE_ROOT");
+    ::setenv("HOME", home.c_str(), 1);
+    if (dataHome.empty()) {
+        ::unsetenv("XDG_DATA_HOME");
+    } else {
+        ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    }
+    pf::ResetDriveRoots();
+    return std::string();
+}
+
 struct Owner {
     uid_t uid;
     gid_t gid;
@@ -238,22 +262,9 @@ protected:
                     const std::string& dataHome, bool existing, const std::string& errors) {
         const std::string results = InChild(
             [&] {
-                std::string reason;
-                if (!UseDatabases(databases, reason)) return "!" + reason;
-                const TestAccount& r = l.runner;
-                if (::setgroups(r.groups.size(), r.groups.data()) != 0 || ::setgid(r.gid) != 0 ||
-                    ::setuid(r.uid) != 0) {
-                    return std::string("setuid failed");
-                }
-                ::umask(002);
-                ::unsetenv("QEL_DRIVE_ROOT");
-                ::setenv("HOME", Below(l, home).c_str(), 1);
-                if (dataHome.empty()) {
-                    ::unsetenv("XDG_DATA_HOME");
-                } else {
-                    ::setenv("XDG_DATA_HOME", Below(l, dataHome).c_str(), 1);
-                }
-                pf::ResetDriveRoots();
+                const std::string became = BecomeAccount(l.runner, databases, false, Below(l, home),
+                                                         dataHome.empty() ? dataHome : Below(l, dataHome));
+                if (!became.empty()) return became;
                 const char written = Write(L"C:\\new.txt");
                 const bool seen =
                     !existing || pf::GetFileAttributes(L"C:\\existing.txt") != pf::INVALID_FILE_ATTRIBUTES;
@@ -605,17 +616,8 @@ TEST_F(DriveFolderWriters, AChangeToTheGroupDatabaseCountsAtTheNextCall) {
 
     const std::string results = InChild(
         [&] {
-            std::string reason;
-            if (!UseDatabases(databases, reason)) return "!" + reason;
-            if (::setgroups(kUser.groups.size(), kUser.groups.data()) != 0 || ::setgid(kUser.gid) != 0 ||
-                ::setuid(kUser.uid) != 0) {
-                return std::string("setuid failed");
-            }
-            ::umask(002);
-            ::unsetenv("QEL_DRIVE_ROOT");
-            ::unsetenv("XDG_DATA_HOME");
-            ::setenv("HOME", (l.at + "/home").c_str(), 1);
-            pf::ResetDriveRoots();
+            const std::string became = BecomeAccount(kUser, databases, false, l.at + "/home", "");
+            if (!became.empty()) return became;
             std::string seen(1, Write(L"C:\\first.txt"));
             std::ofstream(groupFile, std::ios::trunc) << shared;
             seen += Write(L"C:\\second.txt");
@@ -668,17 +670,8 @@ TEST_F(DriveFolderWriters, AFailedLookupIsAskedAgainAtTheNextCall) {
 
         const std::string results = InChild(
             [&] {
-                std::string reason;
-                if (!UseDatabases(databases, reason, true)) return "!" + reason;
-                if (::setgroups(kUser.groups.size(), kUser.groups.data()) != 0 || ::setgid(kUser.gid) != 0 ||
-                    ::setuid(kUser.uid) != 0) {
-                    return std::string("setuid failed");
-                }
-                ::umask(002);
-                ::unsetenv("QEL_DRIVE_ROOT");
-                ::unsetenv("XDG_DATA_HOME");
-                ::setenv("HOME", (l.at + "/home").c_str(), 1);
-                pf::ResetDriveRoots();
+                const std::string became = BecomeAccount(kUser, databases, true, l.at + "/home", "");
+                if (!became.empty()) return became;
                 const auto found = [] {
                     pf::SetLastError(0);
                     if (pf::GetFileAttributes(L"C:\\existing.txt") != pf::INVALID_FILE_ATTRIBUTES) return 'w';

@@ -70,52 +70,51 @@ std::mutex& EnumerationMutex() {
     return mutex;
 }
 
+// Hands the entries read with read (getpwent_r, getgrent_r), from where the
+// database's enumeration stands, to visit until it returns false. The last
+// read's result: ENOENT at the database's end (or when the enumeration
+// failed unseen), 0 when visit stopped, else an errno value.
+template <typename Entry, typename Read, typename Visit>
+int Enumerate(const Read& read, const Visit& visit) {
+    std::vector<char> buffer(16384);
+    for (;;) {
+        Entry entry;
+        Entry* next = nullptr;
+        const int result = WithBuffer(
+            buffer, [&](std::vector<char>& space) { return read(&entry, space.data(), space.size(), &next); });
+        if (result != 0) return result;
+        if (next == nullptr) return ENOENT;
+        if (!visit(*next)) return 0;
+    }
+}
+
 // The accounts whose primary group is gid, read from the password database's
 // start to its end. False when the reading fails, and when it does not meet
 // root's account: the name service ends an enumeration of a database it
 // cannot read as if the database were empty.
 bool AskPrimaryOf(gid_t gid, std::vector<uid_t>& accounts) {
     std::lock_guard<std::mutex> lock(EnumerationMutex());
-    std::vector<char> buffer(16384);
     bool root = false;
-    bool failed = false;
     ::setpwent();
-    for (;;) {
-        struct passwd entry;
-        struct passwd* next = nullptr;
-        const int result = WithBuffer(buffer, [&](std::vector<char>& space) {
-            return ::getpwent_r(&entry, space.data(), space.size(), &next);
-        });
-        if (result != 0 || next == nullptr) {
-            failed = result != ENOENT && result != 0;
-            break;
-        }
-        if (next->pw_uid == 0) root = true;
-        if (next->pw_gid == gid) accounts.push_back(next->pw_uid);
-    }
+    const int result = Enumerate<struct passwd>(::getpwent_r, [&](const struct passwd& entry) {
+        if (entry.pw_uid == 0) root = true;
+        if (entry.pw_gid == gid) accounts.push_back(entry.pw_uid);
+        return true;
+    });
     ::endpwent();
-    return root && !failed;
+    return root && result == ENOENT;
 }
 
 // Whether the group database can be read: its enumeration meets root's group.
 // A group that no entry names is trusted to have none only then.
 bool GroupDatabaseReadable() {
     std::lock_guard<std::mutex> lock(EnumerationMutex());
-    std::vector<char> buffer(16384);
     bool root = false;
     ::setgrent();
-    for (;;) {
-        struct group entry;
-        struct group* next = nullptr;
-        const int result = WithBuffer(buffer, [&](std::vector<char>& space) {
-            return ::getgrent_r(&entry, space.data(), space.size(), &next);
-        });
-        if (result != 0 || next == nullptr) break;
-        if (next->gr_gid == 0) {
-            root = true;
-            break;
-        }
-    }
+    Enumerate<struct group>(::getgrent_r, [&](const struct group& entry) {
+        root = entry.gr_gid == 0;
+        return !root;
+    });
     ::endgrent();
     return root;
 }
