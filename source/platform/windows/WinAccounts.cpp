@@ -271,11 +271,10 @@ GroupJudgement JudgeGroup(gid_t gid, const AccountAnswer& asked) {
     // change to it counts as soon as to the group.
     const AccountAnswer account = asked.lookup == Lookup::kFound ? FindAccountAt(me, now) : asked;
     GroupJudgement judgement;
-    judgement.name = std::to_string(gid);
     const auto facts =
         KeptOrAsked(Answers().groups, gid, now, [gid](GroupFacts& facts) { return AskGroupFacts(gid, facts); });
+    judgement.name = facts == nullptr ? std::to_string(gid) : facts->name;
     if (facts == nullptr) return judgement;
-    judgement.name = facts->name;
     if (account.lookup == Lookup::kFailed) return judgement;
     const bool found = account.lookup == Lookup::kFound;
     const bool named = found && !account.entry.name.empty();

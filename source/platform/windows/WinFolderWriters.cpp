@@ -105,8 +105,8 @@ std::string ShellWord(const std::string& word) {
 
 }  // namespace
 
-GroupJudgement FolderWriters::Group(gid_t gid) {
-    auto found = groups_.find(gid);
+const GroupJudgement& FolderWriters::Group(gid_t gid) {
+    const auto found = groups_.find(gid);
     if (found != groups_.end()) return found->second;
     return groups_.emplace(gid, JudgeGroup(gid, account_)).first->second;
 }
@@ -125,7 +125,7 @@ FolderWriter FolderWriters::Of(const struct stat& folder, int fd, const std::str
         return writer;
     }
     const auto byGroup = [&](gid_t gid, FolderWriter::Kind kind) {
-        const GroupJudgement group = Group(gid);
+        const GroupJudgement& group = Group(gid);
         if (group.standing == GroupStanding::kOwn) return false;
         writer.kind = kind;
         writer.name = group.name;

@@ -50,7 +50,7 @@ public:
     FolderWriter Of(const struct stat& folder, int fd, const std::string& path);
 
 private:
-    GroupJudgement Group(gid_t gid);
+    const GroupJudgement& Group(gid_t gid);
 
     const uid_t me_;
     const AccountAnswer& account_;
