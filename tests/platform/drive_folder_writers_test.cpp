@@ -39,8 +39,8 @@ using quelmarin::testing::Write;
 // in; an account whose group is named as it is but has another member; one
 // whose group is another account's primary group; an account renamed, its
 // private group keeping the old name; a container's user, which no database
-// knows; two accounts whose primary group is one shared by all, as openSUSE
-// has "users".
+// knows; two accounts whose primary group is one shared by all, as some
+// systems give every account the group "users".
 struct TestAccount {
     const char* name;
     uid_t uid;

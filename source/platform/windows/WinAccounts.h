@@ -17,9 +17,13 @@ namespace platform {
 // as soon as the local databases' files (/etc/passwd and /etc/group) change:
 // so a change made in a directory service counts within seconds, an edit of
 // the files at the next call. A lookup that fails is never kept, nor is an
-// account that is not found: both are asked anew at the next call. (The
-// name service reports many failures, an unreadable database among them, as
-// "not found"; only what was found is trusted for long.)
+// account that is not found: both are asked anew at the next call. The name
+// service reports many failures (an unreadable database, a directory
+// service that is down) as "not found", and ends an enumeration of a
+// database it cannot read as if the database were empty: so an enumeration
+// that does not meet root's entry counts as failed, and a group that no
+// entry names is taken to have none only while the group database's
+// enumeration meets root's group.
 
 constexpr int kKeptSeconds = 5;
 
@@ -44,18 +48,19 @@ struct AccountAnswer {
 AccountAnswer FindAccount(uid_t uid);
 
 // Whether a group's write lets anyone but the effective user write: the
-// user's own group lets no one else. A group is the user's own when the user is in it
-// (it is the process's effective group or one of its supplementary groups,
-// the account's primary group, or its entry lists the account) and no one
-// else is: its entry lists no other name and no other account has it as its
-// primary group, whatever its name. A group with no entry counts only as the
-// group the user runs under (the effective or the account's primary group),
-// and only when the group database could be read: a uid with no account,
-// run under a group id of its own, as a container's user is. account is the
-// effective user's as last asked (FindAccount): one found is taken again
-// from what is kept; one not found, or whose lookup failed, is used as it
-// is, and must have been asked at this call. With a failed lookup, no group
-// is known to be the user's own.
+// user's own group lets no one else. A group is the user's own when the
+// user is in it (it is the process's effective group or one of its
+// supplementary groups, the account's primary group, or its entry lists the
+// account) and no one else is: its entry lists no other name and no other
+// account has it as its primary group, whatever its name. A group with no
+// entry counts only as the group the user runs under (the effective or the
+// account's primary group), not as a supplementary one (a container given a
+// device's group by its number, say): a uid with no account, run under a
+// group id of its own, as a container's user is. account is the effective
+// user's as last asked (FindAccount): one found is taken again from what is
+// kept; one not found, or whose lookup failed, is used as it is, and must
+// have been asked at this call. With a failed lookup, no group is known to
+// be the user's own.
 enum class GroupStanding {
     kOwn,
     kShared,
