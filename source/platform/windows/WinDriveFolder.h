@@ -47,16 +47,16 @@ bool DriveRootValueForChildren(std::string& value);
 // folders above the home may be anyone's.
 const char* DefaultBaseProblem(const std::string& base);
 
-// Writes a refusal's text (DefaultBaseProblem) to standard error after
-// "quelmarin: ", once in the process whatever copies of this layer it holds
-// (WinProcessOnce.h).
-void ReportBaseRefusal(const std::string& text);
-
 // Why every call on a drive or a share is refused, in the user's words: the
 // folder of drives, what on its way is refused and who else may write it,
 // and the ways out; empty when the drives may be used (QEL_DRIVE_ROOT set,
 // or the default folder accepted).
 std::string DrivesRefusal();
+
+// Writes a refusal's text (DefaultBaseProblem) to standard error after
+// "quelmarin: ", once in the process whatever copies of this layer it holds
+// (WinProcessOnce.h).
+void ReportBaseRefusal(const std::string& text);
 
 // Makes a folder and its missing parents, open to this user alone; failures
 // are left to the call that uses the folder.
