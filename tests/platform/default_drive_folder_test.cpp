@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 
 #include "TempDir.h"
 #include "platform/DriveFolderChild.h"
+#include "platform/windows/WinDriveFolder.h"
 #include "platform/windows/WinEnvironment.h"
 #include "platform/windows/WinFileDurability.h"
 #include "platform/windows/WinFileSecurity.h"
@@ -150,20 +152,22 @@ TEST_F(DefaultDriveFolder, IsTheUsersOwnDataFolder) {
 
 // A folder of drives that others may write, or that is no folder, is never
 // used: every call on a drive or a share fails, nothing is written, and
-// standard error says why. Once it is the user's own again, it is used.
+// standard error says why, who may write it and how to take that write
+// away. Once it is the user's own again, it is used.
 TEST_F(DefaultDriveFolder, IsRefusedWhenOthersMayWriteIt) {
     struct Case {
         const char* name;
         mode_t mode;  // 0: a file, not a folder
         const char* reason;
-        bool sharedGroup;  // the folder's group is one that others may be in
+        bool sharedGroup;    // the folder's group is one that others may be in
+        const char* wayOut;  // the command that takes the write away, before the folder; empty: none
     };
     const Case cases[] = {
-        {"world", 0777, "others may write to it", false},
-        {"sticky", 01777, "others may write to it", false},
-        {"group", 0770, "others may write to it", true},
-        {"others", 0703, "others may write to it", false},
-        {"file", 0, "it is not a folder", false},
+        {"world", 0777, "quelmarin-drives may be written by all users", false, "chmod o-w "},
+        {"sticky", 01777, "quelmarin-drives may be written by all users", false, "chmod o-w "},
+        {"group", 0770, "quelmarin-drives may be written by the group ", true, "chmod g-w "},
+        {"others", 0703, "quelmarin-drives may be written by all users", false, "chmod o-w "},
+        {"file", 0, "it is not a folder", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,6 +195,9 @@ TEST_F(DefaultDriveFolder, IsRefusedWhenOthersMayWriteIt) {
         EXPECT_NE(said.find(folder), std::string::npos) << said;
         EXPECT_NE(said.find(c.reason), std::string::npos) << said;
         EXPECT_NE(said.find("QEL_DRIVE_ROOT"), std::string::npos) << said;
+        if (*c.wayOut != '\0') {
+            EXPECT_NE(said.find(c.wayOut + folder), std::string::npos) << said;
+        }
 
         pf::SetLastError(0);
         EXPECT_EQ(pf::GetFileAttributes(L"C:\\"), pf::INVALID_FILE_ATTRIBUTES);
@@ -221,6 +228,41 @@ TEST_F(DefaultDriveFolder, IsRefusedWhenOthersMayWriteIt) {
             EXPECT_TRUE(Exists(folder + "/c/probe.txt"));
         }
     }
+}
+
+// The refusal is told on standard error once in a process, however many
+// calls it refuses and however many copies of the layer the process holds
+// (a host program that carries its own beside the launcher's, as the host
+// simulator does); DrivesRefusal gives the same text, without the prefix.
+TEST_F(DefaultDriveFolder, RefusalIsToldOnceInAProcess) {
+    const std::string data = temp_.Sub("told");
+    const std::string folder = data + "/quelmarin-drives";
+    ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const std::string errors = temp_.Sub("told.errors");
+    const std::string results = InChild(
+        [] {
+            void* second = ::dlopen(QEL_TEST_SECOND_LAYER, RTLD_NOW | RTLD_LOCAL);
+            if (second == nullptr) return std::string("!") + ::dlerror();
+            const auto attributes = reinterpret_cast<unsigned long (*)(const wchar_t*)>(
+                ::dlsym(second, "qel_test_second_layer_attributes"));
+            if (attributes == nullptr) return std::string("!") + ::dlerror();
+            std::string letters;
+            for (int i = 0; i < 2; ++i) {
+                letters += attributes(L"C:\\") == pf::INVALID_FILE_ATTRIBUTES ? 'r' : 'w';
+                letters += pf::GetFileAttributes(L"C:\\") == pf::INVALID_FILE_ATTRIBUTES ? 'r' : 'w';
+            }
+            return letters + "\n" + pf::DrivesRefusal();
+        },
+        errors);
+    ASSERT_NE(results.substr(0, 1), "!") << results;
+    const std::string refusal = results.substr(results.find('\n') + 1);
+    EXPECT_EQ(results.substr(0, results.find('\n')), "rrrr");
+    EXPECT_NE(refusal.find(folder + " may be written by all users"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("chmod o-w " + folder), std::string::npos) << refusal;
+    EXPECT_EQ(ReadAll(errors), "quelmarin: " + refusal + "\n");
 }
 
 // Another user's folder of drives is refused, world-writable or not: the
@@ -732,7 +774,7 @@ TEST_F(AnotherUsersHome, FollowsTheUsersOwnLinks) {
              folder(l, "open", l.user.uid, 0777);
              link(l, "home/.local/share/quelmarin-drives", "@open", l.user.uid);
          },
-         "", false, "others may write to it"},
+         "", false, "/open may be written by all users"},
         {"tofile", false,
          [&](const Layout& l) {
              folder(l, "home/.local", l.user.uid);

@@ -3,10 +3,14 @@
 #include <grp.h>
 #include <pwd.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -16,6 +20,7 @@
 
 #include "TempDir.h"
 #include "platform/DriveFolderChild.h"
+#include "platform/windows/WinDriveFolder.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinPathMapping.h"
 
@@ -32,7 +37,10 @@ using quelmarin::testing::Write;
 // The test's own accounts and groups, far from the ids a system hands out.
 // The user (and its private group "qelu"); another user; a group both are
 // in; an account whose group is named as it is but has another member; one
-// whose group is another account's primary group.
+// whose group is another account's primary group; an account renamed, its
+// private group keeping the old name; a container's user, which no database
+// knows; two accounts whose primary group is one shared by all, as some
+// systems give every account the group "users".
 struct TestAccount {
     const char* name;
     uid_t uid;
@@ -44,6 +52,10 @@ const TestAccount kOther{"qelo", 47602, 47602, {47603, 47604}};
 const TestAccount kSharedName{"qelv", 47604, 47604, {}};
 const TestAccount kSharedPrimary{"qelw", 47605, 47605, {}};
 const TestAccount kBeside{"qelx", 47606, 47605, {}};  // qelw's group is its primary group too
+const TestAccount kRenamed{"qelr", 47607, 47607, {}};  // its group is still named "qelrold"
+const TestAccount kContainer{"", 47608, 47608, {}};    // in neither database
+const TestAccount kInUsers{"qels", 47609, 47610, {}};  // "qelusers", every account's group
+const TestAccount kAlsoInUsers{"qelt", 47611, 47610, {}};
 const TestAccount kRoot{"root", 0, 0, {}};
 constexpr gid_t kTeam = 47603;
 const char* const kTestGroups =
@@ -51,17 +63,26 @@ const char* const kTestGroups =
     "qelo:x:47602:\n"
     "qelteam:x:47603:qelu,qelo\n"
     "qelv:x:47604:qelv,qelo\n"
-    "qelw:x:47605:\n";
+    "qelw:x:47605:\n"
+    "qelrold:x:47607:\n"
+    "qelusers:x:47610:\n";
+// The accounts the test adds to the password database.
+const TestAccount* const kListed[] = {&kUser, &kOther, &kSharedName, &kSharedPrimary, &kBeside,
+                                      &kRenamed, &kInUsers, &kAlsoInUsers};
 
 // True when the system knows none of the test's ids and names.
 bool TestIdsAreFree() {
-    for (const TestAccount* account : {&kUser, &kOther, &kSharedName, &kSharedPrimary, &kBeside}) {
+    for (const TestAccount* account : kListed) {
         if (::getpwuid(account->uid) != nullptr || ::getpwnam(account->name) != nullptr ||
             ::getgrgid(account->gid) != nullptr || ::getgrnam(account->name) != nullptr) {
             return false;
         }
     }
-    return ::getgrgid(kTeam) == nullptr && ::getgrnam("qelteam") == nullptr;
+    for (const char* group : {"qelteam", "qelrold", "qelusers"}) {
+        if (::getgrnam(group) != nullptr) return false;
+    }
+    return ::getgrgid(kTeam) == nullptr && ::getpwuid(kContainer.uid) == nullptr &&
+           ::getgrgid(kContainer.gid) == nullptr;
 }
 
 // Copies of the system's password and group databases in a folder, the
@@ -82,19 +103,45 @@ void WriteDatabases(const std::string& folder, const TestAccount& runner, const 
         }
         passwd << line << "\n";
     }
-    for (const TestAccount* account : {&kUser, &kOther, &kSharedName, &kSharedPrimary, &kBeside}) {
+    for (const TestAccount* account : kListed) {
         passwd << account->name << ":x:" << account->uid << ":" << account->gid << "::"
                << (account == &runner ? home : std::string("/nonexistent")) << ":/bin/sh\n";
     }
     std::ofstream(folder + "/group") << ReadAll("/etc/group") << kTestGroups;
 }
 
-// Mounts the copies in a folder over the system's databases, in a mount
-// namespace of this process's own; false, with the reason, when this system
-// does not let it.
-bool UseDatabases(const std::string& folder, std::string& reason) {
-    return quelmarin::testing::MountOverInOwnNamespace(
-        {{folder + "/passwd", "/etc/passwd"}, {folder + "/group", "/etc/group"}}, reason);
+// Mounts the copies in a folder over the system's databases, and its
+// nsswitch.conf over the system's when asked, in a mount namespace of this
+// process's own; false, with the reason, when this system does not let it.
+bool UseDatabases(const std::string& folder, std::string& reason, bool services = false) {
+    std::vector<std::pair<std::string, std::string>> mounts = {{folder + "/passwd", "/etc/passwd"},
+                                                               {folder + "/group", "/etc/group"}};
+    if (services) mounts.emplace_back(folder + "/nsswitch.conf", "/etc/nsswitch.conf");
+    return quelmarin::testing::MountOverInOwnNamespace(mounts, reason);
+}
+
+// In a child: the copies in a folder in place of the system's databases
+// (UseDatabases), then the account's ids, umask 002, no QEL_DRIVE_ROOT, the
+// HOME given and XDG_DATA_HOME given (not set when empty). Empty when done,
+// else why not ("!" and the reason when the system does not let the mounts).
+std::string BecomeAccount(const TestAccount& account, const std::string& databases, bool services,
+                          const std::string& home, const std::string& dataHome) {
+    std::string reason;
+    if (!UseDatabases(databases, reason, services)) return "!" + reason;
+    if (::setgroups(account.groups.size(), account.groups.data()) != 0 || ::setgid(account.gid) != 0 ||
+        ::setuid(account.uid) != 0) {
+        return "setuid failed";
+    }
+    ::umask(002);
+    ::unsetenv("QEL_DRIVE_ROOT");
+    ::setenv("HOME", home.c_str(), 1);
+    if (dataHome.empty()) {
+        ::unsetenv("XDG_DATA_HOME");
+    } else {
+        ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    }
+    pf::ResetDriveRoots();
+    return std::string();
 }
 
 struct Owner {
@@ -143,6 +190,53 @@ protected:
         ASSERT_EQ(::symlink(target.c_str(), full.c_str()), 0) << full;
         ASSERT_EQ(::lchown(full.c_str(), owner.uid, owner.gid), 0) << full;
     }
+    // An access-control list on a folder below the case's folder: the
+    // entries given ('u' a user, 'g' a group, 'm' the mask; a mask of "rwx"
+    // when none is given) beside the owner's, the group's and others', which
+    // its mode gives. The mode's group bits then show the mask. False, the
+    // case to be left out, when the file system keeps no such lists.
+    struct AclEntry {
+        char tag;
+        unsigned id;
+        const char* perms;  // "rwx", "r-x", ...
+    };
+    static bool Acl(const Layout& l, const std::string& path, std::vector<AclEntry> entries) {
+        const std::string full = l.at + "/" + path;
+        const mode_t mode = StatOf(full).st_mode;
+        const auto bits = [](const char* perms) {
+            return static_cast<uint16_t>((perms[0] == 'r' ? 4 : 0) | (perms[1] == 'w' ? 2 : 0) |
+                                         (perms[2] == 'x' ? 1 : 0));
+        };
+        const auto modeBits = [](mode_t bits3) { return static_cast<uint16_t>(bits3 & 7); };
+        std::string bytes;
+        const auto put = [&bytes](uint32_t value, int count) {
+            for (int i = 0; i < count; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xff);
+        };
+        const auto entry = [&](uint16_t tag, uint16_t perm, uint32_t id) {
+            put(tag, 2);
+            put(perm, 2);
+            put(id, 4);
+        };
+        put(2, 4);  // the list's version
+        entry(0x01, modeBits(mode >> 6), 0xffffffff);
+        for (const AclEntry& e : entries) {
+            if (e.tag == 'u') entry(0x02, bits(e.perms), e.id);
+        }
+        entry(0x04, modeBits(mode >> 3), 0xffffffff);
+        for (const AclEntry& e : entries) {
+            if (e.tag == 'g') entry(0x08, bits(e.perms), e.id);
+        }
+        const char* mask = "rwx";
+        for (const AclEntry& e : entries) {
+            if (e.tag == 'm') mask = e.perms;
+        }
+        entry(0x10, bits(mask), 0xffffffff);
+        entry(0x20, modeBits(mode), 0xffffffff);
+        if (::setxattr(full.c_str(), "system.posix_acl_access", bytes.data(), bytes.size(), 0) == 0) return true;
+        EXPECT_EQ(errno, ENOTSUP) << full << ": " << std::strerror(errno);
+        return false;
+    }
+
     // Drives already there: C:\existing.txt in the folder of drives given.
     static void Drives(const Layout& l, const std::string& path, Owner owner, mode_t mode = 0700) {
         Folder(l, path, owner, mode);
@@ -162,30 +256,19 @@ protected:
     // variables given ("@" the case's folder; an empty XDG_DATA_HOME not
     // set), and writes C:\new.txt: 'w' written (and C:\existing.txt found
     // when expected), 'e' written without finding it, 'r' refused with
-    // access denied, '?' otherwise.
+    // access denied, '?' otherwise; then, on the next line, DrivesRefusal's
+    // text.
     std::string Run(const Layout& l, const std::string& databases, const std::string& home,
                     const std::string& dataHome, bool existing, const std::string& errors) {
         const std::string results = InChild(
             [&] {
-                std::string reason;
-                if (!UseDatabases(databases, reason)) return "!" + reason;
-                const TestAccount& r = l.runner;
-                if (::setgroups(r.groups.size(), r.groups.data()) != 0 || ::setgid(r.gid) != 0 ||
-                    ::setuid(r.uid) != 0) {
-                    return std::string("setuid failed");
-                }
-                ::umask(002);
-                ::unsetenv("QEL_DRIVE_ROOT");
-                ::setenv("HOME", Below(l, home).c_str(), 1);
-                if (dataHome.empty()) {
-                    ::unsetenv("XDG_DATA_HOME");
-                } else {
-                    ::setenv("XDG_DATA_HOME", Below(l, dataHome).c_str(), 1);
-                }
-                pf::ResetDriveRoots();
+                const std::string became = BecomeAccount(l.runner, databases, false, Below(l, home),
+                                                         dataHome.empty() ? dataHome : Below(l, dataHome));
+                if (!became.empty()) return became;
                 const char written = Write(L"C:\\new.txt");
-                const bool seen = !existing || pf::GetFileAttributes(L"C:\\existing.txt") != pf::INVALID_FILE_ATTRIBUTES;
-                return std::string(1, written == 'w' && !seen ? 'e' : written);
+                const bool seen =
+                    !existing || pf::GetFileAttributes(L"C:\\existing.txt") != pf::INVALID_FILE_ATTRIBUTES;
+                return std::string(1, written == 'w' && !seen ? 'e' : written) + "\n" + pf::DrivesRefusal();
             },
             errors);
         if (!results.empty() && results[0] == '!') skipped_ = results.substr(1);
@@ -212,6 +295,7 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
         const char* said;       // when refused: on standard error
         const char* untouched;  // when used: a folder nothing is made in; empty: none
         const char* account = "home";  // the runner's home in the password database, in the case's folder
+        const char* wayOut = "";       // when refused: the way out DrivesRefusal gives, besides QEL_DRIVE_ROOT
     };
     const Case cases[] = {
         // Refused: another user may write to a folder on the way.
@@ -222,7 +306,8 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
              Folder(l, "srv/team/u", user, 0755);
              Link(l, "home/.local", "@srv/team/u", user);
          },
-         "@home", "", "", false, "@srv/team may be written by other users", ""},
+         "@home", "", "", false, "@srv/team may be written by the group qelteam", "", "home",
+         "ask the administrator to take that write away (\"chmod g-w @srv/team\")"},
         {"openonway", kUser,
          [&](const Layout& l) {  // open to all, not sticky
              Folder(l, "srv", root, 0755);
@@ -230,25 +315,27 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
              Folder(l, "srv/open/u", user, 0755);
              Link(l, "home/.local", "@srv/open/u", user);
          },
-         "@home", "", "", false, "@srv/open may be written by other users", ""},
+         "@home", "", "", false, "@srv/open may be written by all users", "", "home",
+         "ask the administrator to take that write away (\"chmod o-w @srv/open\")"},
         {"teaminhome", kUser, [&](const Layout& l) { Folder(l, "home/.local", userTeam, 0775); }, "@home", "", "",
-         false, "@home/.local may be written by other users", ""},
+         false, "@home/.local may be written by the group qelteam", "", "home",
+         "take that write away with \"chmod g-w @home/.local\""},
         {"teamhome", kUser, [&](const Layout& l) { Folder(l, "home", userTeam, 0770); }, "@home", "", "", false,
-         "@home may be written by other users", ""},
+         "@home may be written by the group qelteam", ""},
         {"teambeyondlink", kUser,
          [&](const Layout& l) {
              Folder(l, "data", root, 0755);
              Folder(l, "data/local", userTeam, 0775);
              Link(l, "home/.local", "@data/local", user);
          },
-         "@home", "", "", false, "@data/local may be written by other users", ""},
+         "@home", "", "", false, "@data/local may be written by the group qelteam", ""},
         {"xdgteam", kUser,  // the user's own data folder: refused, never replaced
          [&](const Layout& l) {
              Folder(l, "srv", root, 0755);
              Folder(l, "srv/team", rootTeam, 02775);
              Folder(l, "srv/team/u", user, 0755);
          },
-         "@home", "@srv/team/u/data", "", false, "@srv/team may be written by other users", ""},
+         "@home", "@srv/team/u/data", "", false, "@srv/team may be written by the group qelteam", ""},
         {"xdgteamlinked", kUser,
          [&](const Layout& l) {
              Folder(l, "mnt", root, 0755);
@@ -256,27 +343,45 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
              Folder(l, "mnt/team/u", user, 0755);
              Link(l, "disk", "@mnt/team", root);
          },
-         "@home", "@disk/u/data", "", false, "@mnt/team may be written by other users", ""},
+         "@home", "@disk/u/data", "", false, "@mnt/team may be written by the group qelteam", ""},
         {"teamdrives", kUser,
          [&](const Layout& l) {
              Folder(l, "home/.local", user, 0700);
              Folder(l, "home/.local/share", user, 0700);
              Drives(l, "home/.local/share/quelmarin-drives", userTeam, 0770);
          },
-         "@home", "", "", false, "others may write to it", ""},
+         "@home", "", "", false, "@home/.local/share/quelmarin-drives may be written by the group qelteam", ""},
         {"namedbutshared", kSharedName,  // its group has another member
          [&](const Layout& l) { Folder(l, "home/.local", Owner{kSharedName.uid, kSharedName.gid}, 0775); }, "@home",
-         "", "", false, "@home/.local may be written by other users", ""},
+         "", "", false, "@home/.local may be written by the group qelv", ""},
         {"namedbutprimary", kSharedPrimary,  // its group is another account's primary group
          [&](const Layout& l) { Folder(l, "home/.local", Owner{kSharedPrimary.uid, kSharedPrimary.gid}, 0775); },
-         "@home", "", "", false, "@home/.local may be written by other users", ""},
+         "@home", "", "", false, "@home/.local may be written by the group qelw", ""},
+        {"users", kInUsers,  // its primary group is every account's
+         [&](const Layout& l) { Folder(l, "home/.local", Owner{kInUsers.uid, kInUsers.gid}, 0775); }, "@home", "",
+         "", false, "@home/.local may be written by the group qelusers", "", "home",
+         "take that write away with \"chmod g-w @home/.local\""},
+        {"aclother", kUser,  // another user's entry on a folder of the user's own group
+         [&](const Layout& l) {
+             Folder(l, "home/.local", user, 0775);
+             if (!Acl(l, "home/.local", {{'u', kOther.uid, "rwx"}})) skipped_ = "no access-control lists here";
+         },
+         "@home", "", "", false, "@home/.local may be written by the user qelo through an access-control entry", "",
+         "home", "take that write away with \"setfacl -x u:qelo @home/.local\""},
+        {"aclgroup", kUser,
+         [&](const Layout& l) {
+             Folder(l, "home/.local", user, 0755);
+             if (!Acl(l, "home/.local", {{'g', kTeam, "rwx"}})) skipped_ = "no access-control lists here";
+         },
+         "@home", "", "", false, "@home/.local may be written by the group qelteam through an access-control entry",
+         "", "home", "take that write away with \"setfacl -x g:qelteam @home/.local\""},
         {"homeinteam", kUser,  // a folder above the home
          [&](const Layout& l) {
              Folder(l, "srv", root, 0755);
              Folder(l, "srv/team", rootTeam, 02775);
              Folder(l, "srv/team/u", user, 0700);
          },
-         "@srv/team/u", "", "", false, "@srv/team may be written by other users", "", "srv/team/u"},
+         "@srv/team/u", "", "", false, "@srv/team may be written by the group qelteam", "", "srv/team/u"},
         {"homelinkedintoteam", kUser,  // the home a link of root's into such a folder
          [&](const Layout& l) {
              Folder(l, "homes", root, 0755);
@@ -285,7 +390,7 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
              Folder(l, "srv/open/u", user, 0700);
              Link(l, "homes/u", "@srv/open/u", root);
          },
-         "@homes/u", "", "", false, "@srv/open may be written by other users", "", "homes/u"},
+         "@homes/u", "", "", false, "@srv/open may be written by all users", "", "homes/u"},
         {"homeinotherssticky", kUser,  // another user's folder in a sticky folder holds the home
          [&](const Layout& l) {
              Folder(l, "srv", root, 0755);
@@ -304,7 +409,7 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
          },
          "@srv/shared/u", "", "", false, "@srv/shared/u belongs to another user", "", "srv/shared/u"},
         {"rootsteam", kRoot, [&](const Layout& l) { Folder(l, "root/.local", rootTeam, 0775); }, "@root", "", "",
-         false, "@root/.local may be written by other users", ""},
+         false, "@root/.local may be written by the group qelteam", ""},
         // Used: layouts only the user and root may change.
         {"privategroup", kUser,
          [&](const Layout& l) {  // as made under umask 002
@@ -314,6 +419,34 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
              Drives(l, "home/.local/share/quelmarin-drives", user, 0775);
          },
          "@home", "", "@home/.local/share/quelmarin-drives", true, "", ""},
+        {"renamed", kRenamed,  // the same, its private group named as it was before
+         [&](const Layout& l) {
+             const Owner renamed{kRenamed.uid, kRenamed.gid};
+             Folder(l, "home", renamed, 0775);
+             Folder(l, "home/.local", renamed, 0775);
+             Folder(l, "home/.local/share", renamed, 0775);
+             Drives(l, "home/.local/share/quelmarin-drives", renamed, 0775);
+         },
+         "@home", "", "@home/.local/share/quelmarin-drives", true, "", ""},
+        {"container", kContainer,  // no account; its HOME its own, made under umask 002
+         [&](const Layout& l) { Folder(l, "w", Owner{kContainer.uid, kContainer.gid}, 0775); }, "@w", "",
+         "@w/.local/share/quelmarin-drives", false, "", ""},
+        {"aclmasked", kUser,  // another user's entry, its write masked
+         [&](const Layout& l) {
+             Folder(l, "home/.local", user, 0775);
+             if (!Acl(l, "home/.local", {{'u', kOther.uid, "rwx"}, {'m', 0, "r-x"}})) {
+                 skipped_ = "no access-control lists here";
+             }
+         },
+         "@home", "", "@home/.local/share/quelmarin-drives", false, "", ""},
+        {"aclself", kUser,  // entries for the user and for its own group
+         [&](const Layout& l) {
+             Folder(l, "home/.local", user, 0775);
+             if (!Acl(l, "home/.local", {{'u', kUser.uid, "rwx"}, {'g', kUser.gid, "rwx"}})) {
+                 skipped_ = "no access-control lists here";
+             }
+         },
+         "@home", "", "@home/.local/share/quelmarin-drives", false, "", ""},
         {"sticky", kUser,
          [&](const Layout& l) {
              Folder(l, "srv", root, 0755);
@@ -420,22 +553,38 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
         Folder(l, "home", Owner{c.runner.uid, c.runner.gid}, 0700);
         Folder(l, "root", root, 0700);
         c.lay(l);
+        if (!skipped_.empty()) {
+            std::printf("%s: %s\n", c.name, skipped_.c_str());
+            skipped_.clear();
+            continue;
+        }
         WriteDatabases(databases, c.runner, l.at + "/" + c.account, l.at + "/root");
         const auto before = Entries(l.at);
         const auto untouched = Entries(l.at + "/" + c.untouched);
         const std::string errors = l.at + ".errors";
 
-        const std::string result = Run(l, databases, c.home, c.dataHome, c.existing, errors);
+        const std::string ran = Run(l, databases, c.home, c.dataHome, c.existing, errors);
         if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+        const size_t end = ran.find('\n');
+        const std::string result = ran.substr(0, end);
+        const std::string refusal = end == std::string::npos ? std::string() : ran.substr(end + 1);
         const std::string said = ReadAll(errors);
         if (*c.folder == '\0') {
             EXPECT_EQ(result, "r") << said;
-            EXPECT_NE(said.find(Below(l, c.said)), std::string::npos) << said;
-            EXPECT_NE(said.find("is not used"), std::string::npos) << said;
+            EXPECT_NE(refusal.find(Below(l, c.said)), std::string::npos) << refusal;
+            EXPECT_NE(refusal.find("QEL_DRIVE_ROOT to a folder whose way only you and root may write"),
+                      std::string::npos)
+                << refusal;
+            if (*c.wayOut != '\0') {
+                EXPECT_NE(refusal.find(Below(l, c.wayOut)), std::string::npos) << refusal;
+            }
+            // Told once, whatever the calls refused.
+            EXPECT_EQ(said, "quelmarin: " + refusal + "\n");
             EXPECT_EQ(Entries(l.at), before) << "made on a refused way";
             continue;
         }
         EXPECT_EQ(result, "w") << said;
+        EXPECT_EQ(refusal, "");
         EXPECT_EQ(StatOf(Below(l, c.folder) + "/c/new.txt").st_uid, c.runner.uid) << Below(l, c.folder);
         if (*c.untouched != '\0') {
             EXPECT_EQ(Entries(l.at + "/" + c.untouched), untouched) << c.untouched;
@@ -467,17 +616,8 @@ TEST_F(DriveFolderWriters, AChangeToTheGroupDatabaseCountsAtTheNextCall) {
 
     const std::string results = InChild(
         [&] {
-            std::string reason;
-            if (!UseDatabases(databases, reason)) return "!" + reason;
-            if (::setgroups(kUser.groups.size(), kUser.groups.data()) != 0 || ::setgid(kUser.gid) != 0 ||
-                ::setuid(kUser.uid) != 0) {
-                return std::string("setuid failed");
-            }
-            ::umask(002);
-            ::unsetenv("QEL_DRIVE_ROOT");
-            ::unsetenv("XDG_DATA_HOME");
-            ::setenv("HOME", (l.at + "/home").c_str(), 1);
-            pf::ResetDriveRoots();
+            const std::string became = BecomeAccount(kUser, databases, false, l.at + "/home", "");
+            if (!became.empty()) return became;
             std::string seen(1, Write(L"C:\\first.txt"));
             std::ofstream(groupFile, std::ios::trunc) << shared;
             seen += Write(L"C:\\second.txt");
@@ -489,7 +629,81 @@ TEST_F(DriveFolderWriters, AChangeToTheGroupDatabaseCountsAtTheNextCall) {
     if (!results.empty() && results[0] == '!') GTEST_SKIP() << results.substr(1);
     const std::string said = ReadAll(errors);
     EXPECT_EQ(results, "wrw") << said;
-    EXPECT_NE(said.find(l.at + "/home may be written by other users"), std::string::npos) << said;
+    EXPECT_NE(said.find(l.at + "/home may be written by the group qelu"), std::string::npos) << said;
+}
+
+// A name service that fails at a call is asked again at the next: neither
+// its answer nor the refusal it caused is kept, and the way is used as soon
+// as the service answers. Two failures stand in, each at the first call: the
+// only service nsswitch.conf names cannot be loaded, as a directory service
+// that is down (the user's account is not found, an enumeration finds
+// nothing), then it names the files again; and no descriptor is left to
+// read the databases with (each lookup reports an error), then the limit is
+// raised again. The home is made under umask 002, its group the user's own.
+TEST_F(DriveFolderWriters, AFailedLookupIsAskedAgainAtTheNextCall) {
+    const Owner user{kUser.uid, kUser.gid};
+    const char* const files = "passwd: files\ngroup: files\n";
+    struct Case {
+        const char* name;
+        const char* services;  // nsswitch.conf at the first call
+        bool descriptors;      // no descriptor left at the first call
+    };
+    const Case cases[] = {
+        {"servicedown", "passwd: qelabsent\ngroup: qelabsent\n", false},
+        {"nodescriptor", files, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Layout l{temp_.Sub(c.name), kUser};
+        const std::string databases = temp_.Sub(std::string("db-") + c.name);
+        ASSERT_EQ(::mkdir(l.at.c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir(databases.c_str(), 0755), 0);
+        Folder(l, "home", user, 0775);
+        Folder(l, "home/.local", user, 0775);
+        Folder(l, "home/.local/share", user, 0775);
+        Drives(l, "home/.local/share/quelmarin-drives", user, 0775);
+        WriteDatabases(databases, kUser, l.at + "/home", "/root");
+        const std::string services = databases + "/nsswitch.conf";
+        std::ofstream(services) << c.services;
+        ASSERT_EQ(::chmod(services.c_str(), 0666), 0);  // the user turns the service back on
+        const std::string errors = l.at + ".errors";
+
+        const std::string results = InChild(
+            [&] {
+                const std::string became = BecomeAccount(kUser, databases, true, l.at + "/home", "");
+                if (!became.empty()) return became;
+                const auto found = [] {
+                    pf::SetLastError(0);
+                    if (pf::GetFileAttributes(L"C:\\existing.txt") != pf::INVALID_FILE_ATTRIBUTES) return 'w';
+                    return pf::GetLastError() == pf::ERROR_ACCESS_DENIED ? 'r' : '?';
+                };
+                // The services' modules loaded while descriptors are left.
+                ::getpwuid(0);
+                struct rlimit limit;
+                ::getrlimit(RLIMIT_NOFILE, &limit);
+                if (c.descriptors) {
+                    const int lowest = ::dup(0);
+                    ::close(lowest);
+                    struct rlimit none = limit;
+                    none.rlim_cur = static_cast<rlim_t>(lowest);
+                    ::setrlimit(RLIMIT_NOFILE, &none);
+                }
+                std::string seen(1, found());
+                const std::string refusal = pf::DrivesRefusal();
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+                std::ofstream(services, std::ios::trunc) << files;
+                seen += found();
+                return seen + "\n" + refusal + "\n" + pf::DrivesRefusal();
+            },
+            errors);
+        if (!results.empty() && results[0] == '!') GTEST_SKIP() << results.substr(1);
+        const std::string said = ReadAll(errors);
+        EXPECT_EQ(results.substr(0, results.find('\n')), "rw") << said;
+        const std::string refusals = results.substr(results.find('\n') + 1);
+        EXPECT_NE(refusals.find(l.at + "/home may be written by the group "), std::string::npos) << refusals;
+        EXPECT_NE(refusals.find("did not answer"), std::string::npos) << refusals;
+        EXPECT_EQ(refusals.back(), '\n') << "refused at the second call: " << refusals;
+    }
 }
 
 }  // namespace

@@ -6,12 +6,15 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace quelmarin {
@@ -19,7 +22,8 @@ namespace platform {
 
 namespace {
 
-// The most a database entry's text may take; a longer one counts as unknown.
+// The most a database entry's text may take; a longer one counts as a failed
+// lookup.
 constexpr size_t kMostEntryBytes = 1 << 20;
 
 // Calls lookup(buffer) with a buffer large enough for the entry; its result
@@ -33,62 +37,108 @@ int WithBuffer(std::vector<char>& buffer, const Lookup& lookup) {
     }
 }
 
-// Whether an account other than uid has gid as its primary group. The
-// database is read from its start to its end; the reading is not shared
-// between threads, so they take turns.
-bool AnotherAccountHasPrimaryGroup(gid_t gid, uid_t uid) {
-    static std::mutex mutex;
-    std::lock_guard<std::mutex> lock(mutex);
-    std::vector<char> buffer(16384);
-    bool found = false;
-    ::setpwent();
-    for (;;) {
-        struct passwd entry;
-        struct passwd* next = nullptr;
-        const int result = WithBuffer(buffer, [&](std::vector<char>& space) {
-            return ::getpwent_r(&entry, space.data(), space.size(), &next);
-        });
-        if (result != 0 || next == nullptr) break;
-        if (next->pw_gid == gid && next->pw_uid != uid) {
-            found = true;
-            break;
-        }
-    }
-    ::endpwent();
-    return found;
-}
+// ---- Asking the name service ----------------------------------------------
 
-}  // namespace
-
-bool FindAccount(uid_t uid, AccountEntry& account) {
+Lookup AskAccount(uid_t uid, AccountEntry& account) {
+    account = AccountEntry();
     std::vector<char> buffer(16384);
     struct passwd entry;
     struct passwd* found = nullptr;
-    const int result = WithBuffer(
-        buffer, [&](std::vector<char>& space) { return ::getpwuid_r(uid, &entry, space.data(), space.size(), &found); });
-    if (result != 0 || found == nullptr) return false;
+    const int result = WithBuffer(buffer, [&](std::vector<char>& space) {
+        return ::getpwuid_r(uid, &entry, space.data(), space.size(), &found);
+    });
+    if (result != 0) return Lookup::kFailed;
+    if (found == nullptr) return Lookup::kMissing;
     account.name = found->pw_name == nullptr ? std::string() : found->pw_name;
     account.home = found->pw_dir == nullptr ? std::string() : found->pw_dir;
-    return true;
+    account.group = found->pw_gid;
+    return Lookup::kFound;
 }
 
-namespace {
+// What the databases say of a group, whoever asks.
+struct GroupFacts {
+    bool entry = false;                // the group database has an entry for it
+    std::string name;                  // the entry's name, else the group's number
+    std::vector<std::string> members;  // the names the entry lists
+    std::vector<uid_t> primaryOf;      // the accounts that have it as their primary group
+};
 
-// Whether a group is the account's private group, asked of the databases.
-bool AskIsPrivateGroupOf(gid_t gid, uid_t uid) {
-    AccountEntry account;
-    if (!FindAccount(uid, account) || account.name.empty()) return false;
+// The enumerations below are not shared between threads, nor with another
+// reader of the same database in this layer, so they take turns.
+std::mutex& EnumerationMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Hands the entries read with read (getpwent_r, getgrent_r), from where the
+// database's enumeration stands, to visit until it returns false. The last
+// read's result: ENOENT at the database's end (or when the enumeration
+// failed unseen), 0 when visit stopped, else an errno value.
+template <typename Entry, typename Read, typename Visit>
+int Enumerate(const Read& read, const Visit& visit) {
+    std::vector<char> buffer(16384);
+    for (;;) {
+        Entry entry;
+        Entry* next = nullptr;
+        const int result = WithBuffer(
+            buffer, [&](std::vector<char>& space) { return read(&entry, space.data(), space.size(), &next); });
+        if (result != 0) return result;
+        if (next == nullptr) return ENOENT;
+        if (!visit(*next)) return 0;
+    }
+}
+
+// The accounts whose primary group is gid, read from the password database's
+// start to its end. False when the reading fails, and when it does not meet
+// root's account: the name service ends an enumeration of a database it
+// cannot read as if the database were empty.
+bool AskPrimaryOf(gid_t gid, std::vector<uid_t>& accounts) {
+    std::lock_guard<std::mutex> lock(EnumerationMutex());
+    bool root = false;
+    ::setpwent();
+    const int result = Enumerate<struct passwd>(::getpwent_r, [&](const struct passwd& entry) {
+        if (entry.pw_uid == 0) root = true;
+        if (entry.pw_gid == gid) accounts.push_back(entry.pw_uid);
+        return true;
+    });
+    ::endpwent();
+    return root && result == ENOENT;
+}
+
+// Whether the group database can be read: its enumeration meets root's group.
+// A group that no entry names is trusted to have none only then.
+bool GroupDatabaseReadable() {
+    std::lock_guard<std::mutex> lock(EnumerationMutex());
+    bool root = false;
+    ::setgrent();
+    Enumerate<struct group>(::getgrent_r, [&](const struct group& entry) {
+        root = entry.gr_gid == 0;
+        return !root;
+    });
+    ::endgrent();
+    return root;
+}
+
+// What the databases say of a group; false when a lookup failed.
+bool AskGroupFacts(gid_t gid, GroupFacts& facts) {
     std::vector<char> buffer(16384);
     struct group entry;
     struct group* found = nullptr;
-    const int result = WithBuffer(
-        buffer, [&](std::vector<char>& space) { return ::getgrgid_r(gid, &entry, space.data(), space.size(), &found); });
-    if (result != 0 || found == nullptr || found->gr_name == nullptr || account.name != found->gr_name) return false;
-    for (char** member = found->gr_mem; member != nullptr && *member != nullptr; ++member) {
-        if (account.name != *member) return false;
+    const int result = WithBuffer(buffer, [&](std::vector<char>& space) {
+        return ::getgrgid_r(gid, &entry, space.data(), space.size(), &found);
+    });
+    if (result != 0) return false;
+    facts.entry = found != nullptr;
+    facts.name = found != nullptr && found->gr_name != nullptr ? found->gr_name : std::to_string(gid);
+    for (char** member = found == nullptr ? nullptr : found->gr_mem; member != nullptr && *member != nullptr;
+         ++member) {
+        facts.members.push_back(*member);
     }
-    return !AnotherAccountHasPrimaryGroup(gid, uid);
+    if (!AskPrimaryOf(gid, facts.primaryOf)) return false;
+    return facts.entry || GroupDatabaseReadable();
 }
+
+// ---- Keeping the answers found --------------------------------------------
 
 // What the local databases' files are at a moment: each one's identity,
 // size and times of change. Any edit of either file (in place or by a
@@ -126,34 +176,125 @@ struct DatabaseStamp {
     }
 };
 
+// When an answer is asked or used: the databases' stamp and the time.
+struct Moment {
+    DatabaseStamp stamp;
+    time_t seconds = 0;  // on a clock that only goes forward
+
+    static Moment Now() {
+        Moment now;
+        now.stamp = DatabaseStamp::Now();
+        struct timespec time {};
+        ::clock_gettime(CLOCK_MONOTONIC_COARSE, &time);
+        now.seconds = time.tv_sec;
+        return now;
+    }
+    // Whether an answer asked at this moment still holds at a later one.
+    bool HoldsAt(const Moment& later) const {
+        return later.stamp == stamp && later.seconds >= seconds && later.seconds - seconds < kKeptSeconds;
+    }
+};
+
+template <typename Answer>
+struct Kept {
+    Moment asked;
+    std::shared_ptr<const Answer> answer;
+};
+
+// The answers found, for every thread. Never freed: a thread may still ask
+// while the process ends.
+struct KeptAnswers {
+    std::mutex mutex;
+    std::map<uid_t, Kept<AccountEntry>> accounts;
+    std::map<gid_t, Kept<GroupFacts>> groups;
+};
+
+KeptAnswers& Answers() {
+    static KeptAnswers* answers = new KeptAnswers();
+    return *answers;
+}
+
+// The answer kept under key in kept, or asked with ask; null when ask
+// returns false, and then nothing is kept. An answer is kept only when the
+// databases' files stayed as they were while it was asked.
+template <typename Key, typename Answer, typename Ask>
+std::shared_ptr<const Answer> KeptOrAsked(std::map<Key, Kept<Answer>>& kept, const Key& key, const Moment& now,
+                                          const Ask& ask) {
+    KeptAnswers& answers = Answers();
+    {
+        std::lock_guard<std::mutex> lock(answers.mutex);
+        const auto found = kept.find(key);
+        if (found != kept.end() && found->second.asked.HoldsAt(now)) return found->second.answer;
+    }
+    auto answer = std::make_shared<Answer>();
+    if (!ask(*answer)) return nullptr;
+    std::lock_guard<std::mutex> lock(answers.mutex);
+    if (DatabaseStamp::Now() == now.stamp) kept[key] = Kept<Answer>{now, answer};
+    return answer;
+}
+
+bool InSupplementaryGroups(gid_t gid) {
+    std::vector<gid_t> groups(64);
+    for (;;) {
+        const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+        if (count >= 0) return std::find(groups.begin(), groups.begin() + count, gid) != groups.begin() + count;
+        if (errno != EINVAL) return false;
+        groups.resize(groups.size() * 2);
+    }
+}
+
+AccountAnswer FindAccountAt(uid_t uid, const Moment& now) {
+    AccountAnswer answer;
+    answer.lookup = Lookup::kFound;
+    const auto found = KeptOrAsked(Answers().accounts, uid, now, [&](AccountEntry& asked) {
+        answer.lookup = AskAccount(uid, asked);
+        return answer.lookup == Lookup::kFound;
+    });
+    if (found != nullptr) answer.entry = *found;
+    return answer;
+}
+
 }  // namespace
+
+AccountAnswer FindAccount(uid_t uid) { return FindAccountAt(uid, Moment::Now()); }
 
 // Every call on a drive judges the way to the drives again, and with it the
 // group of each folder on the way that its group may write (a home made
 // under umask 002): reading both databases through each time would cost
-// several times the rest of the walk. The answers are kept only while the
-// local databases' files stay as they were when they were given; any change
-// to either file asks again.
-bool IsPrivateGroupOf(gid_t gid, uid_t uid) {
-    static std::mutex mutex;
-    static DatabaseStamp stamp;
-    static std::map<std::pair<gid_t, uid_t>, bool>* answers = new std::map<std::pair<gid_t, uid_t>, bool>();
-    const DatabaseStamp now = DatabaseStamp::Now();
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!(now == stamp)) {
-            answers->clear();
-            stamp = now;
-        }
-        const auto found = answers->find(std::make_pair(gid, uid));
-        if (found != answers->end()) return found->second;
+// several times the rest of the walk. Whether the user is in the group is
+// told afresh from the process's groups; what the databases say is kept
+// (WinAccounts.h tells how long).
+GroupJudgement JudgeGroup(gid_t gid, const AccountAnswer& asked) {
+    const Moment now = Moment::Now();
+    const uid_t me = ::geteuid();
+    // An account found before is taken again from what is kept, so that a
+    // change to it counts as soon as to the group.
+    const AccountAnswer account = asked.lookup == Lookup::kFound ? FindAccountAt(me, now) : asked;
+    GroupJudgement judgement;
+    const auto facts =
+        KeptOrAsked(Answers().groups, gid, now, [gid](GroupFacts& facts) { return AskGroupFacts(gid, facts); });
+    judgement.name = facts == nullptr ? std::to_string(gid) : facts->name;
+    if (facts == nullptr) return judgement;
+    if (account.lookup == Lookup::kFailed) return judgement;
+    const bool found = account.lookup == Lookup::kFound;
+    const bool named = found && !account.entry.name.empty();
+    bool listed = false;
+    bool othersListed = false;
+    for (const std::string& member : facts->members) {
+        (named && member == account.entry.name ? listed : othersListed) = true;
     }
-    const bool answer = AskIsPrivateGroupOf(gid, uid);
-    // An answer asked while a file changed is not kept: the stamp taken
-    // before the question no longer holds.
-    std::lock_guard<std::mutex> lock(mutex);
-    if (DatabaseStamp::Now() == now && stamp == now) answers->emplace(std::make_pair(gid, uid), answer);
-    return answer;
+    const bool othersPrimary =
+        std::any_of(facts->primaryOf.begin(), facts->primaryOf.end(), [me](uid_t uid) { return uid != me; });
+    const bool runsUnder = gid == ::getegid() || (found && account.entry.group == gid);
+    const bool in = runsUnder || listed || InSupplementaryGroups(gid);
+    const bool own = in && !othersListed && !othersPrimary && (facts->entry || runsUnder);
+    judgement.standing = own ? GroupStanding::kOwn : GroupStanding::kShared;
+    return judgement;
+}
+
+std::string UserName(uid_t uid) {
+    AccountEntry account;
+    return AskAccount(uid, account) == Lookup::kFound && !account.name.empty() ? account.name : std::to_string(uid);
 }
 
 }  // namespace platform

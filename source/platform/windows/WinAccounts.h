@@ -8,25 +8,72 @@ namespace quelmarin {
 namespace platform {
 
 // ---- Accounts and groups ---------------------------------------------------
-// What the password and group databases say of an account, for the checks
-// that keep the default folder of drives the user's own (WinDriveFolder.h).
+// What the password and group databases say of an account and of a group, for
+// the checks that keep the default folder of drives the user's own
+// (WinDriveFolder.h). They are read through the system's name service, so
+// accounts kept in a directory service count too.
+//
+// An answer found is kept a few seconds at most (kKeptSeconds), and dropped
+// as soon as the local databases' files (/etc/passwd and /etc/group) change:
+// so a change made in a directory service counts within seconds, an edit of
+// the files at the next call. A lookup that fails is never kept, nor is an
+// account that is not found: both are asked anew at the next call. The name
+// service reports many failures (an unreadable database, a directory
+// service that is down) as "not found", and ends an enumeration of a
+// database it cannot read as if the database were empty: so an enumeration
+// that does not meet root's entry counts as failed, and a group that no
+// entry names is taken to have none only while the group database's
+// enumeration meets root's group.
 
-// An account's name and home folder, from the password database; false when
-// the database knows no account with that id.
+constexpr int kKeptSeconds = 5;
+
+// How a lookup ended.
+enum class Lookup {
+    kFound,
+    kMissing,  // the database answered that there is no such entry
+    kFailed,   // the name service reported an error
+};
+
+// An account's name, home folder and primary group, from the password
+// database, and how its lookup ended (the entry is empty unless found).
 struct AccountEntry {
     std::string name;
     std::string home;  // as written there, possibly empty
+    gid_t group = 0;
 };
-bool FindAccount(uid_t uid, AccountEntry& account);
+struct AccountAnswer {
+    Lookup lookup = Lookup::kMissing;
+    AccountEntry entry;
+};
+AccountAnswer FindAccount(uid_t uid);
 
-// Whether a group is the account's own private group, so that its write bit
-// lets no one else write: a group named as the account is, with no member
-// but that account, and that no other account has as its primary group.
-// False when either database does not know the account or the group. An
-// answer is given again without asking while the local databases' files
-// (/etc/passwd and /etc/group) stay as they were when it was asked; any
-// change to either asks anew.
-bool IsPrivateGroupOf(gid_t gid, uid_t uid);
+// Whether a group's write lets anyone but the effective user write: the
+// user's own group lets no one else. A group is the user's own when the
+// user is in it (it is the process's effective group or one of its
+// supplementary groups, the account's primary group, or its entry lists the
+// account) and no one else is: its entry lists no other name and no other
+// account has it as its primary group, whatever its name. A group with no
+// entry counts only as the group the user runs under (the effective or the
+// account's primary group), not as a supplementary one (a container given a
+// device's group by its number, say): a uid with no account, run under a
+// group id of its own, as a container's user is. account is the effective
+// user's as last asked (FindAccount): one found is taken again from what is
+// kept; one not found, or whose lookup failed, is used as it is, and must
+// have been asked at this call. With a failed lookup, no group is known to
+// be the user's own.
+enum class GroupStanding {
+    kOwn,
+    kShared,
+    kUnknown,  // the name service failed: who is in it cannot be told now
+};
+struct GroupJudgement {
+    GroupStanding standing = GroupStanding::kUnknown;
+    std::string name;  // the group's name, else its number
+};
+GroupJudgement JudgeGroup(gid_t gid, const AccountAnswer& account);
+
+// A user's name, else its number, for a message. Not kept.
+std::string UserName(uid_t uid);
 
 }  // namespace platform
 }  // namespace quelmarin

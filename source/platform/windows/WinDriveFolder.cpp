@@ -15,13 +15,14 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/windows/WinAccounts.h"
+#include "platform/windows/WinFolderWriters.h"
 #include "platform/windows/WinPathMapping.h"
+#include "platform/windows/WinProcessOnce.h"
 
 namespace quelmarin {
 namespace platform {
@@ -65,13 +66,22 @@ std::string EnvironmentDataFolder() {
     return JoinPosix(NormalFolder(home), ".local/share");
 }
 
-// The home of the effective user's account, from the password database;
-// empty when the account has none but "/" or no absolute one.
-std::string AccountHome() {
-    AccountEntry account;
-    if (!FindAccount(::geteuid(), account) || account.home.empty() || account.home[0] != '/') return std::string();
-    const std::string home = NormalFolder(account.home);
-    return home == "/" ? std::string() : home;
+// The effective user's account as the password database gave it: how the
+// lookup ended, and the account's home, empty when it has none but "/" or no
+// absolute one (or the account was not found).
+struct AccountState {
+    AccountAnswer account;
+    std::string home;
+};
+
+AccountState AskAccountState() {
+    AccountState state;
+    state.account = FindAccount(::geteuid());
+    const std::string& home = state.account.entry.home;
+    if (state.account.lookup != Lookup::kFound || home.empty() || home[0] != '/') return state;
+    const std::string normal = NormalFolder(home);
+    if (normal != "/") state.home = normal;
+    return state;
 }
 
 std::string DrivesIn(const std::string& dataFolder) {
@@ -92,6 +102,7 @@ struct Way {
     std::string home;                // a HOME, not the account's, that must be on disk; empty: none
     bool inOtherHome = false;        // the folder lies in a HOME that is not the account's
     bool followsLinks = false;       // a link of the user's or of root's on it is followed
+    AccountAnswer account;           // the effective user's account, as asked when the way was made
 };
 
 // The names of a path, its empty and "." names dropped.
@@ -107,9 +118,10 @@ std::vector<std::string> NamesOf(const std::string& path) {
     return names;
 }
 
-Way WayTo(const std::string& base) {
+Way WayTo(const std::string& base, const AccountState& state) {
     Way way;
-    const std::string account = AccountHome();
+    way.account = state.account;
+    const std::string& account = state.home;
     way.fromHome = !account.empty() && IsBelow(base, account);
     way.start = way.fromHome ? account : std::string("/");
     const char* home = std::getenv("HOME");
@@ -130,9 +142,20 @@ struct Refusal {
     std::string reason;
     bool notTheUsers = false;
     bool missing = false;  // may be used, once its missing folders are made
+    // For a folder on the way that others may write: the folder, whether it
+    // is the user's, and who.
+    std::string folder;
+    bool folderIsUsers = false;
+    FolderWriter writer;
+    bool unsure = false;  // a lookup of the name service failed: asked again at the next call
 };
 
-Refusal Refused(const std::string& reason, bool notTheUsers = false) { return Refusal{reason, notTheUsers, false}; }
+Refusal Refused(const std::string& reason, bool notTheUsers = false) {
+    Refusal refusal;
+    refusal.reason = reason;
+    refusal.notTheUsers = notTheUsers;
+    return refusal;
+}
 
 // An open folder (or link), closed when it goes.
 class OpenFolder {
@@ -199,8 +222,9 @@ private:
     Refusal LookedAtOnHomesWay(int error, const std::string& next, const struct stat& st) const;
     Refusal AtHome();
     Refusal Follow(const std::string& next, const struct stat& link, const OpenFolder& step);
-    bool OthersMayWrite(const struct stat& folder);
-    bool OthersMayRename(const struct stat& folder);
+    FolderWriter OthersWriting();
+    FolderWriter OthersRenaming();
+    Refusal WrittenByOthers(const FolderWriter& writer) const;
     bool OwnerMayReplace(const struct stat& folder, const struct stat& entry) const;
 
     const Way& way_;
@@ -214,10 +238,11 @@ private:
     std::string path_;               // the folder reached, as the system finds it by its text
     struct stat here_ {};            // the folder reached
     OpenFolder folder_;              // the folder reached, held with make
-    std::map<gid_t, bool> private_;  // whether a group is the user's private group, asked once a walk
+    FolderWriters writers_;          // each group judged once a walk
 };
 
-Walker::Walker(const Way& way, bool make) : way_(way), make_(make), homeAhead_(way.fromHome) {
+Walker::Walker(const Way& way, bool make)
+    : way_(way), make_(make), homeAhead_(way.fromHome), writers_(way.account, me_) {
     if (way.fromHome) {
         const std::vector<std::string> home = NamesOf(way.start);
         names_.assign(home.begin(), home.end());
@@ -243,23 +268,28 @@ int Walker::Look(const std::string& name, const std::string& next, OpenFolder& s
     return ::fstat(step.Get(), &st) == 0 ? 0 : errno;
 }
 
-// Whether anyone but the user and root may write to a folder: others may,
-// and so may its group unless that is the user's private group.
-bool Walker::OthersMayWrite(const struct stat& folder) {
-    if ((folder.st_mode & S_IWOTH) != 0) return true;
-    if ((folder.st_mode & S_IWGRP) == 0) return false;
-    auto found = private_.find(folder.st_gid);
-    if (found == private_.end()) found = private_.emplace(folder.st_gid, IsPrivateGroupOf(folder.st_gid, me_)).first;
-    return !found->second;
-}
+// Who but the user and root may write to the folder reached
+// (WinFolderWriters.h): all users, its group unless that is the user's own,
+// or whom its access-control entries let.
+FolderWriter Walker::OthersWriting() { return writers_.Of(here_, make_ ? folder_.Get() : -1, path_); }
 
-// Whether anyone but the user and root may change where a name in a folder
+// Who but the user and root may change where a name in the folder reached
 // leads, its owner aside (the user or root, or above the account's home
 // whoever holds the folders the home lies in): anyone who may write to it,
 // unless it is sticky (then only an entry's owner, the folder's and root may
 // rename or remove the entry).
-bool Walker::OthersMayRename(const struct stat& folder) {
-    return (folder.st_mode & S_ISVTX) == 0 && OthersMayWrite(folder);
+FolderWriter Walker::OthersRenaming() {
+    return (here_.st_mode & S_ISVTX) != 0 ? FolderWriter() : OthersWriting();
+}
+
+// The folder reached refused for a writer besides the user and root.
+Refusal Walker::WrittenByOthers(const FolderWriter& writer) const {
+    Refusal refusal = Refused(path_ + " may be written by " + WriterWords(writer));
+    refusal.folder = path_;
+    refusal.folderIsUsers = here_.st_uid == me_;
+    refusal.writer = writer;
+    refusal.unsure = writer.unknown;
+    return refusal;
 }
 
 // Whether the entry met in a sticky folder is another user's, who may remove
@@ -362,15 +392,16 @@ Refusal Walker::Walk() {
             refusal = AtHome();
             if (!refusal.reason.empty()) return refusal;
         }
-        if (OthersMayRename(here_)) return Refused(path_ + " may be written by other users");
+        const FolderWriter writer = OthersRenaming();
+        if (writer.kind != FolderWriter::Kind::kNone) return WrittenByOthers(writer);
         const std::string name = names_.front();
         names_.pop_front();
         refusal = Step(name);
     }
     if (!refusal.reason.empty() || refusal.missing) return refusal;
     if (here_.st_uid != me_) return Refused("it belongs to another user", true);
-    if (OthersMayWrite(here_)) return Refused("others may write to it");
-    return Refusal();
+    const FolderWriter writer = OthersWriting();
+    return writer.kind == FolderWriter::Kind::kNone ? Refusal() : WrittenByOthers(writer);
 }
 
 // Whether the folder of drives may be used, its missing folders made with
@@ -391,26 +422,42 @@ Refusal FollowWay(const Way& way, bool make) {
 // the first, which DefaultBaseProblem refuses. A data folder of the user's
 // refused for another reason (a folder on the way that others may write, say)
 // is kept, so that the refusal is said and the drives are never silently
-// looked for elsewhere.
-std::string ChooseDefaultBase(const std::string& named) {
+// looked for elsewhere. sure is false when a refusal it met came of a failed
+// lookup of the name service.
+std::string ChooseDefaultBase(const std::string& named, const AccountState& state, bool& sure) {
+    sure = state.account.lookup != Lookup::kFailed;
     if (!named.empty()) {
-        const Way way = WayTo(named);
+        const Way way = WayTo(named, state);
         const Refusal refusal = FollowWay(way, false);
+        sure = sure && !refusal.unsure;
         if (refusal.reason.empty() || !(refusal.notTheUsers || way.inOtherHome)) return named;
     }
-    const std::string home = AccountHome();
-    const std::string account = home.empty() ? std::string() : DrivesIn(JoinPosix(home, ".local/share"));
+    const std::string account = state.home.empty() ? std::string() : DrivesIn(JoinPosix(state.home, ".local/share"));
     if (named.empty()) return account;
-    return !account.empty() && account != named && FollowWay(WayTo(account), false).reason.empty() ? account : named;
+    if (account.empty() || account == named) return named;
+    const Refusal refusal = FollowWay(WayTo(account, state), false);
+    sure = sure && !refusal.unsure;
+    return refusal.reason.empty() ? account : named;
 }
 
 // The default folders of drives chosen, once for each user and environment,
 // so a process's drives stay where they were first found, with the way to
 // each (the account's home is read from the password database only then).
+// A choice made without the user's account is made again at each call until
+// the account is found, so that one made while the name service failed does
+// not stay: one made while a lookup failed is made again, and one made
+// without finding the account is kept only while the account is still not
+// found.
+struct Choice {
+    std::string base;
+    Lookup account = Lookup::kFound;  // how the account's lookup ended
+    bool sure = true;
+};
+
 struct Choices {
     std::mutex mutex;
-    std::map<std::pair<uid_t, std::string>, std::string> chosen;  // by the folder the environment names
-    std::map<std::pair<uid_t, std::string>, Way> ways;            // by the folder chosen
+    std::map<std::pair<uid_t, std::string>, Choice> chosen;  // by the folder the environment names
+    std::map<std::pair<uid_t, std::string>, Way> ways;       // by the folder chosen
 };
 
 Choices& TheChoices() {
@@ -423,13 +470,22 @@ std::string DefaultBaseFolder() {
     const std::string named = DrivesIn(EnvironmentDataFolder());
     const uid_t me = ::geteuid();
     std::lock_guard<std::mutex> lock(choices.mutex);
-    auto found = choices.chosen.find(std::make_pair(me, named));
-    if (found == choices.chosen.end()) {
-        const std::string base = ChooseDefaultBase(named);
-        found = choices.chosen.emplace(std::make_pair(me, named), base).first;
-        if (!base.empty()) choices.ways.emplace(std::make_pair(me, base), WayTo(base));
+    const auto key = std::make_pair(me, named);
+    auto found = choices.chosen.find(key);
+    if (found != choices.chosen.end() && found->second.sure && found->second.account == Lookup::kFound) {
+        return found->second.base;
     }
-    return found->second;
+    const AccountState state = AskAccountState();
+    if (found != choices.chosen.end() && found->second.sure && found->second.account == Lookup::kMissing &&
+        state.account.lookup == Lookup::kMissing) {
+        return found->second.base;
+    }
+    Choice choice;
+    choice.base = ChooseDefaultBase(named, state, choice.sure);
+    choice.account = state.account.lookup;
+    choices.chosen[key] = choice;
+    choices.ways[std::make_pair(me, choice.base)] = WayTo(choice.base, state);
+    return choice.base;
 }
 
 // The way to a default folder of drives chosen before.
@@ -440,7 +496,7 @@ Way WayToChosen(const std::string& base) {
         const auto found = choices.ways.find(std::make_pair(::geteuid(), base));
         if (found != choices.ways.end()) return found->second;
     }
-    return WayTo(base);
+    return WayTo(base, AskAccountState());
 }
 
 // A folder written relative to the current directory as an absolute one:
@@ -484,6 +540,41 @@ std::string GivenBaseFolder(const std::string& value) {
     return places.emplace(value, absolute).first->second;
 }
 
+// Whether the default folder of drives may be used now, its missing folders
+// made.
+Refusal CheckDefaultBase(const std::string& base) {
+    const Way way = WayToChosen(base);
+    Refusal refusal = base.empty() || base[0] != '/' ? Refused("no home folder is known") : FollowWay(way, true);
+    if (!refusal.reason.empty() && way.account.lookup == Lookup::kFailed) refusal.unsure = true;
+    return refusal;
+}
+
+// The way out that always holds.
+constexpr const char* kOwnDriveRoot = "set QEL_DRIVE_ROOT to a folder whose way only you and root may write";
+
+// A refusal in the user's words: the folder of drives, why it is refused,
+// and the ways out. For a folder that others may write, who they are and
+// the command that takes their write away, which the folder's owner runs
+// (the administrator, when it is not the user's).
+std::string RefusalText(const std::string& base, const Refusal& refusal) {
+    std::string text = base.empty() || base[0] != '/'
+                           ? "No folder of drives can be chosen: " + refusal.reason + "."
+                           : "The folder of drives " + base + " is not used: " + refusal.reason + ".";
+    if (refusal.writer.kind == FolderWriter::Kind::kNone) {
+        if (refusal.unsure) text += " The user and group databases did not answer; the next call asks them again.";
+        return text + " To use the drives, " + kOwnDriveRoot + ".";
+    }
+    if (refusal.writer.unknown) {
+        text += " Who is in that group cannot be learnt now: the user and group databases did not answer, and the "
+                "next call asks them again.";
+    }
+    const std::string removal = "\"" + WriteRemoval(refusal.writer, refusal.folder) + "\"";
+    text += " To use the drives, ";
+    text += refusal.folderIsUsers ? "take that write away with " + removal
+                                  : "ask the administrator to take that write away (" + removal + ")";
+    return text + ", or " + kOwnDriveRoot + ".";
+}
+
 }  // namespace
 
 std::string DrivesBaseFolder(bool& isDefault) {
@@ -509,31 +600,26 @@ void MakePrivateFolders(const std::string& folder) {
     }
 }
 
-void ReportBaseRefusal(const std::string& base, const char* reason) {
-    static std::mutex mutex;
-    static std::set<std::string> reported;
-    const std::string line = "quelmarin: the folder of drives " + base + " is not used: " + reason +
-                             ". Set QEL_DRIVE_ROOT to a folder of your own.";
-    std::lock_guard<std::mutex> lock(mutex);
-    if (reported.insert(line).second) std::fprintf(stderr, "%s\n", line.c_str());
+void ReportBaseRefusal(const std::string& text) {
+    if (FirstClaimInProcess("drives refused: " + text)) std::fprintf(stderr, "quelmarin: %s\n", text.c_str());
 }
 
 const char* DefaultBaseProblem(const std::string& base) {
-    if (base.empty() || base[0] != '/') return "no home folder is known";
-    thread_local std::string reason;
-    reason = FollowWay(WayToChosen(base), true).reason;
-    return reason.empty() ? nullptr : reason.c_str();
+    const Refusal refusal = CheckDefaultBase(base);
+    if (refusal.reason.empty()) return nullptr;
+    thread_local std::string text;
+    text = RefusalText(base, refusal);
+    return text.c_str();
 }
 
-// Provisional: replaced by the refusal text of the walk.
 std::string DrivesRefusal() {
     bool isDefault = false;
     const std::string base = DrivesBaseFolder(isDefault);
-    if (!isDefault) return std::string();
-    const char* problem = DefaultBaseProblem(base);
+    const char* problem = isDefault ? DefaultBaseProblem(base) : nullptr;
     if (problem == nullptr) return std::string();
-    return "The folder of drives " + (base.empty() ? std::string("of this user") : base) + " is not used: " +
-           problem + ". Set QEL_DRIVE_ROOT to a folder whose way only you and root may write.";
+    const std::string text = problem;
+    ReportBaseRefusal(text);
+    return text;
 }
 
 }  // namespace platform

@@ -23,8 +23,9 @@ std::string DrivesBaseFolder(bool& isDefault);
 // current directory cannot be read): the value is then passed on as it is.
 bool DriveRootValueForChildren(std::string& value);
 
-// Why the default folder of drives may not be used; null when it may (the
-// text lasts until the thread's next call). It is followed name by name from
+// Why the default folder of drives may not be used, in the words of
+// DrivesRefusal below; null when it may (the text lasts until the thread's
+// next call). It is followed name by name from
 // the account's home when it lies below it, else from "/" (WinPathMapping.h
 // tells the rules), and the missing folders are made one by one (mode 0700),
 // each in the folder just opened. A link of the user's or of root's is
@@ -34,12 +35,16 @@ bool DriveRootValueForChildren(std::string& value);
 // folder on the way is another user's (root's counts as no other's on a way
 // from "/" and past a link), when making would begin in another user's
 // folder, or when a folder a name is looked up in may be written by anyone
-// but the user and root and is not sticky ("<folder> may be written by other
-// users"): the write bit of the user's private group (WinAccounts.h) counts
-// as the user's. On a way from the home, the home's own path is walked first
-// from "/" (its links followed, counted with the others) and judged so too,
-// and in a sticky folder there an entry neither the user's nor root's is
-// refused; the folders above the home may be anyone's.
+// but the user and root and is not sticky ("<folder> may be written by the
+// group users", "... by all users", "... by the user bob through an
+// access-control entry"): the write of the user's own group (WinAccounts.h),
+// and an access-control entry for the user or that group, count as the
+// user's (WinFolderWriters.h). A refusal that came of a failed lookup of the
+// name service is judged anew at the next call, as every one is. On a way
+// from the home, the home's own path is walked first from "/" (its links
+// followed, counted with the others) and judged so too, and in a sticky
+// folder there an entry neither the user's nor root's is refused; the
+// folders above the home may be anyone's.
 const char* DefaultBaseProblem(const std::string& base);
 
 // Why every call on a drive or a share is refused, in the user's words: the
@@ -48,9 +53,10 @@ const char* DefaultBaseProblem(const std::string& base);
 // or the default folder accepted).
 std::string DrivesRefusal();
 
-// Writes why the default folder of drives is refused to standard error, once
-// per reason.
-void ReportBaseRefusal(const std::string& base, const char* reason);
+// Writes a refusal's text (DefaultBaseProblem) to standard error after
+// "quelmarin: ", once in the process whatever copies of this layer it holds
+// (WinProcessOnce.h).
+void ReportBaseRefusal(const std::string& text);
 
 // Makes a folder and its missing parents, open to this user alone; failures
 // are left to the call that uses the folder.

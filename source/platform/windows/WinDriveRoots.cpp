@@ -71,7 +71,7 @@ RootFolder NetworkRootFolder() {
 bool ReadyRootFolder(const RootFolder& root, bool makeRoot, unsigned long& error) {
     if (root.inDefaultBase) {
         if (const char* problem = DefaultBaseProblem(root.defaultBase)) {
-            ReportBaseRefusal(root.defaultBase.empty() ? std::string("of this user") : root.defaultBase, problem);
+            ReportBaseRefusal(problem);
             error = ERROR_ACCESS_DENIED;
             return false;
         }

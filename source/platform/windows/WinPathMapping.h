@@ -94,9 +94,11 @@ namespace platform {
 // root may change where a name on the way leads: a folder a name is looked
 // up in (every folder walked from "/", past a link too, and the folder that
 // holds a link) that another user may write is refused ("<folder> may be
-// written by other users") unless it is sticky, as /tmp is. Its group's
-// write bit counts as the user's when the group is the user's private group
-// (named as the user, no other member, no other account's primary group).
+// written by the group users", "... by all users", "... by the user bob
+// through an access-control entry") unless it is sticky, as /tmp is. Its
+// group's write bit counts as the user's when the group is the user's own
+// (the user is in it and no one else is, whatever its name: WinAccounts.h),
+// and so does an access-control entry for the user or that group.
 // So are the folders above the account's home, on its path from "/" and
 // where a link on it leads (/home, or /srv/homes where the home lies), for
 // the home is reached by its path too; there an entry of another user's in
@@ -121,8 +123,9 @@ namespace platform {
 // not followed, the account's home folder is missing ("the home folder ...
 // does not exist") or not the user's, or the folder belongs to another
 // user, is not a folder or others may write to it, sticky or not (the
-// user's private group may): every path on a drive or share then fails with
-// ERROR_ACCESS_DENIED, and standard error says why once. A drive
+// user's own group may): every path on a drive or share then fails with
+// ERROR_ACCESS_DENIED, and standard error says why once in the process
+// (DrivesRefusal in WinDriveFolder.h gives the text). A drive
 // root is created (mode 0700) when a path on that drive is mapped. No call removes, moves, renames or replaces a root: see
 // MapForRemoval below.
 std::string ToPosixPath(const std::wstring& windowsPath);
