@@ -57,9 +57,11 @@ protected:
 
     // The old version installed and the new one published and served, the
     // installed build moved onto the data disk as the user's own, and the
-    // application folder made a link to it. Empty, or why that cannot be
+    // application folder made a link to it; or, as given, what lies at
+    // linked below the application folder moved to target below the disk's
+    // folder, and linked made a link to it. Empty, or why that cannot be
     // done here.
-    std::string StartWithTheBuildOnADataDisk() {
+    std::string StartWithTheBuildOnADataDisk(const std::string& linked = "", const std::string& target = "/MyBuild") {
         disk_.reset();
         StartAfresh();
         StartStorage();
@@ -67,11 +69,12 @@ protected:
         disk_ = std::make_unique<Ext4Image>(temp_->Sub("disk.img"), DiskFolder(), 60);
         const std::string missing = disk_->Make();
         if (!missing.empty()) return missing;
-        CopyTree(OnDrive(AppFolder), BuildOnDisk());
-        TempDir::RemoveTree(OnDrive(AppFolder));
-        EXPECT_EQ(symlink(BuildOnDisk().c_str(), OnDrive(AppFolder).c_str()), 0);
-        link_ = LinkAt(OnDrive(AppFolder));
-        build_ = ReadTree(BuildOnDisk());
+        const std::string linkPath = OnDrive(AppFolder) + linked;
+        CopyTree(linkPath, DiskFolder() + target);
+        TempDir::RemoveTree(linkPath);
+        EXPECT_EQ(symlink((DiskFolder() + target).c_str(), linkPath.c_str()), 0);
+        link_ = LinkAt(linkPath);
+        build_ = ReadTree(DiskFolder() + target);
         return "";
     }
 
@@ -199,20 +202,12 @@ TEST_F(AbsentDisk, EveryLinkOntoTheAbsentDiskIsLeftAsItIs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        disk_.reset();
-        StartAfresh();
-        StartStorage();
-        MakeFolders(DiskFolder());
-        disk_ = std::make_unique<Ext4Image>(temp_->Sub("disk.img"), DiskFolder(), 60);
-        const std::string missing = disk_->Make();
+        const std::string missing = StartWithTheBuildOnADataDisk(c.linked, c.target);
         if (!missing.empty()) GTEST_SKIP() << "no data disk here: " << missing;
         const std::string linkPath = OnDrive(AppFolder) + c.linked;
         const std::string target = DiskFolder() + c.target;
-        CopyTree(linkPath, target);
-        TempDir::RemoveTree(linkPath);
-        ASSERT_EQ(symlink(target.c_str(), linkPath.c_str()), 0);
-        const LinkFacts link = LinkAt(linkPath);
-        const Tree onDisk = ReadTree(target);
+        const LinkFacts link = link_;
+        const Tree onDisk = build_;
         ASSERT_TRUE(disk_->Unmount());
         StorageRequests();
 
