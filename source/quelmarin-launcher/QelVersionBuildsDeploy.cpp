@@ -211,7 +211,10 @@ QelString WithSuffix(const QelString& path, const wchar_t* from, const wchar_t* 
 QelString RecordOf(const QelString& oldPath) { return WithSuffix(oldPath, kOldSuffix, kLinkSuffix); }
 
 // A build kept under an old name, to go back into the application's place:
-// a real folder that holds a whole installation, or the user's own link
+// a real folder that holds a whole installation, or whose bin or text folder
+// is the user's link to a build that cannot be reached now (that link is
+// the user's way back to it, and goes back into place with its folder), or
+// the user's own link
 // (the application folder it was, to a build kept elsewhere) that an update
 // set aside there, whatever it leads to now: its target may be on a disk
 // that is not connected at this start, or not whole, and the link is the
@@ -224,7 +227,7 @@ QelString RecordOf(const QelString& oldPath) { return WithSuffix(oldPath, kOldSu
 // a power cut alike.
 bool IsKeptBuild(const QelString& oldPath, const QelString& name) {
     if (IsLink(oldPath)) return LinkRecordVouchesFor(RecordOf(oldPath), oldPath);
-    return HoldsInstallation(oldPath, name);
+    return HoldsInstallation(oldPath, name) || IsBehindUnreachableLink(oldPath, name);
 }
 
 // Takes a kept build's library away, so that it is no longer whole, without

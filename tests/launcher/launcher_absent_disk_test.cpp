@@ -232,6 +232,38 @@ TEST_F(AbsentDisk, EveryLinkOntoTheAbsentDiskIsLeftAsItIs) {
     }
 }
 
+// A folder whose bin folder is the user's link onto the data disk, set
+// aside by an update whose new build crashed Creo while loading, then a
+// start without the disk: the folder goes back into place with that link,
+// the new build goes, and the user reads that the build cannot be reached;
+// with the disk back, the installed build loads through the link.
+TEST_F(AbsentDisk, AKeptFolderWhoseBinIsTheUsersLinkGoesBackWhileItsDiskIsAbsent) {
+    const std::string missing = StartWithTheBuildOnADataDisk("/bin", "/MyBuild/bin");
+    if (!missing.empty()) GTEST_SKIP() << "no data disk here: " << missing;
+    const std::string bin = OnDrive(AppFolder) + "/bin";
+    const ToolResult crashed = Simulate({"--answer", "yes"}, Crashing);
+    ASSERT_NE(crashed.status, 0) << Show(crashed.Lines());
+    ASSERT_FALSE(LinkAt(bin) == link_) << Show(ProductNames());
+
+    ASSERT_TRUE(disk_->Unmount());
+    StopStorage();
+    const ToolResult absent = Simulate({}, Crashing);
+
+    EXPECT_EQ(absent.status, 0) << absent.err;
+    EXPECT_EQ(Events(absent), (Lines{PreviousPutBack, Error(OutOfReachText), Error(CheckFailed(NoUpdateInformation)),
+                                     "initialize: 0", "unload: (none) -> -2", "terminate: done"}))
+        << Show(absent.Lines());
+    EXPECT_TRUE(LinkAt(bin) == link_) << Show(ProductNames());
+    EXPECT_EQ(ProductNames(), CleanProduct);
+
+    ASSERT_TRUE(disk_->MountAgain());
+    const ToolResult back = Simulate({}, Crashing);
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(Events(back), OfflineStart(OldVersion)) << Show(back.Lines());
+    EXPECT_TRUE(LinkAt(bin) == link_);
+    EXPECT_TRUE(ReadTree(DiskFolder() + "/MyBuild/bin") == build_);
+}
+
 // Beside the user's link set aside by an update that did not end, a whole
 // kept folder of a newer version from another one: the link is what the
 // user set up as the application folder, and goes back, with the disk or
