@@ -106,7 +106,7 @@ int LauncherInitialize(int argc, char** argv, const char* version, const char* b
     result = RegisterUpdateCommand();
 
     for (QelLauncherApplication& application : QelLauncherApplications::Instance()->GetApplications()) {
-        // A folder that leads to a build that is not there now (its disk is
+        // A build behind the user's link that is not there now (its disk is
         // not connected) is no missing installation: it stays as it is,
         // and is loaded at a start that finds it back.
         if (IsOutOfReach(application)) {

@@ -164,8 +164,8 @@ enum class UpdateEnd {
     KeptBuildStays,
     // The application would not leave the host; nothing changed.
     NotUnloaded,
-    // The application folder is a link whose target cannot be reached now:
-    // nothing was downloaded or changed.
+    // The installed build lies behind the user's link and cannot be reached
+    // now: nothing was downloaded or changed.
     OutOfReach,
     // The host refused the new build; the installed one is back.
     NotLoaded,
@@ -203,8 +203,8 @@ bool StaysStopped(const QelLauncherApplication& application) {
 // application the user expects is missing.
 void ReportStopped() { ReportError(kStoppedReport + SupportContactText, true); }
 
-// The user's words for an application folder that is a link whose target
-// cannot be reached now, naming the folder.
+// The user's words for an installed build behind the user's link that
+// cannot be reached now, naming the application folder.
 QelString OutOfReachText(const QelLauncherApplication& application) {
     QelString folder = application.GetApplicationDirectory().GetFullPath();
     while (folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
@@ -522,8 +522,8 @@ UpdateResult FindUpdate(UpdateRun& run) {
     return {UpdateEnd::GoOn, QelLauncherResult()};
 }
 
-// The application folder is a link whose target cannot be reached now:
-// the update ends there, with the message-area line that says so.
+// The installed build lies behind the user's link and cannot be reached
+// now: the update ends there, with the message-area line that says so.
 UpdateResult OutOfReach(const UpdateRun& run) {
     const QelString text = OutOfReachText(run.application);
     QelLauncherUi::ShowError(text);
@@ -534,8 +534,8 @@ UpdateResult OutOfReach(const UpdateRun& run) {
 // version on the disk: another session may have installed the latest build
 // meanwhile. A kept build that cannot go back into place keeps every update
 // out: the next repair would put it back over the update. So does an
-// application folder whose link leads nowhere now (a repair may just have
-// put it back): nothing is downloaded for it.
+// installed build behind the user's link that cannot be reached now (a
+// repair may just have put that link back): nothing is downloaded for it.
 UpdateResult LockAndRepair(UpdateRun& run) {
     const QelUpdateLock& lock = run.lock.emplace(run.applicationFolder);
     if (!lock.IsHeld()) {

@@ -40,8 +40,8 @@ QelLauncherResult CheckApplicationUpdate(QelLauncherApplication& application, bo
 // one below the listed version). Progress goes to the message area.
 // Downloads nothing when, under the update lock, the disk already holds the
 // latest version, a kept build of an unfinished update could not be put
-// back, or the application folder is a link that leads nowhere now (see
-// IsOutOfReach). The archive is removed however the update ends.
+// back, or the installed build lies behind the user's link and cannot be
+// reached now (see IsOutOfReach). The archive is removed however the update ends.
 QelLauncherResult DownloadApplicationUpdate(QelLauncherApplication& application);
 // Repairs what an interrupted update left, before anything reaches the
 // network: under the application's update lock, the installation of a swap
