@@ -62,11 +62,6 @@ const wchar_t* const kLowerVersion = L"The update package holds version ";
 const wchar_t* const kLowerVersionInstead = L" instead of ";
 const wchar_t* const kLowerVersionEnd = L", so it was not installed.";
 
-// Whether what the path leads to is there (through a link, to its end).
-bool PathExists(const QelString& path) {
-    return platform::GetFileAttributes(path) != platform::INVALID_FILE_ATTRIBUTES;
-}
-
 // Whether an entry stands at the path itself, whatever it leads to: a link
 // that leads nowhere stands there too.
 bool Stands(const QelString& path) {
@@ -92,9 +87,6 @@ bool IsLink(const QelString& path) {
     std::wstring target;
     return platform::GetLinkTarget(path, target);
 }
-
-// A link whose target cannot be reached now: nothing is there at its end.
-bool LeadsNowhere(const QelString& path) { return IsLink(path) && !PathExists(path); }
 
 // Removes a file, or a folder with everything in it, by the names the disk
 // gives: nothing below the path is read as a Windows path again, no link is
@@ -326,10 +318,11 @@ void ForgetSetAsideLink(const UpdatePaths& paths, const QelString& oldPath) {
 // Puts a kept build into the application's place: what stands there steps
 // aside under a name that is never put back and is removed once the kept
 // build is in. False, with the place as it was, when a rename fails, or
-// when a link whose target cannot be reached stands there: that is the
-// user's own way to a build, and is left as it is.
+// when an installed build behind the user's link that cannot be reached now
+// stands there: that link is the user's own way to a build, and is left as
+// it is.
 bool PutBack(const UpdatePaths& paths, const QelString& kept) {
-    if (LeadsNowhere(paths.folder)) return false;
+    if (IsBehindUnreachableLink(paths.folder, paths.name)) return false;
     const QelString aside = paths.DeleteFolder();
     if (!RemoveTree(aside) || (Stands(paths.folder) && !platform::MoveFile(paths.folder, aside))) return false;
     if (!platform::MoveFile(kept, paths.folder)) {

@@ -264,6 +264,28 @@ TEST_F(AbsentDisk, AKeptFolderWhoseBinIsTheUsersLinkGoesBackWhileItsDiskIsAbsent
     EXPECT_TRUE(ReadTree(DiskFolder() + "/MyBuild/bin") == build_);
 }
 
+// A whole kept folder left by another session's unfinished update, beside an
+// application folder that is the user's link to the folder the absent disk
+// is mounted on: the kept folder is never put back over that link, which
+// stays as the user made it, and both are kept.
+TEST_F(AbsentDisk, AKeptFolderNeverGoesOverALinkToTheAbsentDisk) {
+    const std::string missing = StartWithTheBuildOnADataDisk("", "");
+    if (!missing.empty()) GTEST_SKIP() << "no data disk here: " << missing;
+    const std::string kept = OnDrive(AppFolder) + ".4242.old";
+    CopyTree(DiskFolder(), kept);
+    const Tree keptTree = ReadTree(kept);
+    ASSERT_TRUE(disk_->Unmount());
+    StopStorage();
+
+    const ToolResult absent = Simulate();
+
+    EXPECT_EQ(absent.status, 0) << absent.err;
+    const Lines events = Events(absent);
+    EXPECT_NE(std::find(events.begin(), events.end(), Error(OutOfReachText)), events.end()) << Show(absent.Lines());
+    EXPECT_TRUE(LinkAt(OnDrive(AppFolder)) == link_) << Show(ProductNames());
+    EXPECT_TRUE(ReadTree(kept) == keptTree) << Show(ProductNames());
+}
+
 // Beside the user's link set aside by an update that did not end, a whole
 // kept folder of a newer version from another one: the link is what the
 // user set up as the application folder, and goes back, with the disk or
