@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quelmarin {
@@ -60,7 +61,7 @@ struct GroupFacts {
     bool entry = false;                // the group database has an entry for it
     std::string name;                  // the entry's name, else the group's number
     std::vector<std::string> members;  // the names the entry lists
-    std::vector<uid_t> primaryOf;      // the accounts that have it as their primary group
+    std::vector<std::pair<uid_t, std::string>> primaryOf;  // the accounts that have it as primary, with their names
 };
 
 // The enumerations below are not shared between threads, nor with another
@@ -92,13 +93,15 @@ int Enumerate(const Read& read, const Visit& visit) {
 // start to its end. False when the reading fails, and when it does not meet
 // root's account: the name service ends an enumeration of a database it
 // cannot read as if the database were empty.
-bool AskPrimaryOf(gid_t gid, std::vector<uid_t>& accounts) {
+bool AskPrimaryOf(gid_t gid, std::vector<std::pair<uid_t, std::string>>& accounts) {
     std::lock_guard<std::mutex> lock(EnumerationMutex());
     bool root = false;
     ::setpwent();
     const int result = Enumerate<struct passwd>(::getpwent_r, [&](const struct passwd& entry) {
         if (entry.pw_uid == 0) root = true;
-        if (entry.pw_gid == gid) accounts.push_back(entry.pw_uid);
+        if (entry.pw_gid == gid) {
+            accounts.emplace_back(entry.pw_uid, entry.pw_name == nullptr ? std::string() : entry.pw_name);
+        }
         return true;
     });
     ::endpwent();
@@ -243,6 +246,11 @@ bool InSupplementaryGroups(gid_t gid) {
     }
 }
 
+// Adds a name to the others known in a group, once.
+void AddOther(std::vector<std::string>& others, const std::string& name) {
+    if (std::find(others.begin(), others.end(), name) == others.end()) others.push_back(name);
+}
+
 AccountAnswer FindAccountAt(uid_t uid, const Moment& now) {
     AccountAnswer answer;
     answer.lookup = Lookup::kFound;
@@ -281,10 +289,16 @@ GroupJudgement JudgeGroup(gid_t gid, const AccountAnswer& asked) {
     bool listed = false;
     bool othersListed = false;
     for (const std::string& member : facts->members) {
-        (named && member == account.entry.name ? listed : othersListed) = true;
+        const bool mine = named && member == account.entry.name;
+        (mine ? listed : othersListed) = true;
+        if (!mine) AddOther(judgement.others, member);
     }
-    const bool othersPrimary =
-        std::any_of(facts->primaryOf.begin(), facts->primaryOf.end(), [me](uid_t uid) { return uid != me; });
+    bool othersPrimary = false;
+    for (const auto& primary : facts->primaryOf) {
+        if (primary.first == me) continue;
+        othersPrimary = true;
+        AddOther(judgement.others, primary.second.empty() ? std::to_string(primary.first) : primary.second);
+    }
     const bool runsUnder = gid == ::getegid() || (found && account.entry.group == gid);
     const bool in = runsUnder || listed || InSupplementaryGroups(gid);
     const bool own = in && !othersListed && !othersPrimary && (facts->entry || runsUnder);

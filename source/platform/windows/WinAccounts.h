@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace quelmarin {
 namespace platform {
@@ -69,6 +70,10 @@ enum class GroupStanding {
 struct GroupJudgement {
     GroupStanding standing = GroupStanding::kUnknown;
     std::string name;  // the group's name, else its number
+    // The other accounts known to be in it, by name (else number): those
+    // its entry lists and those that have it as their primary group, in the
+    // order the databases give them.
+    std::vector<std::string> others;
 };
 GroupJudgement JudgeGroup(gid_t gid, const AccountAnswer& account);
 
