@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "platform/DriveFolderAccounts.h"
 #include "platform/DriveFolderChild.h"
 #include "platform/windows/WinDriveFolder.h"
 #include "platform/windows/WinFileSystem.h"
@@ -28,10 +29,12 @@ namespace pf = quelmarin::platform;
 
 namespace {
 
+using quelmarin::testing::BecomeAccount;
 using quelmarin::testing::Entries;
 using quelmarin::testing::InChild;
 using quelmarin::testing::ReadAll;
 using quelmarin::testing::StatOf;
+using quelmarin::testing::TestAccount;
 using quelmarin::testing::Write;
 
 // The test's own accounts and groups, far from the ids a system hands out.
@@ -40,13 +43,8 @@ using quelmarin::testing::Write;
 // whose group is another account's primary group; an account renamed, its
 // private group keeping the old name; a container's user, which no database
 // knows; two accounts whose primary group is one shared by all, as some
-// systems give every account the group "users".
-struct TestAccount {
-    const char* name;
-    uid_t uid;
-    gid_t gid;
-    std::vector<gid_t> groups;  // supplementary
-};
+// systems give every account the group "users"; a group that lists the
+// user alone, neither named nor numbered as it.
 const TestAccount kUser{"qelu", 47601, 47601, {47603}};
 const TestAccount kOther{"qelo", 47602, 47602, {47603, 47604}};
 const TestAccount kSharedName{"qelv", 47604, 47604, {}};
@@ -58,6 +56,7 @@ const TestAccount kInUsers{"qels", 47609, 47610, {}};  // "qelusers", every acco
 const TestAccount kAlsoInUsers{"qelt", 47611, 47610, {}};
 const TestAccount kRoot{"root", 0, 0, {}};
 constexpr gid_t kTeam = 47603;
+constexpr gid_t kSole = 47620;
 const char* const kTestGroups =
     "qelu:x:47601:\n"
     "qelo:x:47602:\n"
@@ -65,7 +64,8 @@ const char* const kTestGroups =
     "qelv:x:47604:qelv,qelo\n"
     "qelw:x:47605:\n"
     "qelrold:x:47607:\n"
-    "qelusers:x:47610:\n";
+    "qelusers:x:47610:\n"
+    "qelsole:x:47620:qelu\n";
 // The accounts the test adds to the password database.
 const TestAccount* const kListed[] = {&kUser, &kOther, &kSharedName, &kSharedPrimary, &kBeside,
                                       &kRenamed, &kInUsers, &kAlsoInUsers};
@@ -78,10 +78,10 @@ bool TestIdsAreFree() {
             return false;
         }
     }
-    for (const char* group : {"qelteam", "qelrold", "qelusers"}) {
+    for (const char* group : {"qelteam", "qelrold", "qelusers", "qelsole"}) {
         if (::getgrnam(group) != nullptr) return false;
     }
-    return ::getgrgid(kTeam) == nullptr && ::getpwuid(kContainer.uid) == nullptr &&
+    return ::getgrgid(kTeam) == nullptr && ::getgrgid(kSole) == nullptr && ::getpwuid(kContainer.uid) == nullptr &&
            ::getgrgid(kContainer.gid) == nullptr;
 }
 
@@ -108,40 +108,6 @@ void WriteDatabases(const std::string& folder, const TestAccount& runner, const 
                << (account == &runner ? home : std::string("/nonexistent")) << ":/bin/sh\n";
     }
     std::ofstream(folder + "/group") << ReadAll("/etc/group") << kTestGroups;
-}
-
-// Mounts the copies in a folder over the system's databases, and its
-// nsswitch.conf over the system's when asked, in a mount namespace of this
-// process's own; false, with the reason, when this system does not let it.
-bool UseDatabases(const std::string& folder, std::string& reason, bool services = false) {
-    std::vector<std::pair<std::string, std::string>> mounts = {{folder + "/passwd", "/etc/passwd"},
-                                                               {folder + "/group", "/etc/group"}};
-    if (services) mounts.emplace_back(folder + "/nsswitch.conf", "/etc/nsswitch.conf");
-    return quelmarin::testing::MountOverInOwnNamespace(mounts, reason);
-}
-
-// In a child: the copies in a folder in place of the system's databases
-// (UseDatabases), then the account's ids, umask 002, no QEL_DRIVE_ROOT, the
-// HOME given and XDG_DATA_HOME given (not set when empty). Empty when done,
-// else why not ("!" and the reason when the system does not let the mounts).
-std::string BecomeAccount(const TestAccount& account, const std::string& databases, bool services,
-                          const std::string& home, const std::string& dataHome) {
-    std::string reason;
-    if (!UseDatabases(databases, reason, services)) return "!" + reason;
-    if (::setgroups(account.groups.size(), account.groups.data()) != 0 || ::setgid(account.gid) != 0 ||
-        ::setuid(account.uid) != 0) {
-        return "setuid failed";
-    }
-    ::umask(002);
-    ::unsetenv("QEL_DRIVE_ROOT");
-    ::setenv("HOME", home.c_str(), 1);
-    if (dataHome.empty()) {
-        ::unsetenv("XDG_DATA_HOME");
-    } else {
-        ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-    }
-    pf::ResetDriveRoots();
-    return std::string();
 }
 
 struct Owner {
@@ -361,6 +327,9 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
          [&](const Layout& l) { Folder(l, "home/.local", Owner{kInUsers.uid, kInUsers.gid}, 0775); }, "@home", "",
          "", false, "@home/.local may be written by the group qelusers", "", "home",
          "take that write away with \"chmod g-w @home/.local\""},
+        {"sole", kUser,  // a group of the user's alone, not made as its private group
+         [&](const Layout& l) { Folder(l, "home/.local", Owner{kUser.uid, kSole}, 0775); }, "@home", "", "", false,
+         "@home/.local may be written by the group qelsole", ""},
         {"aclother", kUser,  // another user's entry on a folder of the user's own group
          [&](const Layout& l) {
              Folder(l, "home/.local", user, 0775);
@@ -632,7 +601,7 @@ TEST_F(DriveFolderWriters, AChangeToTheGroupDatabaseCountsAtTheNextCall) {
     EXPECT_NE(said.find(l.at + "/home may be written by the group qelu"), std::string::npos) << said;
 }
 
-// A name service that fails at a call is asked again at the next: neither
+// A name service that fails at once is asked again at the next call: neither
 // its answer nor the refusal it caused is kept, and the way is used as soon
 // as the service answers. Two failures stand in, each at the first call: the
 // only service nsswitch.conf names cannot be loaded, as a directory service

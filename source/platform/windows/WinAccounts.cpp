@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,7 @@ Lookup AskAccount(uid_t uid, AccountEntry& account) {
 
 // What the databases say of a group, whoever asks.
 struct GroupFacts {
+    bool answered = false;             // every lookup answered; else the rest says nothing
     bool entry = false;                // the group database has an entry for it
     std::string name;                  // the entry's name, else the group's number
     std::vector<std::string> members;  // the names the entry lists
@@ -141,11 +143,15 @@ bool AskGroupFacts(gid_t gid, GroupFacts& facts) {
     return facts.entry || GroupDatabaseReadable();
 }
 
-// ---- Keeping the answers found --------------------------------------------
+// ---- Keeping the answers --------------------------------------------------
 
-// What the local databases' files are at a moment: each one's identity,
-// size and times of change. Any edit of either file (in place or by a
-// rename over it) changes it.
+// The files that say what the name service answers: the local databases and
+// the list of the services that answer for them.
+constexpr const char* kDatabaseFiles[] = {"/etc/passwd", "/etc/group", "/etc/nsswitch.conf"};
+constexpr int kDatabaseFileCount = sizeof kDatabaseFiles / sizeof kDatabaseFiles[0];
+
+// What those files are at a moment: each one's identity, size and times of
+// change. Any edit of one (in place or by a rename over it) changes it.
 struct DatabaseStamp {
     struct File {
         dev_t device = 0;
@@ -153,20 +159,19 @@ struct DatabaseStamp {
         off_t size = -1;
         struct timespec modified {};
         struct timespec changed {};
-    } files[2];
+    } files[kDatabaseFileCount];
 
     static DatabaseStamp Now() {
         DatabaseStamp stamp;
-        const char* const paths[] = {"/etc/passwd", "/etc/group"};
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < kDatabaseFileCount; ++i) {
             struct stat st;
-            if (::stat(paths[i], &st) != 0) continue;
+            if (::stat(kDatabaseFiles[i], &st) != 0) continue;
             stamp.files[i] = File{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
         }
         return stamp;
     }
     bool operator==(const DatabaseStamp& other) const {
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < kDatabaseFileCount; ++i) {
             const File& a = files[i];
             const File& b = other.files[i];
             if (a.device != b.device || a.number != b.number || a.size != b.size ||
@@ -179,36 +184,52 @@ struct DatabaseStamp {
     }
 };
 
-// When an answer is asked or used: the databases' stamp and the time.
+// Milliseconds on a clock that only goes forward.
+int64_t Milliseconds() {
+    struct timespec time {};
+    ::clock_gettime(CLOCK_MONOTONIC, &time);
+    return static_cast<int64_t>(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
+}
+
+// When a call asks: the databases' stamp and the time. A call takes it once
+// and judges every answer it uses by it.
 struct Moment {
     DatabaseStamp stamp;
-    time_t seconds = 0;  // on a clock that only goes forward
+    int64_t milliseconds = 0;
 
-    static Moment Now() {
-        Moment now;
-        now.stamp = DatabaseStamp::Now();
-        struct timespec time {};
-        ::clock_gettime(CLOCK_MONOTONIC_COARSE, &time);
-        now.seconds = time.tv_sec;
-        return now;
-    }
-    // Whether an answer asked at this moment still holds at a later one.
-    bool HoldsAt(const Moment& later) const {
-        return later.stamp == stamp && later.seconds >= seconds && later.seconds - seconds < kKeptSeconds;
+    static Moment Now() { return Moment{DatabaseStamp::Now(), Milliseconds()}; }
+};
+
+// Answers kept together and dropped together, so that what the calls ask is
+// asked again in one call, not one answer at a time. A round begins with the
+// first answer kept while none is live; an answer kept by a call that began
+// while it was live joins it. It ends at the time set, or as soon as the
+// databases' files are not as they were when it began.
+struct Round {
+    uint64_t number = 0;  // 0: none has begun
+    DatabaseStamp stamp;
+    int64_t ends = 0;  // in Milliseconds()
+
+    bool LiveAt(const Moment& moment) const {
+        return number != 0 && moment.milliseconds < ends && moment.stamp == stamp;
     }
 };
 
 template <typename Answer>
 struct Kept {
-    Moment asked;
+    bool found = false;  // in the round of the answers found, else in that of the failures
+    uint64_t round = 0;
     std::shared_ptr<const Answer> answer;
 };
 
-// The answers found, for every thread. Never freed: a thread may still ask
+// The answers kept, for every thread. Never freed: a thread may still ask
 // while the process ends.
 struct KeptAnswers {
     std::mutex mutex;
-    std::map<uid_t, Kept<AccountEntry>> accounts;
+    uint64_t rounds = 0;  // the rounds begun so far
+    Round found;          // of the answers found: kKeptSeconds from the call that began it
+    Round failed;         // of the failures kept: kFailureKeptSeconds from the last one's end
+    std::map<uid_t, Kept<AccountAnswer>> accounts;
     std::map<gid_t, Kept<GroupFacts>> groups;
 };
 
@@ -217,9 +238,12 @@ KeptAnswers& Answers() {
     return *answers;
 }
 
-// The answer kept under key in kept, or asked with ask; null when ask
-// returns false, and then nothing is kept. An answer is kept only when the
-// databases' files stayed as they were while it was asked.
+// The answer kept under key in kept, if its round is live at the call's
+// moment now; else the one ask gives (it returns whether it found one). An
+// answer found is kept in the round of the answers found; a failure, only
+// when asking took kWaitedMilliseconds or more, in the round of the
+// failures, which it makes last until kFailureKeptSeconds after its end.
+// Nothing is kept when the databases' files changed since now.
 template <typename Key, typename Answer, typename Ask>
 std::shared_ptr<const Answer> KeptOrAsked(std::map<Key, Kept<Answer>>& kept, const Key& key, const Moment& now,
                                           const Ask& ask) {
@@ -227,12 +251,27 @@ std::shared_ptr<const Answer> KeptOrAsked(std::map<Key, Kept<Answer>>& kept, con
     {
         std::lock_guard<std::mutex> lock(answers.mutex);
         const auto found = kept.find(key);
-        if (found != kept.end() && found->second.asked.HoldsAt(now)) return found->second.answer;
+        if (found != kept.end()) {
+            const Round& round = found->second.found ? answers.found : answers.failed;
+            if (round.number == found->second.round && round.LiveAt(now)) return found->second.answer;
+        }
     }
     auto answer = std::make_shared<Answer>();
-    if (!ask(*answer)) return nullptr;
+    const int64_t began = Milliseconds();
+    const bool isFound = ask(*answer);
+    const Moment after = Moment::Now();
+    if (!isFound && after.milliseconds - began < kWaitedMilliseconds) return answer;
     std::lock_guard<std::mutex> lock(answers.mutex);
-    if (DatabaseStamp::Now() == now.stamp) kept[key] = Kept<Answer>{now, answer};
+    if (!(after.stamp == now.stamp)) return answer;
+    Round& round = isFound ? answers.found : answers.failed;
+    const int64_t ends = isFound ? now.milliseconds + kKeptSeconds * 1000
+                                 : after.milliseconds + kFailureKeptSeconds * 1000;
+    if (round.LiveAt(now)) {
+        if (!isFound) round.ends = std::max(round.ends, ends);
+    } else {
+        round = Round{++answers.rounds, now.stamp, ends};
+    }
+    kept[key] = Kept<Answer>{isFound, round.number, answer};
     return answer;
 }
 
@@ -252,14 +291,10 @@ void AddOther(std::vector<std::string>& others, const std::string& name) {
 }
 
 AccountAnswer FindAccountAt(uid_t uid, const Moment& now) {
-    AccountAnswer answer;
-    answer.lookup = Lookup::kFound;
-    const auto found = KeptOrAsked(Answers().accounts, uid, now, [&](AccountEntry& asked) {
-        answer.lookup = AskAccount(uid, asked);
+    return *KeptOrAsked(Answers().accounts, uid, now, [uid](AccountAnswer& answer) {
+        answer.lookup = AskAccount(uid, answer.entry);
         return answer.lookup == Lookup::kFound;
     });
-    if (found != nullptr) answer.entry = *found;
-    return answer;
 }
 
 }  // namespace
@@ -269,8 +304,9 @@ AccountAnswer FindAccount(uid_t uid) { return FindAccountAt(uid, Moment::Now());
 // Every call on a drive judges the way to the drives again, and with it the
 // group of each folder on the way that its group may write (a home made
 // under umask 002): reading both databases through each time would cost
-// several times the rest of the walk. Whether the user is in the group is
-// told afresh from the process's groups; what the databases say is kept
+// several times the rest of the walk, and a directory service that answers
+// slowly would hold up every call. Whether the user is in the group is told
+// afresh from the process's groups; what the databases say is kept
 // (WinAccounts.h tells how long).
 GroupJudgement JudgeGroup(gid_t gid, const AccountAnswer& asked) {
     const Moment now = Moment::Now();
@@ -279,11 +315,12 @@ GroupJudgement JudgeGroup(gid_t gid, const AccountAnswer& asked) {
     // change to it counts as soon as to the group.
     const AccountAnswer account = asked.lookup == Lookup::kFound ? FindAccountAt(me, now) : asked;
     GroupJudgement judgement;
-    const auto facts =
-        KeptOrAsked(Answers().groups, gid, now, [gid](GroupFacts& facts) { return AskGroupFacts(gid, facts); });
-    judgement.name = facts == nullptr ? std::to_string(gid) : facts->name;
-    if (facts == nullptr) return judgement;
-    if (account.lookup == Lookup::kFailed) return judgement;
+    const auto facts = KeptOrAsked(Answers().groups, gid, now, [gid](GroupFacts& asking) {
+        asking.answered = AskGroupFacts(gid, asking);
+        return asking.answered;
+    });
+    judgement.name = facts->answered ? facts->name : std::to_string(gid);
+    if (!facts->answered || account.lookup == Lookup::kFailed) return judgement;
     const bool found = account.lookup == Lookup::kFound;
     const bool named = found && !account.entry.name.empty();
     bool listed = false;
@@ -301,7 +338,12 @@ GroupJudgement JudgeGroup(gid_t gid, const AccountAnswer& asked) {
     }
     const bool runsUnder = gid == ::getegid() || (found && account.entry.group == gid);
     const bool in = runsUnder || listed || InSupplementaryGroups(gid);
-    const bool own = in && !othersListed && !othersPrimary && (facts->entry || runsUnder);
+    // Private by how it was made: numbered as the user or named as its
+    // account; a group no entry names, only as the group the user runs
+    // under, and for a user with no account whatever its number.
+    const bool made = facts->entry ? gid == me || (named && facts->name == account.entry.name)
+                                   : runsUnder && (gid == me || !found);
+    const bool own = in && made && !othersListed && !othersPrimary;
     judgement.standing = own ? GroupStanding::kOwn : GroupStanding::kShared;
     return judgement;
 }

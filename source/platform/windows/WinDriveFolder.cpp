@@ -561,12 +561,14 @@ std::string RefusalText(const std::string& base, const Refusal& refusal) {
                            ? "No folder of drives can be chosen: " + refusal.reason + "."
                            : "The folder of drives " + base + " is not used: " + refusal.reason + ".";
     if (refusal.writer.kind == FolderWriter::Kind::kNone) {
-        if (refusal.unsure) text += " The user and group databases did not answer; the next call asks them again.";
+        if (refusal.unsure) {
+            text += " The user and group databases did not answer; calls ask them again within a few seconds.";
+        }
         return text + " To use the drives, " + kOwnDriveRoot + ".";
     }
     if (refusal.writer.unknown) {
-        text += " Who is in that group cannot be learnt now: the user and group databases did not answer, and the "
-                "next call asks them again.";
+        text += " Who is in that group cannot be learnt now: the user and group databases did not answer, and "
+                "calls ask them again within a few seconds.";
     }
     const std::string removal = "\"" + WriteRemoval(refusal.writer, refusal.folder) + "\"";
     text += " To use the drives, ";
