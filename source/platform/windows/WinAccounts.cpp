@@ -349,8 +349,8 @@ GroupJudgement JudgeGroup(gid_t gid, const AccountAnswer& asked) {
 }
 
 std::string UserName(uid_t uid) {
-    AccountEntry account;
-    return AskAccount(uid, account) == Lookup::kFound && !account.name.empty() ? account.name : std::to_string(uid);
+    const AccountAnswer account = FindAccount(uid);
+    return account.lookup == Lookup::kFound && !account.entry.name.empty() ? account.entry.name : std::to_string(uid);
 }
 
 }  // namespace platform

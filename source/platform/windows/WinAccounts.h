@@ -92,7 +92,8 @@ struct GroupJudgement {
 };
 GroupJudgement JudgeGroup(gid_t gid, const AccountAnswer& account);
 
-// A user's name, else its number, for a message. Not kept.
+// A user's name, else its number, for a message; kept as FindAccount's
+// answers are.
 std::string UserName(uid_t uid);
 
 }  // namespace platform
