@@ -1,12 +1,15 @@
 // An application folder that is the user's own link to a build on a data
-// disk, with that disk absent at a start (a USB disk, a network share that
-// comes up after the PC, a disk unlocked after login): the disk is a real
-// ext4 image, unmounted for the start without it and mounted again for the
-// next one. The link is the user's whatever it leads to now: an
-// interrupted update puts it back as at any other start, nothing is
-// downloaded or installed over it or elsewhere, the user reads that the
-// build cannot be reached, and the start with the disk back loads it
-// through that very link.
+// disk (or whose bin or text folder is), with that disk absent at a start
+// (a USB disk, a network share that comes up after the PC, a disk unlocked
+// after login): the disk is a real ext4 image, unmounted for the start
+// without it and mounted again for the next one. While the link leads
+// nowhere or to an empty folder, an interrupted update puts it back as at
+// any other start, nothing is downloaded or installed over it or
+// elsewhere, the user reads that the build cannot be reached, with the
+// link, its target and the ways out, and the start with the disk back
+// loads it through that very link. A link that is reached, to a build that
+// is not whole, is damaged instead: the build is installed afresh, and the
+// link goes as a link.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -467,6 +470,35 @@ TEST_F(AbsentDisk, OnlyALinkThatLeadsNowhereMakesTheBuildOutOfReach) {
             EXPECT_EQ(afresh.Lines(Started(NewVersion)).size(), 1u) << Show(afresh.Lines());
             EXPECT_TRUE(ReadTree(target) == behind);
         }
+    }
+}
+
+// The installation that repairs the user's link to a build without its
+// library, killed once the link is set aside, or once the new build is in
+// its place: the set-aside link is no kept build (it is reached, and not
+// whole), so the next start removes it as a link and never puts it back;
+// it installs the build afresh, or loads the one in place. Nothing on the
+// disk changes, and nothing says the build cannot be reached.
+TEST_F(AbsentDisk, AKilledRepairOfADamagedLinkNeverPutsTheLinkBack) {
+    for (const char* killedAfter : {".old", "/quelmarin-creo"}) {
+        SCOPED_TRACE(killedAfter);
+        const std::string missing = StartWithTheBuildOnADataDisk();
+        if (!missing.empty()) GTEST_SKIP() << "no data disk here: " << missing;
+        ASSERT_EQ(unlink(OnDrive(AppDll).c_str()), 0);
+        const Tree behind = ReadTree(BuildOnDisk());
+        const ToolResult killed = Simulate({}, Faults({{"QEL_KILL_AFTER_RENAME_TO", killedAfter}}));
+        ASSERT_NE(killed.status, 0) << Show(killed.Lines());
+        ASSERT_EQ(NamesEndingIn(ProductNames(), ".old").size(), 1u) << Show(ProductNames());
+
+        const ToolResult next = Simulate();
+
+        EXPECT_EQ(next.status, 0) << next.err;
+        EXPECT_EQ(next.Lines(Started(NewVersion)).size(), 1u) << Show(next.Lines());
+        EXPECT_EQ(next.out.find("cannot be reached"), std::string::npos) << Show(next.Lines());
+        EXPECT_EQ(next.out.find("was put back"), std::string::npos) << Show(next.Lines());
+        EXPECT_FALSE(LinkAt(OnDrive(AppFolder)).IsLink());
+        EXPECT_EQ(ProductNames(), CleanProduct);
+        EXPECT_TRUE(ReadTree(BuildOnDisk()) == behind);
     }
 }
 
