@@ -77,8 +77,10 @@ protected:
         disk_ = std::make_unique<Ext4Image>(temp_->Sub("disk.img"), DiskFolder(), 60);
         const std::string missing = disk_->Make();
         if (!missing.empty()) return missing;
+        linkPath_ = OnDrive(AppFolder) + linked;
+        target_ = DiskFolder() + target;
         link_ = LinkOntoTheDisk(linked, target);
-        build_ = ReadTree(DiskFolder() + target);
+        build_ = ReadTree(target_);
         outOfReach_ = OutOfReachText(AppFolder + WindowsPath(linked), DiskFolder() + target);
         return "";
     }
@@ -121,6 +123,9 @@ protected:
     }
 
     std::unique_ptr<Ext4Image> disk_;
+    // The user's link onto the disk, where it leads, and what is there.
+    std::string linkPath_;
+    std::string target_;
     LinkFacts link_;
     Tree build_;
     // What the user reads while the disk is absent.
@@ -227,8 +232,6 @@ TEST_F(AbsentDisk, EveryLinkOntoTheAbsentDiskIsLeftAsItIs) {
         SCOPED_TRACE(c.name);
         const std::string missing = StartWithTheBuildOnADataDisk(c.linked, c.target);
         if (!missing.empty()) GTEST_SKIP() << "no data disk here: " << missing;
-        const std::string linkPath = OnDrive(AppFolder) + c.linked;
-        const std::string target = DiskFolder() + c.target;
         const LinkFacts link = link_;
         const Tree onDisk = build_;
         ASSERT_TRUE(disk_->Unmount());
@@ -242,7 +245,7 @@ TEST_F(AbsentDisk, EveryLinkOntoTheAbsentDiskIsLeftAsItIs) {
                          "command: quelmarin_update -> 0", "terminate: done"}))
             << Show(absent.Lines());
         EXPECT_FALSE(AsksForTheApplication(StorageRequests()));
-        EXPECT_TRUE(LinkAt(linkPath) == link) << Show(ProductNames());
+        EXPECT_TRUE(LinkAt(linkPath_) == link) << Show(ProductNames());
         EXPECT_EQ(ProductNames(), CleanProduct);
 
         ASSERT_TRUE(disk_->MountAgain());
@@ -250,8 +253,8 @@ TEST_F(AbsentDisk, EveryLinkOntoTheAbsentDiskIsLeftAsItIs) {
         const ToolResult back = Simulate();
         EXPECT_EQ(back.status, 0) << back.err;
         EXPECT_EQ(Events(back), OfflineStart(OldVersion)) << Show(back.Lines());
-        EXPECT_TRUE(LinkAt(linkPath) == link);
-        EXPECT_TRUE(ReadTree(target) == onDisk);
+        EXPECT_TRUE(LinkAt(linkPath_) == link);
+        EXPECT_TRUE(ReadTree(target_) == onDisk);
     }
 }
 
@@ -404,21 +407,19 @@ TEST_F(AbsentDisk, OnlyALinkThatLeadsNowhereMakesTheBuildOutOfReach) {
         SCOPED_TRACE(c.name);
         const std::string missing = StartWithTheBuildOnADataDisk(c.linked, c.target);
         if (!missing.empty()) GTEST_SKIP() << "no data disk here: " << missing;
-        const std::string linkPath = OnDrive(AppFolder) + c.linked;
-        const std::string target = DiskFolder() + c.target;
         switch (c.change) {
             case Change::kDiskAbsent:
                 ASSERT_TRUE(disk_->Unmount());
                 break;
             case Change::kTargetEmptied:
-                TempDir::RemoveTree(target);
-                MakeFolders(target);
+                TempDir::RemoveTree(target_);
+                MakeFolders(target_);
                 break;
             case Change::kLibraryQuarantined:
                 ASSERT_EQ(unlink(OnDrive(AppDll).c_str()), 0);
                 break;
         }
-        const Tree behind = ReadTree(target);
+        const Tree behind = ReadTree(target_);
         StorageRequests();
 
         if (c.change == Change::kLibraryQuarantined) {
@@ -430,10 +431,10 @@ TEST_F(AbsentDisk, OnlyALinkThatLeadsNowhereMakesTheBuildOutOfReach) {
                             {Started(NewVersion), Loaded, Info(UpToDate), "initialize: 0", Stopped(NewVersion),
                              "unload: Quelmarin -> 0", "terminate: done"}}))
                 << Show(repaired.Lines());
-            EXPECT_FALSE(LinkAt(linkPath).IsLink());
+            EXPECT_FALSE(LinkAt(linkPath_).IsLink());
             EXPECT_EQ(ProductNames(), CleanProduct);
             EXPECT_TRUE(AppTree()["/bin/quelmarin-creo.dll"] == ReadAll(QEL_SAMPLE_APP_NEW));
-            EXPECT_TRUE(ReadTree(target) == behind);
+            EXPECT_TRUE(ReadTree(target_) == behind);
 
             StopStorage();
             const ToolResult restarted = Simulate();
@@ -448,9 +449,9 @@ TEST_F(AbsentDisk, OnlyALinkThatLeadsNowhereMakesTheBuildOutOfReach) {
             EXPECT_EQ(Events(absent), (Lines{Error(outOfReach_), "initialize: 0", "terminate: done"}))
                 << Show(absent.Lines());
             EXPECT_FALSE(AsksForTheApplication(StorageRequests()));
-            EXPECT_TRUE(LinkAt(linkPath) == link_) << Show(ProductNames());
+            EXPECT_TRUE(LinkAt(linkPath_) == link_) << Show(ProductNames());
             EXPECT_EQ(ProductNames(), CleanProduct);
-            EXPECT_TRUE(ReadTree(target) == behind);
+            EXPECT_TRUE(ReadTree(target_) == behind);
         }
 
         if (c.change == Change::kDiskAbsent) {
@@ -458,17 +459,17 @@ TEST_F(AbsentDisk, OnlyALinkThatLeadsNowhereMakesTheBuildOutOfReach) {
             StopStorage();
             const ToolResult back = Simulate();
             EXPECT_EQ(Events(back), OfflineStart(OldVersion)) << Show(back.Lines());
-            EXPECT_TRUE(LinkAt(linkPath) == link_);
-            EXPECT_TRUE(ReadTree(target) == build_);
+            EXPECT_TRUE(LinkAt(linkPath_) == link_);
+            EXPECT_TRUE(ReadTree(target_) == build_);
         } else {
             // The way out the text names: the link removed, and nothing it
             // leads to ("rmdir" on Windows).
-            ASSERT_EQ(unlink(linkPath.c_str()), 0);
+            ASSERT_EQ(unlink(linkPath_.c_str()), 0);
             const ToolResult afresh = Simulate();
             EXPECT_EQ(afresh.Lines(Info("No existing Quelmarin installation found.")).size(), 1u)
                 << Show(afresh.Lines());
             EXPECT_EQ(afresh.Lines(Started(NewVersion)).size(), 1u) << Show(afresh.Lines());
-            EXPECT_TRUE(ReadTree(target) == behind);
+            EXPECT_TRUE(ReadTree(target_) == behind);
         }
     }
 }
