@@ -157,8 +157,12 @@ void LauncherTerminate() {
         HttpGlobalCleanup();
         return;
     }
+    // Only an application loaded in the host now is unloaded: one this
+    // session never loaded (its build out of reach, refused by the host) or
+    // that an update left out of the host is not asked of the host at all.
+    // One application that fails to unload does not keep the others loaded.
     for (QelLauncherApplication& application : QelLauncherApplications::Instance()->GetApplications()) {
-        // One application that fails to unload does not keep the others loaded.
+        if (!application.IsLoaded()) continue;
         try {
             UnloadApplication(application);
         } catch (...) {

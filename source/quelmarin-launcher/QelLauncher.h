@@ -15,8 +15,10 @@ namespace quelmarin {
 // the ribbon definition and the quiet update check. No failure stops the
 // host: the result is 0 on every path, and failures are reported in dialogs.
 int LauncherInitialize(int argc, char** argv, const char* version, const char* build, wchar_t* errorBuffer);
-// Unloads the suite applications (none in a session started without the
-// drives) and ends libcurl.
+// Unloads the suite applications that are loaded in the host now (a load
+// the host reported done, and no unload since that it reported done; none
+// in a session started without the drives), each whatever became of the
+// others, and ends libcurl.
 void LauncherTerminate();
 // Loads the ribbon definition "quelmarin_launcher.rbn".
 QelLauncherResult LoadRibbonDefinition();

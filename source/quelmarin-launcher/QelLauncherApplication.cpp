@@ -24,7 +24,8 @@ QelLauncherApplication::QelLauncherApplication(const QelString& name, const QelF
       m_installedVersion(dll.GetFileVersion()),
       m_userDisplay(userDisplay),
       m_handle(nullptr),
-      m_loadStatus(0) {}
+      m_loadStatus(0),
+      m_loaded(false) {}
 
 QelLauncherApplication QelLauncherApplication::InProductDirectory(const QelString& name, const QelString& folder) {
     const QelString dllName = folder + L"." + kDllExtension;

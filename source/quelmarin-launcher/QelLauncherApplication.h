@@ -42,6 +42,9 @@ public:
     void* GetHandle() const { return m_handle; }
     int GetLoadStatus() const { return m_loadStatus; }
     QelString GetErrorText() const { return m_errorText; }
+    // Whether the application is loaded in the host now: from a load the
+    // host reported done until an unload it reported done.
+    bool IsLoaded() const { return m_loaded; }
 
     // Builds the record of an application folder in the product data folder:
     // <product>\<folder>\bin\<folder>.dll and <product>\<folder>\text\.
@@ -49,6 +52,7 @@ public:
 
 private:
     friend QelLauncherResult LoadApplication(QelLauncherApplication& application);
+    friend QelLauncherResult UnloadApplication(QelLauncherApplication& application);
 
     QelString m_name;
     QelFile m_dll;
@@ -58,6 +62,7 @@ private:
     void* m_handle;
     int m_loadStatus;
     QelString m_errorText;
+    bool m_loaded;
 };
 
 // The launcher's single list: its own record, and the suite applications
@@ -89,9 +94,12 @@ extern const QelString MainApplicationName;        // "Quelmarin"
 extern const QelString MainApplicationFolder;      // "quelmarin-creo"
 
 // Loads the library into the host and records handle, status and text in the
-// record; the host's result (the application's own status is not part of it).
+// record, and that it is loaded when the host reports the load done; the
+// host's result (the application's own status is not part of it).
 QelLauncherResult LoadApplication(QelLauncherApplication& application);
-// Unloads the library by its handle; the record is left as it is.
+// Unloads the library by its handle; the record keeps its handle, status
+// and text, and no longer counts it loaded once the host reports the
+// unload done.
 QelLauncherResult UnloadApplication(QelLauncherApplication& application);
 
 }  // namespace quelmarin

@@ -14,8 +14,6 @@ namespace quelmarin {
 
 namespace {
 
-const wchar_t* const kNotStarted = L"Quelmarin did not start in this Creo session. Please restart Creo to use it.";
-
 std::atomic<bool> g_startedWithoutDrives{false};
 
 void ShowRefusalDialog(const QelString& refusal) {
@@ -47,7 +45,7 @@ int CommandDrivesCheck() {
     // The drives are back, but nothing was set up at start-up: only a new
     // session starts Quelmarin.
     if (StartedWithoutDrives()) {
-        QelLauncherUi::ShowInfoDialog(kNotStarted, QelString());
+        QelLauncherUi::ShowInfoDialog(NotStartedInSessionText, QelString());
         return static_cast<int>(PRO_TK_BAD_CONTEXT);
     }
     return 0;

@@ -35,11 +35,13 @@ QelLauncherResult LoadApplication(QelLauncherApplication& application) {
     application.m_handle = handle;
     application.m_loadStatus = status;
     application.m_errorText = QelString(static_cast<const wchar_t*>(text));
+    if (result == PRO_TK_NO_ERROR) application.m_loaded = true;
     return QelLauncherResult(static_cast<int>(result));
 }
 
 QelLauncherResult UnloadApplication(QelLauncherApplication& application) {
     const ProError result = ProToolkitDllUnload(static_cast<ProToolkitDllHandle>(application.GetHandle()));
+    if (result == PRO_TK_NO_ERROR) application.m_loaded = false;
     return QelLauncherResult(static_cast<int>(result));
 }
 

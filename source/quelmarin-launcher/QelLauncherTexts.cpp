@@ -7,6 +7,8 @@ namespace quelmarin {
 
 const QelString SupportContactText(L"Please contact Quelmarin support.");
 const QelString MessageLogHintText(L"Please check the message log for more info.");
+const QelString NotStartedInSessionText(
+    L"Quelmarin did not start in this Creo session. Please restart Creo to use it.");
 
 namespace QelLauncherUi {
 

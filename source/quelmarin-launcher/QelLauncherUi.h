@@ -11,6 +11,11 @@ namespace quelmarin {
 // Appended to the launcher's failure reports.
 extern const QelString SupportContactText;  // "Please contact Quelmarin support."
 extern const QelString MessageLogHintText;  // "Please check the message log for more info."
+// What the update command (and the quiet check) says when nothing of
+// Quelmarin was started in this session and only a new one starts it:
+// "Quelmarin did not start in this Creo session. Please restart Creo to use
+// it."
+extern const QelString NotStartedInSessionText;
 
 // The launcher talks to the user only through the host: modal message
 // dialogs and lines in the host's message area. Neither ever fails towards

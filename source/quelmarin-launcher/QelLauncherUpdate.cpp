@@ -57,10 +57,13 @@ const wchar_t* const kUpdatedUncommittedReport =
     L"Quelmarin was updated, but the previous version could not be set aside, so it will return the next time "
     L"Creo starts.\n\n";
 const wchar_t* const kOutOfReachStart = L"The installed Quelmarin application at ";
+const wchar_t* const kOutOfReachLink = L" cannot be reached now: the link ";
+const wchar_t* const kOutOfReachTarget = L" leads to ";
+const wchar_t* const kOutOfReachWaysOut =
+    L", where no Quelmarin build is now (nothing is there, or an empty folder, as while a disk is not connected). "
+    L"Connect the disk or share that holds it and start Creo again; or remove the link with \"rmdir ";
 const wchar_t* const kOutOfReachEnd =
-    L" cannot be reached now (it lies behind a link to a place that holds no Quelmarin build now, such as a disk "
-    L"that is not connected). "
-    L"Quelmarin loads again once it is back and Creo starts again.";
+    L"\" (only the link goes, not what it leads to) so that Quelmarin installs afresh when Creo starts again.";
 const wchar_t* const kUpgradeComplete = L"Upgrade complete!";
 const wchar_t* const kRestartHint = L"\n\nTo complete the installation, \nyou may want to restart ";
 const wchar_t* const kSomethingWrong = L"Something went wrong.";
@@ -203,12 +206,39 @@ bool StaysStopped(const QelLauncherApplication& application) {
 // application the user expects is missing.
 void ReportStopped() { ReportError(kStoppedReport + SupportContactText, true); }
 
+// A path as one word of a command the user types at the Windows command
+// prompt: between double quotes when it holds a space or a character the
+// prompt reads as more than a letter of a name.
+QelString CommandWord(const QelString& path) {
+    return path.find_first_of(L" &()[]{}^=;!'+,`~") == QelString::npos ? path : L"\"" + path + L"\"";
+}
+
 // The user's words for an installed build behind the user's link that
-// cannot be reached now, naming the application folder.
+// cannot be reached now: the application folder, the link and where it
+// leads, and both ways out, each command between double quotes (on Windows
+// rmdir removes a link to a folder without touching what it leads to).
 QelString OutOfReachText(const QelLauncherApplication& application) {
     QelString folder = application.GetApplicationDirectory().GetFullPath();
     while (folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
-    return kOutOfReachStart + folder + kOutOfReachEnd;
+    QelUnreachableLink link;
+    QelVersionBuilds::IsOutOfReach(application.GetApplicationDirectory(), &link);
+    if (link.path.empty()) link.path = folder;
+    return kOutOfReachStart + folder + kOutOfReachLink + link.path + kOutOfReachTarget + link.target +
+           kOutOfReachWaysOut + CommandWord(link.path) + kOutOfReachEnd;
+}
+
+// The storage has nothing newer than the installed build: it is up to date
+// when it runs in this session. When this session loaded nothing of it (its
+// build was out of reach at start-up, the host refused it), it is not:
+// only a new session starts it, as the update command says in a session
+// started without the drives.
+QelLauncherResult ReportNothingNewer(const QelLauncherApplication& application, bool interactive) {
+    if (application.IsLoaded()) {
+        Report(kUpToDate, interactive);
+        return QelLauncherResult();
+    }
+    Report(NotStartedInSessionText, interactive);
+    return QelLauncherResult(static_cast<int>(PRO_TK_BAD_CONTEXT));
 }
 
 // The update check's failed first step in the user's words.
@@ -390,10 +420,7 @@ QelLauncherResult CheckApplicationUpdate(QelLauncherApplication& application, bo
     QelVersionBuilds list;
 
     QelLauncherResult result(QelVersionBuilds::CheckForUpdate(installed, productWord, hostVersion, list));
-    if (!result.IsFailed()) {
-        Report(kUpToDate, interactive);
-        return result;
-    }
+    if (!result.IsFailed()) return ReportNothingNewer(application, interactive);
 
     if (result.GetCode() != QelErrorCode::ITEM_FOUND) {
         ReportError(result.HasMessage() ? result.GetMessage() : QelString(kSomethingWrong), interactive);
@@ -415,8 +442,7 @@ QelLauncherResult CheckApplicationUpdate(QelLauncherApplication& application, bo
             Report(QelString(kUpgradeComplete) + kRestartHint + productWord.MakeTitleCase() + L".", interactive);
             return QelLauncherResult();
         case UpdateEnd::UpToDate:
-            Report(kUpToDate, interactive);
-            return QelLauncherResult();
+            return ReportNothingNewer(application, interactive);
         case UpdateEnd::UpdatedUncommitted:
             ReportError(kUpdatedUncommittedReport + SupportContactText, interactive);
             break;

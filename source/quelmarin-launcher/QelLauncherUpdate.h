@@ -14,7 +14,13 @@ namespace quelmarin {
 // application out of the host, with no whole build in its place. Once an
 // update has left nothing of the application loaded in the host, however
 // it ended, every later check of the session says in that dialog that it
-// stays stopped until Creo starts again, and asks and changes nothing.
+// stays stopped until Creo starts again, and asks and changes nothing. In a
+// session that loaded nothing of the application otherwise (its build out
+// of reach at start-up, the host refused it), no check ever says that it is
+// up to date: where the storage has nothing newer, the check says that
+// Quelmarin did not start in this Creo session and Creo must start again
+// (NotStartedInSessionText); an update the storage offers may still be
+// taken, and loads the new build.
 
 // Registers the command with its labels and icon; the result of the last
 // toolkit call (every call is made). When the host runs it, the drives are
@@ -55,7 +61,10 @@ QelLauncherResult DownloadApplicationUpdate(QelLauncherApplication& application)
 void RecoverApplication(QelLauncherApplication& application, bool interactive);
 // Whether the application's installed build lies behind the user's link
 // and cannot be reached now (a data disk that is not connected, a network
-// share that is not up; QelVersionBuilds::IsOutOfReach): it is left as it is, nothing is
+// share that is not up: a link on the way to its missing library or text
+// folder leads nowhere or to an empty folder; QelVersionBuilds::IsOutOfReach;
+// a build that is reached and not whole is damaged instead, and is
+// installed afresh as a damaged folder is): it is left as it is, nothing is
 // loaded from it, downloaded for it or installed in its place. The update
 // check then asks the storage nothing for it: the command tells the user
 // in a dialog, the quiet form says nothing (start-up has told it), and an
@@ -63,8 +72,11 @@ void RecoverApplication(QelLauncherApplication& application, bool interactive);
 // fetched, ends there with a message-area line.
 bool IsOutOfReach(const QelLauncherApplication& application);
 // Tells the user that the application's installed build cannot be reached
-// at its folder, which it names, and that Quelmarin loads again once it is
-// back: a dialog in the interactive form, an error line in the quiet one.
+// at its folder, which it names, with the link that leads nowhere and what
+// it leads to, and both ways out: connect the disk or share that holds it
+// and start Creo again, or remove that link (the command named) so that
+// Quelmarin installs afresh. A dialog in the interactive form, an error
+// line in the quiet one.
 void ReportOutOfReach(const QelLauncherApplication& application, bool interactive);
 // The dialog for a failure the launcher did not foresee (an exception that
 // reached one of the host's entries).

@@ -18,6 +18,14 @@ namespace quelmarin {
 // back over that update).
 enum class QelKeptBuild { None, PutBack, Stays };
 
+// The user's link through which an installed build cannot be reached now
+// (QelVersionBuilds::IsOutOfReach): where it stands, and the text it holds
+// (where it leads; empty when it cannot be read).
+struct QelUnreachableLink {
+    QelString path;
+    QelString target;
+};
+
 // The version list of one product on the update storage ("latest_version.txt":
 // the latest version, the application's name and one build per supported host
 // release), with the class functions that fetch, compare, select, download
@@ -172,27 +180,28 @@ public:
     // CommitBuild, once the new build has loaded, gives up the kept folder:
     // renamed to "<folder>.<process id>.del", which nothing puts back, then
     // removed. When the rename fails, its library is removed first (a
-    // folder that is not whole is never put back; when the kept folder or
-    // its bin folder is a link, that link goes instead, and nothing it
-    // leads to), then the rest. Either
+    // folder without its library is never put back, whatever links it
+    // holds; when the kept folder or its bin folder is a link, that link
+    // goes instead, and nothing it leads to), then the rest. Either
     // way the folder that recorded the change (the product folder after the
     // rename, else the nearest folder left above the library) is flushed,
     // so a power cut after the call never brings it back. 16 when the kept
-    // folder is still whole after all that (a kept link still there, with
-    // its record): the swap then stays uncommitted, and the next start-up's
-    // recovery puts the kept folder back. 16 too when that flush fails:
+    // folder is still a kept build after all that (a kept link still
+    // there, with its record): the swap then stays uncommitted, and the
+    // next start-up's recovery puts the kept folder back. 16 too when that
+    // flush fails:
     // nothing more is removed, and what the disk holds decides at the next
-    // start-up (a kept folder still whole there is put back). The record of
+    // start-up (a kept build still there is put back). The record of
     // a kept link goes once the commit is lasting. Success when nothing was
     // kept.
     static QelError CommitBuild(const QelFile& applicationFolder);
     // RestorePreviousBuild puts the kept folder back in place of the new
     // build (which is removed), for a build the host would not load; 17
-    // when no whole previous folder is kept (a link at its name is none,
-    // except the very link the application folder was when the build was
-    // prepared, as its record names it, which goes back as it is, whatever
-    // it leads to now; its record goes once the product folder's flush has
-    // made that lasting),
+    // when no kept build is there (as RemoveUpdateLeftovers tells one: a
+    // link at its name is none, except the very link the application
+    // folder was when the build was prepared, as its record names it,
+    // which goes back as it is; its record goes once the product folder's
+    // flush has made that lasting),
     // 16 when the folders cannot be
     // swapped (the kept folder then stays whole beside the application
     // folder, for the next start-up's recovery, and the new build in place,
@@ -207,22 +216,26 @@ public:
     // "<archive>.<id>.part") and the archive itself, whatever kind of entry
     // each is (file, folder or link). Each one this process did not make is
     // stale, whatever its process id: the caller holds the update lock. A
-    // kept build is a whole old folder, or the user's link that an update
+    // kept build is an old folder, or the user's link that an update
     // set aside at an old name, when the record beside it
-    // ("<folder>.<id>.link") names that very link, whatever the link leads
-    // to now (its target may be on a disk that is not connected, or not
-    // whole); any other link at these names is removed as a link, never
+    // ("<folder>.<id>.link") names that very link; either way, the kept
+    // build's library and its text folder are each there, or out of reach
+    // behind a link on its way that leads nowhere or to an empty folder
+    // (see IsOutOfReach: a build on a disk that is not connected now). A
+    // folder whose library is missing otherwise, whatever links it holds,
+    // and the user's link to a build that is reached and not whole, are
+    // none, and any other link at these names is removed as a link, never
     // followed, whatever it leads to. A kept build means a swap that never
     // committed: one goes back in place of the application folder
     // (PutBack), the user's link before any folder, else the newest
-    // folder, and what stood there is removed; when that fails, or when a
-    // link whose target cannot be reached stands in the application's
-    // place (it stays as it is), the kept build stays (Stays), with its
-    // record. Either way its version is handed back in keptVersion (empty
-    // when it cannot be read). Every other leftover is removed (a record whose
-    // link is gone or is another one among them), and no kept build while
-    // none could be put back. Call it while holding the application's
-    // QelUpdateLock.
+    // folder, and what stood there is removed; when that fails, or when an
+    // installed build that cannot be reached now (IsOutOfReach) stands in
+    // the application's place (its link stays as it is), the kept build
+    // stays (Stays), with its record. Either way its version is handed back
+    // in keptVersion (empty when it cannot be read). Every other leftover is
+    // removed (a record whose link is gone or is another one among them),
+    // and no kept build while none could be put back. Call it while
+    // holding the application's QelUpdateLock.
     static QelKeptBuild RemoveUpdateLeftovers(const QelFile& applicationFolder, const QelFile& archive,
                                               QelVersion* keptVersion = nullptr);
     // For a session that cannot take the update lock at all: whether a kept
@@ -232,12 +245,15 @@ public:
     static bool FindKeptBuild(const QelFile& applicationFolder, QelVersion* keptVersion = nullptr);
     // Whether the installed build lies behind a link of the user's and
     // cannot be reached now (a data disk that is not connected, a network
-    // share that is not up): the application folder, or its bin or text
-    // folder, is a link, and no whole installation is at its end (nothing
-    // is there, or only the empty folder a disk is mounted on). Such a link
-    // is the user's way to a build that comes back with its disk; no update
-    // installs anything over it or in its place.
-    static bool IsOutOfReach(const QelFile& applicationFolder);
+    // share that is not up): its library or its text folder is missing, and
+    // a link on the way to it (the application folder itself, or its bin
+    // folder for the library, its text folder for the text folder) leads
+    // nowhere, or to an empty folder (what a disk's mount point is while
+    // the disk is not connected). Such a link is the user's way to a build
+    // that comes back with its disk; no update installs anything over it
+    // or in its place. A build that is reached and not whole is damaged,
+    // not out of reach. That link, and the text it holds, in link.
+    static bool IsOutOfReach(const QelFile& applicationFolder, QelUnreachableLink* link = nullptr);
 
     // Hands the launcher's own update to the external updater: 6 "Can't find
     // the update resource" when the storage's update text lacks the product

@@ -13,6 +13,7 @@
 #include "platform/windows/WinFileIdentity.h"
 #include "platform/windows/WinFileLock.h"
 #include "platform/windows/WinFileSystem.h"
+#include "platform/windows/WinLastError.h"
 #include "platform/windows/WinNameLookup.h"
 #include "platform/windows/WinProcessId.h"
 #include "platform/windows/WinText.h"
@@ -62,6 +63,11 @@ const wchar_t* const kLowerVersion = L"The update package holds version ";
 const wchar_t* const kLowerVersionInstead = L" instead of ";
 const wchar_t* const kLowerVersionEnd = L", so it was not installed.";
 
+// Whether what the path leads to is there (through links, to their end).
+bool PathExists(const QelString& path) {
+    return platform::GetFileAttributes(path) != platform::INVALID_FILE_ATTRIBUTES;
+}
+
 // Whether an entry stands at the path itself, whatever it leads to: a link
 // that leads nowhere stands there too.
 bool Stands(const QelString& path) {
@@ -87,6 +93,24 @@ bool IsLink(const QelString& path) {
     std::wstring target;
     return platform::GetLinkTarget(path, target);
 }
+
+// Whether the path leads to a folder that holds nothing. The search lists
+// "." and ".." besides what the folder holds (none in a drive's root); a
+// folder it cannot read is not known to be empty.
+bool IsEmptyFolder(const QelString& path) {
+    if (!IsFolder(path)) return false;
+    const std::vector<platform::FindEntry> entries = platform::FindFiles(path, L"*");
+    if (entries.empty() && platform::GetLastError() != platform::ERROR_FILE_NOT_FOUND) return false;
+    for (const platform::FindEntry& entry : entries) {
+        if (entry.name != L"." && entry.name != L"..") return false;
+    }
+    return true;
+}
+
+// A link that leads nowhere now, or to an empty folder: so a link onto a
+// disk that is not connected (or a share that is not up) looks, whether
+// its target is then missing or the empty folder the disk is mounted on.
+bool LeadsNowhere(const QelString& path) { return IsLink(path) && (!PathExists(path) || IsEmptyFolder(path)); }
 
 // Removes a file, or a folder with everything in it, by the names the disk
 // gives: nothing below the path is read as a Windows path again, no link is
@@ -171,16 +195,47 @@ bool HoldsInstallation(const QelString& folderPath, const QelString& name) {
     return IsFile(LibraryIn(folderPath, name)) && IsFolder(folderPath + kBackslash + kTextFolder);
 }
 
-// The installed build lies behind a link of the user's and is not whole
-// through it now: the application folder, or its bin or text folder, is a
-// link (to a build kept on a data disk, say), and what it leads to holds no
-// whole installation. So it looks while that disk is not connected or that
-// share is not up, whether the link then leads nowhere or to the empty
-// folder the disk is mounted on. The link is the user's way to that build.
+// The link that leads nowhere (LeadsNowhere) on the way to a part of a
+// build, inner being "bin" for its library or "text" for its text folder:
+// the build's folder itself, else that inner folder; empty when neither is
+// such a link.
+QelString LinkLeadingNowhere(const QelString& folderPath, const wchar_t* inner) {
+    if (LeadsNowhere(folderPath)) return folderPath;
+    const QelString innerPath = folderPath + kBackslash + inner;
+    return LeadsNowhere(innerPath) ? innerPath : QelString();
+}
+
+// The link through which the build at the path cannot be reached now: its
+// library or its text folder is missing, and a link on the way to it leads
+// nowhere or to an empty folder, as the user's link to a build on a data
+// disk does while that disk is not connected. That link is the user's way
+// to the build. Empty when there is none: the build is whole, or missing
+// with no such link on its way, or reached and damaged (a link that leads
+// to a folder that holds something, without the library, is no way to a
+// build that comes back).
+QelString UnreachableLink(const QelString& folderPath, const QelString& name) {
+    if (!IsFile(LibraryIn(folderPath, name))) {
+        const QelString link = LinkLeadingNowhere(folderPath, kBinFolder);
+        if (!link.empty()) return link;
+    }
+    if (!IsFolder(folderPath + kBackslash + kTextFolder)) return LinkLeadingNowhere(folderPath, kTextFolder);
+    return QelString();
+}
+
 bool IsBehindUnreachableLink(const QelString& folderPath, const QelString& name) {
-    if (HoldsInstallation(folderPath, name)) return false;
-    return IsLink(folderPath) || IsLink(folderPath + kBackslash + kBinFolder) ||
-           IsLink(folderPath + kBackslash + kTextFolder);
+    return !UnreachableLink(folderPath, name).empty();
+}
+
+// Whether each part of the build at the path, its library and its text
+// folder, is there, or out of reach behind a link that leads nowhere on
+// its way: a build that comes back whole with its disk. One whose library
+// is missing otherwise is none, whatever links it holds.
+bool EachPartThereOrOutOfReach(const QelString& folderPath, const QelString& name) {
+    const bool library =
+        IsFile(LibraryIn(folderPath, name)) || !LinkLeadingNowhere(folderPath, kBinFolder).empty();
+    const bool text =
+        IsFolder(folderPath + kBackslash + kTextFolder) || !LinkLeadingNowhere(folderPath, kTextFolder).empty();
+    return library && text;
 }
 
 // A build in a real folder: one that holds a whole installation. A link
@@ -203,26 +258,26 @@ QelString WithSuffix(const QelString& path, const wchar_t* from, const wchar_t* 
 QelString RecordOf(const QelString& oldPath) { return WithSuffix(oldPath, kOldSuffix, kLinkSuffix); }
 
 // A build kept under an old name, to go back into the application's place:
-// a real folder that holds a whole installation, or whose bin or text folder
-// is the user's link to a build that cannot be reached now (that link is
-// the user's way back to it, and goes back into place with its folder), or
-// the user's own link
-// (the application folder it was, to a build kept elsewhere) that an update
-// set aside there, whatever it leads to now: its target may be on a disk
-// that is not connected at this start, or not whole, and the link is the
-// user's all the same, the only way back to that build. Only the record
-// that update made before the rename makes a link the user's
-// (QelLinkRecord.h): it must name that very link, by its identity and its
-// text. Any other link at an old name is no build, whatever it leads to,
-// and goes as a link. The one judgement of a kept build: in the session
-// that set it aside, and at every later start-up, after a crash, a kill or
-// a power cut alike.
+// a real folder, or the user's own link (the application folder it was, to
+// a build kept elsewhere) that an update set aside there, whose library and
+// text folder are each there or out of reach behind a link that leads
+// nowhere (EachPartThereOrOutOfReach): a build on a disk that is not
+// connected at this start is kept, and its link is the user's way back to
+// it, which goes back into place. A folder whose library is missing
+// otherwise (a commit took it away) is never kept, whatever links it
+// holds, and neither is the user's link to a build that is reached and
+// not whole. Only the record that update made before the rename makes a
+// link the user's (QelLinkRecord.h): it must name that very link, by its
+// identity and its text. Any other link at an old name is no build,
+// whatever it leads to, and goes as a link. The one judgement of a kept
+// build: in the session that set it aside, and at every later start-up,
+// after a crash, a kill or a power cut alike.
 bool IsKeptBuild(const QelString& oldPath, const QelString& name) {
-    if (IsLink(oldPath)) return LinkRecordVouchesFor(RecordOf(oldPath), oldPath);
-    return HoldsInstallation(oldPath, name) || IsBehindUnreachableLink(oldPath, name);
+    if (IsLink(oldPath) && !LinkRecordVouchesFor(RecordOf(oldPath), oldPath)) return false;
+    return EachPartThereOrOutOfReach(oldPath, name);
 }
 
-// Takes a kept build's library away, so that it is no longer whole, without
+// Takes a kept build's library away, so that it is no longer one, without
 // reaching into what a link leads to: when the kept build is a link (the
 // user's own, that the application folder was) or its bin folder is one,
 // that link goes instead, and the files it leads to stay.
@@ -520,8 +575,8 @@ QelError QelVersionBuilds::CommitBuild(const QelFile& applicationFolder) {
         return QelError();
     }
     // Without the rename, one removal commits too: a folder without its
-    // library is no longer whole, and nothing puts back a folder that is
-    // not whole. The rest goes after it; what stays is removed at the next
+    // library is no kept build, whatever links it holds, and nothing puts
+    // it back. The rest goes after it; what stays is removed at the next
     // start-up.
     const QelString library = LibraryIn(oldPath, paths.name);
     RemoveLibrary(oldPath, paths.name);
@@ -540,7 +595,7 @@ namespace {
 
 // What interrupted updates left beside an application folder, by the names
 // an update gives (none this process made): the old folders (a link at
-// such a name is no whole build unless its record vouches for it, and goes
+// such a name is no kept build unless its record vouches for it, and goes
 // as the others do), the records of set-aside links, and the rest.
 struct Leftovers {
     std::vector<QelString> olds;
@@ -580,10 +635,10 @@ Leftovers FindLeftovers(const UpdatePaths& paths, const QelFile& archive) {
     return found;
 }
 
-// A kept build (a whole old folder, or the user's link set aside) is the
-// installation of an update that never committed: stopped before the new
-// build was in place, or before it had loaded (a build that brings the
-// host down while loading). The one to go back into place, with its
+// A kept build (an old folder, or the user's link set aside, as IsKeptBuild
+// judges them) is the installation of an update that never committed:
+// stopped before the new build was in place, or before it had loaded (a
+// build that brings the host down while loading). The one to go back into place, with its
 // version in version (empty when it cannot be read); empty when none is
 // kept. The user's link comes first, whatever its build's version, and
 // even when that build cannot be reached now: it is what the user set up
@@ -636,9 +691,17 @@ QelKeptBuild QelVersionBuilds::RemoveUpdateLeftovers(const QelFile& applicationF
     return restored ? QelKeptBuild::PutBack : QelKeptBuild::Stays;
 }
 
-bool QelVersionBuilds::IsOutOfReach(const QelFile& applicationFolder) {
+bool QelVersionBuilds::IsOutOfReach(const QelFile& applicationFolder, QelUnreachableLink* link) {
     UpdatePaths paths;
-    return UpdatePathsOf(applicationFolder, paths) && IsBehindUnreachableLink(paths.folder, paths.name);
+    if (!UpdatePathsOf(applicationFolder, paths)) return false;
+    const QelString found = UnreachableLink(paths.folder, paths.name);
+    if (found.empty()) return false;
+    if (link) {
+        link->path = found;
+        std::wstring target;
+        link->target = platform::GetLinkTarget(found, target) ? QelString(target) : QelString();
+    }
+    return true;
 }
 
 bool QelVersionBuilds::FindKeptBuild(const QelFile& applicationFolder, QelVersion* keptVersion) {

@@ -57,6 +57,7 @@ std::string CheckFailed(const std::string& cause) { return "Could not check for 
 
 const std::string Loaded = "load: " + AppDll + " -> 0";
 const std::string UpToDate = "Your version of Quelmarin is up to date.";
+const std::string NotStarted = "Quelmarin did not start in this Creo session. Please restart Creo to use it.";
 const std::string UpgradeComplete =
     "Upgrade complete!\\n\\nTo complete the installation, \\nyou may want to restart Creo.";
 const std::string DownloadFailedReport = "Could not download the update properly.\\n\\nPlease contact Quelmarin support.";

@@ -55,6 +55,8 @@ std::string CheckFailed(const std::string& cause);
 
 extern const std::string Loaded;  // the application's library loaded
 extern const std::string UpToDate;
+// What a check says in a session that loaded nothing of the application.
+extern const std::string NotStarted;
 extern const std::string UpgradeComplete;
 extern const std::string DownloadFailedReport;
 extern const std::string RestartFailedReport;

@@ -1,17 +1,21 @@
 // An application folder that is the user's own link to a build on a data
-// disk, with that disk absent at a start (a USB disk, a network share that
-// comes up after the PC, a disk unlocked after login): the disk is a real
-// ext4 image, unmounted for the start without it and mounted again for the
-// next one. The link is the user's whatever it leads to now: an
-// interrupted update puts it back as at any other start, nothing is
-// downloaded or installed over it or elsewhere, the user reads that the
-// build cannot be reached, and the start with the disk back loads it
-// through that very link.
+// disk (or whose bin or text folder is), with that disk absent at a start
+// (a USB disk, a network share that comes up after the PC, a disk unlocked
+// after login): the disk is a real ext4 image, unmounted for the start
+// without it and mounted again for the next one. While the link leads
+// nowhere or to an empty folder, an interrupted update puts it back as at
+// any other start, nothing is downloaded or installed over it or
+// elsewhere, the user reads that the build cannot be reached, with the
+// link, its target and the ways out, and the start with the disk back
+// loads it through that very link. A link that is reached, to a build that
+// is not whole, is damaged instead: the build is installed afresh, and the
+// link goes as a link.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -24,12 +28,16 @@ namespace {
 
 using namespace quelmarin::testing;
 
-// What the user reads of an installation that cannot be reached.
-const std::string OutOfReachText =
-    "The installed Quelmarin application at " + AppFolder +
-    " cannot be reached now (it lies behind a link to a place that holds no Quelmarin build now, such as a disk "
-    "that is not connected). "
-    "Quelmarin loads again once it is back and Creo starts again.";
+// What the user reads of an installation that cannot be reached: the link
+// (a Windows path) that leads nowhere, the text it holds, and both ways out.
+std::string OutOfReachText(const std::string& link, const std::string& target) {
+    return "The installed Quelmarin application at " + AppFolder + " cannot be reached now: the link " + link +
+           " leads to " + target +
+           ", where no Quelmarin build is now (nothing is there, or an empty folder, as while a disk is not "
+           "connected). Connect the disk or share that holds it and start Creo again; or remove the link with "
+           "\"rmdir " +
+           link + "\" (only the link goes, not what it leads to) so that Quelmarin installs afresh when Creo starts again.";
+}
 // The repair's line for a kept build whose version cannot be read: the
 // user's link, while its disk is absent.
 const std::string PreviousPutBack =
@@ -69,13 +77,28 @@ protected:
         disk_ = std::make_unique<Ext4Image>(temp_->Sub("disk.img"), DiskFolder(), 60);
         const std::string missing = disk_->Make();
         if (!missing.empty()) return missing;
+        linkPath_ = OnDrive(AppFolder) + linked;
+        target_ = DiskFolder() + target;
+        link_ = LinkOntoTheDisk(linked, target);
+        build_ = ReadTree(target_);
+        outOfReach_ = OutOfReachText(AppFolder + WindowsPath(linked), DiskFolder() + target);
+        return "";
+    }
+
+    // Moves what lies at linked below the application folder to target below
+    // the disk's folder, and makes linked a link to it: the link as it then
+    // stands.
+    LinkFacts LinkOntoTheDisk(const std::string& linked, const std::string& target) {
         const std::string linkPath = OnDrive(AppFolder) + linked;
         CopyTree(linkPath, DiskFolder() + target);
         TempDir::RemoveTree(linkPath);
         EXPECT_EQ(symlink((DiskFolder() + target).c_str(), linkPath.c_str()), 0);
-        link_ = LinkAt(linkPath);
-        build_ = ReadTree(DiskFolder() + target);
-        return "";
+        return LinkAt(linkPath);
+    }
+
+    static std::string WindowsPath(std::string path) {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return path;
     }
 
     // The link stands in the application's place as the user made it, and
@@ -100,8 +123,13 @@ protected:
     }
 
     std::unique_ptr<Ext4Image> disk_;
+    // The user's link onto the disk, where it leads, and what is there.
+    std::string linkPath_;
+    std::string target_;
     LinkFacts link_;
     Tree build_;
+    // What the user reads while the disk is absent.
+    std::string outOfReach_;
 };
 
 // An update of the user's link that did not end (the new build crashed Creo
@@ -144,10 +172,10 @@ TEST_F(AbsentDisk, AnUnfinishedUpdatePutsTheLinkBackWhileItsDiskIsAbsent) {
         const ToolResult absent = Simulate({}, Crashing);
 
         EXPECT_EQ(absent.status, 0) << absent.err << Show(absent.Lines());
-        const Lines tail = c.online ? Lines{"initialize: 0", "unload: (none) -> -2", "terminate: done"}
+        const Lines tail = c.online ? Lines{"initialize: 0", "terminate: done"}
                                     : Lines{Error(CheckFailed(NoUpdateInformation)), "initialize: 0",
-                                            "unload: (none) -> -2", "terminate: done"};
-        EXPECT_EQ(Events(absent), Join({{PreviousPutBack, Error(OutOfReachText)}, tail})) << Show(absent.Lines());
+                                            "terminate: done"};
+        EXPECT_EQ(Events(absent), Join({{PreviousPutBack, Error(outOfReach_)}, tail})) << Show(absent.Lines());
         EXPECT_FALSE(AsksForTheApplication(StorageRequests()));
         ExpectTheUsersLinkInPlace();
 
@@ -168,8 +196,8 @@ TEST_F(AbsentDisk, AStartWithoutTheDiskDownloadsNothingAndSaysWhy) {
     const ToolResult absent = Simulate({"--command", "quelmarin_update"});
 
     EXPECT_EQ(absent.status, 0) << absent.err;
-    EXPECT_EQ(Events(absent), (Lines{Error(OutOfReachText), "initialize: 0", ErrorDialog(OutOfReachText),
-                                     "command: quelmarin_update -> 0", "unload: (none) -> -2", "terminate: done"}))
+    EXPECT_EQ(Events(absent), (Lines{Error(outOfReach_), "initialize: 0", ErrorDialog(outOfReach_),
+                                     "command: quelmarin_update -> 0", "terminate: done"}))
         << Show(absent.Lines());
     EXPECT_FALSE(AsksForTheApplication(StorageRequests()));
     ExpectTheUsersLinkInPlace();
@@ -204,8 +232,6 @@ TEST_F(AbsentDisk, EveryLinkOntoTheAbsentDiskIsLeftAsItIs) {
         SCOPED_TRACE(c.name);
         const std::string missing = StartWithTheBuildOnADataDisk(c.linked, c.target);
         if (!missing.empty()) GTEST_SKIP() << "no data disk here: " << missing;
-        const std::string linkPath = OnDrive(AppFolder) + c.linked;
-        const std::string target = DiskFolder() + c.target;
         const LinkFacts link = link_;
         const Tree onDisk = build_;
         ASSERT_TRUE(disk_->Unmount());
@@ -215,11 +241,11 @@ TEST_F(AbsentDisk, EveryLinkOntoTheAbsentDiskIsLeftAsItIs) {
 
         EXPECT_EQ(absent.status, 0) << absent.err;
         EXPECT_EQ(Events(absent),
-                  (Lines{Error(OutOfReachText), "initialize: 0", ErrorDialog(OutOfReachText),
-                         "command: quelmarin_update -> 0", "unload: (none) -> -2", "terminate: done"}))
+                  (Lines{Error(outOfReach_), "initialize: 0", ErrorDialog(outOfReach_),
+                         "command: quelmarin_update -> 0", "terminate: done"}))
             << Show(absent.Lines());
         EXPECT_FALSE(AsksForTheApplication(StorageRequests()));
-        EXPECT_TRUE(LinkAt(linkPath) == link) << Show(ProductNames());
+        EXPECT_TRUE(LinkAt(linkPath_) == link) << Show(ProductNames());
         EXPECT_EQ(ProductNames(), CleanProduct);
 
         ASSERT_TRUE(disk_->MountAgain());
@@ -227,8 +253,8 @@ TEST_F(AbsentDisk, EveryLinkOntoTheAbsentDiskIsLeftAsItIs) {
         const ToolResult back = Simulate();
         EXPECT_EQ(back.status, 0) << back.err;
         EXPECT_EQ(Events(back), OfflineStart(OldVersion)) << Show(back.Lines());
-        EXPECT_TRUE(LinkAt(linkPath) == link);
-        EXPECT_TRUE(ReadTree(target) == onDisk);
+        EXPECT_TRUE(LinkAt(linkPath_) == link);
+        EXPECT_TRUE(ReadTree(target_) == onDisk);
     }
 }
 
@@ -250,8 +276,8 @@ TEST_F(AbsentDisk, AKeptFolderWhoseBinIsTheUsersLinkGoesBackWhileItsDiskIsAbsent
     const ToolResult absent = Simulate({}, Crashing);
 
     EXPECT_EQ(absent.status, 0) << absent.err;
-    EXPECT_EQ(Events(absent), (Lines{PreviousPutBack, Error(OutOfReachText), Error(CheckFailed(NoUpdateInformation)),
-                                     "initialize: 0", "unload: (none) -> -2", "terminate: done"}))
+    EXPECT_EQ(Events(absent), (Lines{PreviousPutBack, Error(outOfReach_), Error(CheckFailed(NoUpdateInformation)),
+                                     "initialize: 0", "terminate: done"}))
         << Show(absent.Lines());
     EXPECT_TRUE(LinkAt(bin) == link_) << Show(ProductNames());
     EXPECT_EQ(ProductNames(), CleanProduct);
@@ -281,7 +307,7 @@ TEST_F(AbsentDisk, AKeptFolderNeverGoesOverALinkToTheAbsentDisk) {
 
     EXPECT_EQ(absent.status, 0) << absent.err;
     const Lines events = Events(absent);
-    EXPECT_NE(std::find(events.begin(), events.end(), Error(OutOfReachText)), events.end()) << Show(absent.Lines());
+    EXPECT_NE(std::find(events.begin(), events.end(), Error(outOfReach_)), events.end()) << Show(absent.Lines());
     EXPECT_TRUE(LinkAt(OnDrive(AppFolder)) == link_) << Show(ProductNames());
     EXPECT_TRUE(ReadTree(kept) == keptTree) << Show(ProductNames());
 }
@@ -310,9 +336,9 @@ TEST_F(AbsentDisk, TheUsersLinkGoesBackBeforeANewerKeptFolder) {
         } else {
             ASSERT_TRUE(disk_->Unmount());
             const ToolResult next = Simulate({}, Crashing);
-            EXPECT_EQ(Events(next), (Lines{PreviousPutBack, Error(OutOfReachText),
+            EXPECT_EQ(Events(next), (Lines{PreviousPutBack, Error(outOfReach_),
                                            Error(CheckFailed(NoUpdateInformation)), "initialize: 0",
-                                           "unload: (none) -> -2", "terminate: done"}))
+                                           "terminate: done"}))
                 << Show(next.Lines());
             ExpectTheUsersLinkInPlace();
             ExpectTheNextStartWithTheDisk();
@@ -338,13 +364,228 @@ TEST_F(AbsentDisk, TheCommandAfterAnUpdateThatLeftNothingLoadedSaysItStaysStoppe
     const auto started = std::find(events.begin(), events.end(), "initialize: 0");
     ASSERT_NE(started, events.end()) << Show(events);
     EXPECT_EQ(Lines(started + 1, events.end()), (Lines{ErrorDialog(StoppedReport), "command: quelmarin_update -> 0",
-                                                       "unload: Quelmarin -> -2", "terminate: done"}))
+                                                       "terminate: done"}))
         << Show(events);
     EXPECT_EQ(run.Lines("dialog:").size(), 2u) << Show(events);
     EXPECT_EQ(run.out.find(UpToDate), std::string::npos) << Show(events);
     ExpectTheUsersLinkInPlace();
 
     ExpectTheNextStartWithTheDisk();
+}
+
+// Which builds behind the user's links cannot be reached now, and which are
+// damaged. Out of reach: a link on the way to the missing library or text
+// folder leads nowhere or to an empty folder, as while the disk is absent
+// (the link then leads nowhere, or to the disk's empty mount point), and
+// as a link to an empty folder on the connected disk does too (made for a
+// first installation, or emptied to reinstall). The start and the restart
+// say so, naming the link, where it leads and both ways out, ask the
+// storage nothing and leave every link as it is; the way out (the disk
+// connected, or the link removed) loads or installs the build. Damaged: a
+// link that is reached, to a build without its library (quarantined): the
+// start installs a whole build as for a damaged folder, the link goes as a
+// link and nothing it leads to changes, and the restart loads that build.
+TEST_F(AbsentDisk, OnlyALinkThatLeadsNowhereMakesTheBuildOutOfReach) {
+    enum class Change { kDiskAbsent, kTargetEmptied, kLibraryQuarantined };
+    struct Case {
+        const char* name;
+        std::string linked;  // below the application folder: the link ("" for the folder itself)
+        std::string target;  // below the disk's folder: where the link leads
+        Change change;
+    } cases[] = {
+        {"the application folder leads nowhere, the disk absent", "", "/MyBuild", Change::kDiskAbsent},
+        {"the application folder leads to the absent disk's empty mount point", "", "", Change::kDiskAbsent},
+        {"the bin folder leads onto the absent disk", "/bin", "/MyBuild/bin", Change::kDiskAbsent},
+        {"the application folder leads to an empty folder on the connected disk", "", "/MyBuild",
+         Change::kTargetEmptied},
+        {"the library quarantined behind the application folder's link", "", "/MyBuild",
+         Change::kLibraryQuarantined},
+        {"the library quarantined beside the text folder's link", "/text", "/MyBuild/text",
+         Change::kLibraryQuarantined},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string missing = StartWithTheBuildOnADataDisk(c.linked, c.target);
+        if (!missing.empty()) GTEST_SKIP() << "no data disk here: " << missing;
+        switch (c.change) {
+            case Change::kDiskAbsent:
+                ASSERT_TRUE(disk_->Unmount());
+                break;
+            case Change::kTargetEmptied:
+                TempDir::RemoveTree(target_);
+                MakeFolders(target_);
+                break;
+            case Change::kLibraryQuarantined:
+                ASSERT_EQ(unlink(OnDrive(AppDll).c_str()), 0);
+                break;
+        }
+        const Tree behind = ReadTree(target_);
+        StorageRequests();
+
+        if (c.change == Change::kLibraryQuarantined) {
+            const ToolResult repaired = Simulate();
+            EXPECT_EQ(repaired.status, 0) << repaired.err;
+            EXPECT_EQ(Events(repaired),
+                      Join({{Info("No existing Quelmarin installation found.")}, DownloadStart("0.0.0.0"),
+                            InstalledLines(),
+                            {Started(NewVersion), Loaded, Info(UpToDate), "initialize: 0", Stopped(NewVersion),
+                             "unload: Quelmarin -> 0", "terminate: done"}}))
+                << Show(repaired.Lines());
+            EXPECT_FALSE(LinkAt(linkPath_).IsLink());
+            EXPECT_EQ(ProductNames(), CleanProduct);
+            EXPECT_TRUE(AppTree()["/bin/quelmarin-creo.dll"] == ReadAll(QEL_SAMPLE_APP_NEW));
+            EXPECT_TRUE(ReadTree(target_) == behind);
+
+            StopStorage();
+            const ToolResult restarted = Simulate();
+            EXPECT_EQ(Events(restarted), OfflineStart(NewVersion)) << Show(restarted.Lines());
+            continue;
+        }
+
+        for (const char* run : {"the start", "the restart"}) {
+            SCOPED_TRACE(run);
+            const ToolResult absent = Simulate();
+            EXPECT_EQ(absent.status, 0) << absent.err;
+            EXPECT_EQ(Events(absent), (Lines{Error(outOfReach_), "initialize: 0", "terminate: done"}))
+                << Show(absent.Lines());
+            EXPECT_FALSE(AsksForTheApplication(StorageRequests()));
+            EXPECT_TRUE(LinkAt(linkPath_) == link_) << Show(ProductNames());
+            EXPECT_EQ(ProductNames(), CleanProduct);
+            EXPECT_TRUE(ReadTree(target_) == behind);
+        }
+
+        if (c.change == Change::kDiskAbsent) {
+            ASSERT_TRUE(disk_->MountAgain());
+            StopStorage();
+            const ToolResult back = Simulate();
+            EXPECT_EQ(Events(back), OfflineStart(OldVersion)) << Show(back.Lines());
+            EXPECT_TRUE(LinkAt(linkPath_) == link_);
+            EXPECT_TRUE(ReadTree(target_) == build_);
+        } else {
+            // The way out the text names: the link removed, and nothing it
+            // leads to ("rmdir" on Windows).
+            ASSERT_EQ(unlink(linkPath_.c_str()), 0);
+            const ToolResult afresh = Simulate();
+            EXPECT_EQ(afresh.Lines(Info("No existing Quelmarin installation found.")).size(), 1u)
+                << Show(afresh.Lines());
+            EXPECT_EQ(afresh.Lines(Started(NewVersion)).size(), 1u) << Show(afresh.Lines());
+            EXPECT_TRUE(ReadTree(target_) == behind);
+        }
+    }
+}
+
+// The installation that repairs the user's link to a build without its
+// library, killed once the link is set aside, or once the new build is in
+// its place: the set-aside link is no kept build (it is reached, and not
+// whole), so the next start removes it as a link and never puts it back;
+// it installs the build afresh, or loads the one in place. Nothing on the
+// disk changes, and nothing says the build cannot be reached.
+TEST_F(AbsentDisk, AKilledRepairOfADamagedLinkNeverPutsTheLinkBack) {
+    for (const char* killedAfter : {".old", "/quelmarin-creo"}) {
+        SCOPED_TRACE(killedAfter);
+        const std::string missing = StartWithTheBuildOnADataDisk();
+        if (!missing.empty()) GTEST_SKIP() << "no data disk here: " << missing;
+        ASSERT_EQ(unlink(OnDrive(AppDll).c_str()), 0);
+        const Tree behind = ReadTree(BuildOnDisk());
+        const ToolResult killed = Simulate({}, Faults({{"QEL_KILL_AFTER_RENAME_TO", killedAfter}}));
+        ASSERT_NE(killed.status, 0) << Show(killed.Lines());
+        ASSERT_EQ(NamesEndingIn(ProductNames(), ".old").size(), 1u) << Show(ProductNames());
+
+        const ToolResult next = Simulate();
+
+        EXPECT_EQ(next.status, 0) << next.err;
+        EXPECT_EQ(next.Lines(Started(NewVersion)).size(), 1u) << Show(next.Lines());
+        EXPECT_EQ(next.out.find("cannot be reached"), std::string::npos) << Show(next.Lines());
+        EXPECT_EQ(next.out.find("was put back"), std::string::npos) << Show(next.Lines());
+        EXPECT_FALSE(LinkAt(OnDrive(AppFolder)).IsLink());
+        EXPECT_EQ(ProductNames(), CleanProduct);
+        EXPECT_TRUE(ReadTree(BuildOnDisk()) == behind);
+    }
+}
+
+// An update of a build whose text folder is the user's link onto the data
+// disk (and its bin folder too, in the second case), whose commit can
+// neither rename the kept folder nor remove its text link once the library
+// is taken away: a folder without its library is no kept build, whatever
+// links it holds. The update stands, the next start removes the leftover
+// (its links as links) and loads the new build, and so does the one after;
+// nothing on the disk changes.
+TEST_F(AbsentDisk, AKeptFolderWithoutItsLibraryIsNeverPutBack) {
+    const ToolEnvironment commitHalfDone = Faults({{"QEL_FAIL_RENAME_FROM", ".old"}, {"QEL_FAIL_REMOVE_IN", ".old/text"}});
+    const Lines newBuildStarts = {Info("Found Quelmarin Application - v" + NewVersion),
+                                  Started(NewVersion),
+                                  Loaded,
+                                  Info(UpToDate),
+                                  "initialize: 0",
+                                  Stopped(NewVersion),
+                                  "unload: Quelmarin -> 0",
+                                  "terminate: done"};
+    for (const bool binLinked : {false, true}) {
+        SCOPED_TRACE(binLinked ? "the bin and text folders are links" : "the text folder is a link");
+        const std::string missing = StartWithTheBuildOnADataDisk("/text", "/MyText");
+        if (!missing.empty()) GTEST_SKIP() << "no data disk here: " << missing;
+        if (binLinked) LinkOntoTheDisk("/bin", "/MyBin");
+        const Tree disk = ReadTree(DiskFolder());
+
+        const ToolResult updated = Simulate({"--answer", "yes"}, commitHalfDone);
+
+        EXPECT_EQ(updated.status, 0) << updated.err;
+        EXPECT_EQ(Events(updated), UpdatedAtStart()) << Show(updated.Lines());
+        EXPECT_EQ(NamesEndingIn(ProductNames(), ".old").size(), 1u) << Show(ProductNames());
+        for (const char* run : {"the start", "the restart"}) {
+            SCOPED_TRACE(run);
+            const ToolResult next = Simulate();
+            EXPECT_EQ(next.status, 0) << next.err;
+            EXPECT_EQ(Events(next), newBuildStarts) << Show(next.Lines());
+            EXPECT_EQ(ProductNames(), CleanProduct);
+            EXPECT_TRUE(ReadTree(DiskFolder()) == disk);
+        }
+    }
+}
+
+// A start while the disk is absent loads nothing. The disk is connected,
+// and the user runs the update command in that session: with nothing newer
+// on the storage, it says that Creo must start again, never that the
+// version is up to date, and the session's end unloads nothing; an update
+// the storage offers is taken, loads the new build, and the end unloads
+// that.
+TEST_F(AbsentDisk, TheCommandOnceTheDiskIsBackNeverCallsWhatDidNotStartUpToDate) {
+    for (const bool updatePublished : {false, true}) {
+        SCOPED_TRACE(updatePublished ? "an update published" : "nothing newer published");
+        const std::string missing = StartWithTheBuildOnADataDisk();
+        if (!missing.empty()) GTEST_SKIP() << "no data disk here: " << missing;
+        if (!updatePublished) Publish(QEL_SAMPLE_APP_OLD);
+        ASSERT_TRUE(disk_->Unmount());
+        const std::string go = temp_->Sub(updatePublished ? "go-update" : "go");
+
+        Lines options = {"--wait-at", "command:1=" + go, "--command", "quelmarin_update"};
+        if (updatePublished) options.insert(options.end(), {"--answer", "yes"});
+        BackgroundTool simulator;
+        ASSERT_TRUE(simulator.Start(SimulatorCommand(options), SimulatorEnvironment({})));
+        Lines seen;
+        ASSERT_TRUE(ReadUntil(simulator, "waiting:", seen)) << Show(seen);
+        ASSERT_TRUE(disk_->MountAgain());
+        std::ofstream(go) << "go";
+        const ToolResult session = FinishSimulation(simulator, seen);
+
+        EXPECT_EQ(session.status, 0) << session.err;
+        EXPECT_EQ(session.out.find(UpToDate), std::string::npos) << Show(session.Lines());
+        const Lines events = Events(session);
+        if (!updatePublished) {
+            EXPECT_EQ(events, (Lines{Error(outOfReach_), "initialize: 0",
+                                     Dialog("Please select an option to proceed.", NotStarted, "ok"),
+                                     "command: quelmarin_update -> 0", "terminate: done"}))
+                << Show(session.Lines());
+            EXPECT_TRUE(LinkAt(OnDrive(AppFolder)) == link_);
+        } else {
+            EXPECT_EQ(session.Lines(Started(NewVersion)).size(), 1u) << Show(session.Lines());
+            ASSERT_GE(events.size(), 4u) << Show(session.Lines());
+            EXPECT_EQ(Lines(events.end() - 4, events.end()),
+                      (Lines{"command: quelmarin_update -> 0", Stopped(NewVersion), "unload: Quelmarin -> 0",
+                             "terminate: done"}))
+                << Show(session.Lines());
+        }
+    }
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ TEST_F(LauncherEndToEnd, EveryTextOfAFailedSwapSaysWhatRuns) {
                 const std::string runs = c.outcome == Outcome::InstalledRuns ? OldVersion
                                          : c.outcome == Outcome::NewRuns     ? NewVersion
                                                                              : "";
-                const Lines atTheEnd = runs.empty() ? Lines{"unload: Quelmarin -> -2", "terminate: done"}
+                const Lines atTheEnd = runs.empty() ? Lines{"terminate: done"}
                                                     : Lines{Stopped(runs), "unload: Quelmarin -> 0", "terminate: done"};
                 EXPECT_EQ(Lines(ended + 1, events.end()), atTheEnd) << Show(events);
 
@@ -210,8 +210,7 @@ TEST_F(LauncherEndToEnd, TheCommandRunAgainAfterAStoppedUpdateSaysItStaysStopped
         const auto first = std::find(events.begin(), events.end(), "command: quelmarin_update -> 0");
         ASSERT_NE(first, events.end()) << Show(events);
         EXPECT_EQ(Lines(first + 1, events.end()),
-                  (Lines{ErrorDialog(StoppedReport), "command: quelmarin_update -> 0", "unload: Quelmarin -> -2",
-                         "terminate: done"}))
+                  (Lines{ErrorDialog(StoppedReport), "command: quelmarin_update -> 0", "terminate: done"}))
             << Show(events);
 
         StopStorage();

@@ -229,7 +229,7 @@ TEST_F(LauncherEndToEnd, ARestoreThatFailsKeepsBothBuilds) {
                      ErrorDialog("Quelmarin could not be updated, and the installed version could not be put back "
                                  "in place, so Quelmarin stays stopped until Creo starts again.\\n\\nPlease contact "
                                  "Quelmarin support."),
-                     "initialize: 0", "unload: Quelmarin -> -2", "terminate: done"}}))
+                     "initialize: 0", "terminate: done"}}))
         << Show(result.Lines());
     EXPECT_TRUE(AppTree().at("/bin/quelmarin-creo.dll") == ReadAll(QEL_SAMPLE_APP_NEW));
     const Lines kept = NamesEndingIn(ProductNames(), ".old");
@@ -401,8 +401,7 @@ TEST_F(LauncherEndToEnd, AKeptBuildThatCannotGoBackKeepsAFirstInstallationOut) {
     EXPECT_EQ(Events(result),
               Join({{Error(KeptNotice(LowerVersion, false)), Info("No existing Quelmarin installation found.")},
                     checked,
-                    {Error(KeptInTheWay), InstallFailedDialog, "initialize: 0", "unload: (none) -> -2",
-                     "terminate: done"}}))
+                    {Error(KeptInTheWay), InstallFailedDialog, "initialize: 0", "terminate: done"}}))
         << Show(result.Lines());
     EXPECT_FALSE(Exists(OnDrive(AppFolder)));
     EXPECT_EQ(ReadTree(kept), keptBefore);

@@ -36,8 +36,6 @@ const Lines kStepFailures = {"No existing Quelmarin installation found.", "Curre
                              "could not lock the application's folder", "Something went wrong!",
                              "the updater is missing."};
 
-const std::string kNotStarted = "Quelmarin did not start in this Creo session. Please restart Creo to use it.";
-
 // The result of a run as text, and back (for a run in a child process).
 std::string Packed(const ToolResult& result) {
     return std::to_string(result.status) + "\n" + std::to_string(result.out.size()) + "\n" + result.out + result.err;
@@ -232,7 +230,7 @@ TEST_F(RefusedDrives, TheCommandAfterTheWriteIsTakenAwayAsksForANewStart) {
     const std::string refusal = Refusal(session);
     EXPECT_EQ(Events(session),
               (Lines{Error(refusal), ErrorDialog(refusal), "initialize: 0",
-                     Dialog("Please select an option to proceed.", kNotStarted, "ok"),
+                     Dialog("Please select an option to proceed.", NotStarted, "ok"),
                      "command: quelmarin_update -> -8", "terminate: done"}))
         << Show(session.Lines());
     EXPECT_FALSE(Exists(updaterLog_));

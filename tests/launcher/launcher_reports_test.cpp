@@ -78,7 +78,7 @@ TEST_F(LauncherEndToEnd, AnUnreachableStorage) {
                      Info("Checking for updates from the Quelmarin Server..."), Error(noVersion), Error(noVersion),
                      Error("Could not download update for Quelmarin... please see the message log for more "
                            "information."),
-                     InstallFailedDialog, "initialize: 0", "unload: (none) -> -2", "terminate: done"}))
+                     InstallFailedDialog, "initialize: 0", "terminate: done"}))
         << Show(first.Lines());
     EXPECT_TRUE(first.Lines("call: ProRibbonDefinitionfileLoad").empty());
     EXPECT_FALSE(Exists(OnDrive(AppFolder)));
@@ -113,7 +113,7 @@ TEST_F(LauncherEndToEnd, StartUpRoadsOfABrokenInstallation) {
          {Info("Found Quelmarin Application - v" + OldVersion),
           ErrorDialog("Something went wrong with the Quelmarin installation.\\n\\nNo \"text\" subdirectory "
                       "found.\\n\\nPlease contact Quelmarin support."),
-          "initialize: 0", "unload: (none) -> -2", "terminate: done"},
+          "initialize: 0", "terminate: done"},
          true},
         {"built for a newer host",
          true,
@@ -121,7 +121,7 @@ TEST_F(LauncherEndToEnd, StartUpRoadsOfABrokenInstallation) {
          {Info("Found Quelmarin Application - v" + OldVersion), "load: " + AppDll + " -> -98",
           ErrorDialog("Oops! Looks like the deployed DLL \"Quelmarin\" is for a newer build/version of "
                       "Creo.\\n\\nPlease contact Quelmarin support."),
-          "initialize: 0", "unload: (none) -> -2", "terminate: done"},
+          "initialize: 0", "terminate: done"},
          true},
         // Any other refusal is told, and the start-up goes on.
         {"refused for another reason",
@@ -130,7 +130,7 @@ TEST_F(LauncherEndToEnd, StartUpRoadsOfABrokenInstallation) {
          {Info("Found Quelmarin Application - v" + OldVersion), "load: " + AppDll + " -> -33",
           ErrorDialog("The application \"Quelmarin\" could not be started.\\n\\nCreo reported error "
                       "-33.\\n\\nPlease contact Quelmarin support."),
-          Info(UpToDate), "initialize: 0", "unload: (none) -> -2", "terminate: done"},
+          Info(NotStarted), "initialize: 0", "terminate: done"},
          true},
         {"the application's own start fails",
          true,
@@ -138,7 +138,7 @@ TEST_F(LauncherEndToEnd, StartUpRoadsOfABrokenInstallation) {
          {Info("Found Quelmarin Application - v" + OldVersion), "load: " + AppDll + " -> -3",
           ErrorDialog("The application \"Quelmarin\" could not be started.\\n\\nCreo reported error -3 "
                       "(broken).\\n\\nPlease contact Quelmarin support."),
-          Info(UpToDate), "initialize: 0", "unload: (none) -> -2", "terminate: done"},
+          Info(NotStarted), "initialize: 0", "terminate: done"},
          true,
          {{"QEL_SAMPLE_APP_FAIL", "broken"}}},
     };
@@ -168,7 +168,7 @@ TEST_F(LauncherEndToEnd, AFirstInstallationTheHostWillNotStartIsReported) {
                     {"load: " + AppDll + " -> -1",
                      ErrorDialog("The application \"Quelmarin\" could not be started.\\n\\nCreo reported "
                                  "error -1.\\n\\nPlease contact Quelmarin support."),
-                     Info(UpToDate), "initialize: 0", "unload: (none) -> -2", "terminate: done"}}))
+                     Info(NotStarted), "initialize: 0", "terminate: done"}}))
         << Show(result.Lines());
     EXPECT_EQ(ProductNames(), CleanProduct);
 }

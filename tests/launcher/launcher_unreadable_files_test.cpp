@@ -27,7 +27,7 @@ TEST_F(LauncherEndToEnd, AFifoWhereAFileIsReadNeverHoldsTheStart) {
         Info("No existing Quelmarin installation found."), Info("Checking for updates from the Quelmarin Server..."),
         Error(noVersion), Error(noVersion),
         Error("Could not download update for Quelmarin... please see the message log for more information."),
-        InstallFailedDialog, "initialize: 0", "unload: (none) -> -2", "terminate: done"};
+        InstallFailedDialog, "initialize: 0", "terminate: done"};
     struct Case {
         const char* name;
         std::function<std::string()> plant;  // makes the scene; the FIFO's path

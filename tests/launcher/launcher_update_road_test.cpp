@@ -133,7 +133,7 @@ TEST_F(LauncherEndToEnd, TheBuildFollowsTheHostRelease) {
                             {Error("Couldn't find a build that matches the desired configuration"),
                              Error("Could not download update for Quelmarin... Please check the message log for "
                                    "more info."),
-                             InstallFailedDialog, "initialize: 0", "unload: (none) -> -2", "terminate: done"}}))
+                             InstallFailedDialog, "initialize: 0", "terminate: done"}}))
                 << Show(result.Lines());
             EXPECT_FALSE(Exists(OnDrive(AppFolder)));
         }
@@ -441,7 +441,7 @@ TEST_F(LauncherEndToEnd, TheLocalEnvironmentDownloadsNothing) {
     EXPECT_EQ(Events(first),
               (Lines{Info("No existing Quelmarin installation found."),
                      Error("This is a local installation of Quelmarin. Skipping automatic update..."),
-                     InstallFailedDialog, "initialize: 0", "unload: (none) -> -2", "terminate: done"}))
+                     InstallFailedDialog, "initialize: 0", "terminate: done"}))
         << Show(first.Lines());
     EXPECT_TRUE(first.Lines("call: ProRibbonDefinitionfileLoad").empty());
     EXPECT_FALSE(Exists(OnDrive(AppFolder)));
