@@ -184,6 +184,11 @@ protected:
         ASSERT_EQ(::chown(full.c_str(), owner.uid, owner.gid), 0) << full;
         ASSERT_EQ(::chmod(full.c_str(), mode), 0) << full;
     }
+    // The home, its .local and .local/share, owned and open as given (a tree
+    // made under one umask).
+    static void HomeTree(const Layout& l, Owner owner, mode_t mode) {
+        for (const char* path : {"home", "home/.local", "home/.local/share"}) Folder(l, path, owner, mode);
+    }
     // A link below the case's folder; a target written "@x" is x in the
     // case's folder.
     static void Link(const Layout& l, const std::string& path, const std::string& to, Owner owner) {
@@ -435,9 +440,7 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
         {"sharedprivategroup", kSharedName,  // made under umask 002; its group has another member
          [&](const Layout& l) {
              const Owner v{kSharedName.uid, kSharedName.gid};
-             Folder(l, "home", v, 0775);
-             Folder(l, "home/.local", v, 0775);
-             Folder(l, "home/.local/share", v, 0775);
+             HomeTree(l, v, 0775);
              Drives(l, "home/.local/share/quelmarin-drives", v, 0775);
              Folder(l, "home/.local/share/quelmarin-drives/c/launcher", v, 0775);
          },
@@ -467,9 +470,7 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
         // The folder of drives that others may enter: what lies below it is theirs to reach.
         {"drivesentered", kUser,  // made by hand under umask 022
          [&](const Layout& l) {
-             Folder(l, "home", user, 0755);
-             Folder(l, "home/.local", user, 0755);
-             Folder(l, "home/.local/share", user, 0755);
+             HomeTree(l, user, 0755);
              Drives(l, "home/.local/share/quelmarin-drives", user, 0755);
          },
          "@home", "", "", true, "@home/.local/share/quelmarin-drives may be entered by all users.", "", "home",
@@ -497,16 +498,12 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
         // Used: layouts only the user and root may change.
         {"debian", kUser,  // umask 022, the folder of drives made by the layer
          [&](const Layout& l) {
-             Folder(l, "home", user, 0755);
-             Folder(l, "home/.local", user, 0755);
-             Folder(l, "home/.local/share", user, 0755);
+             HomeTree(l, user, 0755);
          },
          "@home", "", "@home/.local/share/quelmarin-drives", false, "", ""},
         {"privategroup", kUser,
          [&](const Layout& l) {  // as made under umask 002, the folder of drives open to the private group
-             Folder(l, "home", user, 0775);
-             Folder(l, "home/.local", user, 0775);
-             Folder(l, "home/.local/share", user, 0775);
+             HomeTree(l, user, 0775);
              Drives(l, "home/.local/share/quelmarin-drives", user, 0770);
              Folder(l, "home/.local/share/quelmarin-drives/c/launcher", user, 0775);
          },
@@ -514,9 +511,7 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
         {"renamed", kRenamed,  // the same, its private group named as it was before
          [&](const Layout& l) {
              const Owner renamed{kRenamed.uid, kRenamed.gid};
-             Folder(l, "home", renamed, 0775);
-             Folder(l, "home/.local", renamed, 0775);
-             Folder(l, "home/.local/share", renamed, 0775);
+             HomeTree(l, renamed, 0775);
              Drives(l, "home/.local/share/quelmarin-drives", renamed, 0700);
          },
          "@home", "", "@home/.local/share/quelmarin-drives", true, "", ""},

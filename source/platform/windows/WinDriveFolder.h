@@ -41,13 +41,13 @@ bool DriveRootValueForChildren(std::string& value);
 // entered by anyone but the user, root and the user's own group ("... may be
 // entered by all users"): the write of the user's own group (WinAccounts.h),
 // and an access-control entry for the user or that group, count as the
-// user's (WinFolderWriters.h). Every such folder on the way is named at once
-// with the commands that close it (WinDriveFolderRefusal.h). A refusal that came of a failed lookup of the
-// name service is judged anew at the next call, as every one is. On a way
-// from the home, the home's own path is walked first from "/" (its links
-// followed, counted with the others) and judged so too, and in a sticky
-// folder there an entry neither the user's nor root's is refused; the
-// folders above the home may be anyone's.
+// user's (WinFolderWriters.h). Every such folder on the way is named at
+// once, with the commands that close it (WinDriveFolderRefusal.h). A refusal
+// that came of a failed lookup of the name service is judged anew at the
+// next call, as every one is. On a way from the home, the home's own path is
+// walked first from "/" (its links followed, counted with the others) and
+// judged so too, and in a sticky folder there an entry neither the user's
+// nor root's is refused; the folders above the home may be anyone's.
 const char* DefaultBaseProblem(const std::string& base);
 
 // Why every call on a drive or a share is refused, in the user's words: the
