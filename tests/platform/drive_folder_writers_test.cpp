@@ -481,8 +481,9 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
              Folder(l, "home/.local/share", user, 0700);
              Drives(l, "home/.local/share/quelmarin-drives", userTeam, 0750);
          },
-         "@home", "", "", true, "@home/.local/share/quelmarin-drives may be entered by the group qelteam, which qelo is also in.", "",
-         "home", "\"chmod 700 @home/.local/share/quelmarin-drives\""},
+         "@home", "", "", true,
+         "@home/.local/share/quelmarin-drives may be entered by the group qelteam, which qelo is also in.", "", "home",
+         "\"chmod 700 @home/.local/share/quelmarin-drives\""},
         {"drivesacl", kUser,  // another user's entry lets it enter, not write
          [&](const Layout& l) {
              Folder(l, "home/.local", user, 0700);
@@ -497,10 +498,8 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
          "home", "\"chmod 700 @home/.local/share/quelmarin-drives\""},
         // Used: layouts only the user and root may change.
         {"debian", kUser,  // umask 022, the folder of drives made by the layer
-         [&](const Layout& l) {
-             HomeTree(l, user, 0755);
-         },
-         "@home", "", "@home/.local/share/quelmarin-drives", false, "", ""},
+         [&](const Layout& l) { HomeTree(l, user, 0755); }, "@home", "", "@home/.local/share/quelmarin-drives", false,
+         "", ""},
         {"privategroup", kUser,
          [&](const Layout& l) {  // as made under umask 002, the folder of drives open to the private group
              HomeTree(l, user, 0775);

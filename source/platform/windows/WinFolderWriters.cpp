@@ -169,7 +169,9 @@ std::string GroupWords(const FolderWriter& writer) {
     if (writer.others.empty()) return words;
     std::vector<std::string> named(writer.others.begin(),
                                    writer.others.begin() + std::min(writer.others.size(), kMostNamed));
-    if (writer.others.size() > kMostNamed) named.push_back(std::to_string(writer.others.size() - kMostNamed) + " others");
+    if (writer.others.size() > kMostNamed) {
+        named.push_back(std::to_string(writer.others.size() - kMostNamed) + " others");
+    }
     const bool one = writer.others.size() == 1;
     return words + ", which " + WordList(named) + (one ? " is" : " are") + " also in";
 }
