@@ -369,6 +369,7 @@ TEST_F(HostSimulatorTest, ALauncherOnRefusedDrivesIsNotLoadedAndTheRefusalSaysWh
         const std::string holder = temp_->Sub(c.mode == 0755 ? "own" : "open");
         const std::string drives = holder + "/data/quelmarin-drives";
         MakeFolders(drives + "/c/launcher");
+        ASSERT_EQ(chmod(drives.c_str(), 0700), 0);  // the user's alone, as the layer makes it
         CopyFile(QEL_FAKE_LAUNCHER, drives + "/c/launcher/fake.so");
         ASSERT_EQ(chmod(holder.c_str(), c.mode), 0);
         const quelmarin::testing::FileTree before = quelmarin::testing::ReadTree(holder);
@@ -386,6 +387,9 @@ TEST_F(HostSimulatorTest, ALauncherOnRefusedDrivesIsNotLoadedAndTheRefusalSaysWh
         const std::string cannotLoad = "qel-host-simulator: cannot load the launcher C:\\launcher\\fake.so: ";
         const size_t said = result.err.find(cannotLoad);
         ASSERT_NE(said, std::string::npos) << c.name << "\n" << result.err;
+        // Said by the simulator alone, once: the platform layer says nothing by itself.
+        EXPECT_EQ(said, 0u) << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
         const std::string reason = result.err.substr(said + cannotLoad.size());
         EXPECT_EQ(quelmarin::testing::RefusalLacks(reason, drives, holder), "") << reason;
         EXPECT_EQ(result.out, "");

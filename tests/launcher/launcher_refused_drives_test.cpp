@@ -72,6 +72,8 @@ protected:
         const std::string drives = local_ + "/share/quelmarin-drives";
         ASSERT_EQ(::rename(drives_.c_str(), drives.c_str()), 0);
         drives_ = drives;
+        // The user's alone, as the layer makes it.
+        ASSERT_EQ(::chmod(drives_.c_str(), 0700), 0);
         WriteDatabases();
     }
 
@@ -155,6 +157,8 @@ protected:
         }
         const std::string text = events[0].substr(prefix.size());
         EXPECT_EQ(RefusalLacks(text, drives_, local_), "") << text;
+        // The other account in the group is named.
+        EXPECT_NE(text.find(std::string("which ") + kMateName + " is also in"), std::string::npos) << text;
         return text;
     }
 

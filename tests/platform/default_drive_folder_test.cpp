@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -19,12 +19,14 @@
 #include "TempDir.h"
 #include "platform/DriveFolderChild.h"
 #include "platform/windows/WinDriveFolder.h"
+#include "platform/windows/WinDrivesAccess.h"
 #include "platform/windows/WinEnvironment.h"
 #include "platform/windows/WinFileDurability.h"
 #include "platform/windows/WinFileSecurity.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinLastError.h"
 #include "platform/windows/WinProcess.h"
+#include "platform/windows/WinText.h"
 
 namespace pf = quelmarin::platform;
 
@@ -150,23 +152,25 @@ TEST_F(DefaultDriveFolder, IsTheUsersOwnDataFolder) {
     }
 }
 
-// A folder of drives that others may write, or that is no folder, is never
-// used: every call on a drive or a share fails, nothing is written, and
-// standard error says why, who may write it and how to take that write
-// away. Once it is the user's own again, it is used.
-TEST_F(DefaultDriveFolder, IsRefusedWhenOthersMayWriteIt) {
+// A folder of drives that others may write or even enter, or that is no
+// folder, is never used: every call on a drive or a share fails, nothing is
+// written, and the refusal says why, who may write or enter it and how to
+// make it the user's alone. Once it is the user's alone again, it is used.
+TEST_F(DefaultDriveFolder, IsRefusedWhenOthersMayWriteOrEnterIt) {
     struct Case {
         const char* name;
         mode_t mode;  // 0: a file, not a folder
         const char* reason;
         bool sharedGroup;    // the folder's group is one that others may be in
-        const char* wayOut;  // the command that takes the write away, before the folder; empty: none
+        const char* wayOut;  // the command that closes it, before the folder; empty: none
     };
     const Case cases[] = {
-        {"world", 0777, "quelmarin-drives may be written by all users", false, "chmod o-w "},
-        {"sticky", 01777, "quelmarin-drives may be written by all users", false, "chmod o-w "},
-        {"group", 0770, "quelmarin-drives may be written by the group ", true, "chmod g-w "},
-        {"others", 0703, "quelmarin-drives may be written by all users", false, "chmod o-w "},
+        {"world", 0777, "quelmarin-drives may be written by all users", false, "chmod 700 "},
+        {"sticky", 01777, "quelmarin-drives may be written by all users", false, "chmod 700 "},
+        {"group", 0770, "quelmarin-drives may be written by the group ", true, "chmod 700 "},
+        {"others", 0703, "quelmarin-drives may be written by all users", false, "chmod 700 "},
+        {"umask022", 0755, "quelmarin-drives may be entered by all users", false, "chmod 700 "},
+        {"groupenters", 0750, "quelmarin-drives may be entered by the group ", true, "chmod 700 "},
         {"file", 0, "it is not a folder", false, ""},
     };
     for (const Case& c : cases) {
@@ -191,7 +195,8 @@ TEST_F(DefaultDriveFolder, IsRefusedWhenOthersMayWriteIt) {
         pf::SetLastError(0);
         EXPECT_FALSE(WriteThroughLayer(L"C:\\probe.txt"));
         EXPECT_EQ(pf::GetLastError(), pf::ERROR_ACCESS_DENIED);
-        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        const std::string said = pf::DrivesRefusal();
         EXPECT_NE(said.find(folder), std::string::npos) << said;
         EXPECT_NE(said.find(c.reason), std::string::npos) << said;
         EXPECT_NE(said.find("QEL_DRIVE_ROOT"), std::string::npos) << said;
@@ -230,11 +235,11 @@ TEST_F(DefaultDriveFolder, IsRefusedWhenOthersMayWriteIt) {
     }
 }
 
-// The refusal is told on standard error once in a process, however many
-// calls it refuses and however many copies of the layer the process holds
-// (a host program that carries its own beside the launcher's, as the host
-// simulator does); DrivesRefusal gives the same text, without the prefix.
-TEST_F(DefaultDriveFolder, RefusalIsToldOnceInAProcess) {
+// The layer tells no one by itself: however many calls it refuses, it
+// writes nothing to standard error, and leaves no descriptor open for it;
+// DrivesRefusal and CheckDrivesAccess give the text, for the program to
+// tell its user.
+TEST_F(DefaultDriveFolder, TheLayerSaysNothingOnStandardError) {
     const std::string data = temp_.Sub("told");
     const std::string folder = data + "/quelmarin-drives";
     ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
@@ -244,25 +249,31 @@ TEST_F(DefaultDriveFolder, RefusalIsToldOnceInAProcess) {
     const std::string errors = temp_.Sub("told.errors");
     const std::string results = InChild(
         [] {
-            void* second = ::dlopen(QEL_TEST_SECOND_LAYER, RTLD_NOW | RTLD_LOCAL);
-            if (second == nullptr) return std::string("!") + ::dlerror();
-            const auto attributes = reinterpret_cast<unsigned long (*)(const wchar_t*)>(
-                ::dlsym(second, "qel_test_second_layer_attributes"));
-            if (attributes == nullptr) return std::string("!") + ::dlerror();
+            const auto descriptors = [] {
+                std::string open;
+                for (int fd = 3; fd < 1024; ++fd) {
+                    if (::fcntl(fd, F_GETFD) >= 0) open += std::to_string(fd) + " ";
+                }
+                return open;
+            };
+            const std::string before = descriptors();
             std::string letters;
-            for (int i = 0; i < 2; ++i) {
-                letters += attributes(L"C:\\") == pf::INVALID_FILE_ATTRIBUTES ? 'r' : 'w';
+            for (int i = 0; i < 3; ++i) {
                 letters += pf::GetFileAttributes(L"C:\\") == pf::INVALID_FILE_ATTRIBUTES ? 'r' : 'w';
+                letters += Write(L"D:\\x.txt");
             }
-            return letters + "\n" + pf::DrivesRefusal();
+            std::wstring refusal;
+            const bool usable = pf::CheckDrivesAccess(refusal);
+            const std::string text = pf::DrivesRefusal();
+            return letters + (usable ? " usable" : "") + (descriptors() == before ? "" : " descriptors left") +
+                   (pf::Utf8ToWide(text) == refusal ? "" : " two texts") + "\n" + text;
         },
         errors);
-    ASSERT_NE(results.substr(0, 1), "!") << results;
     const std::string refusal = results.substr(results.find('\n') + 1);
-    EXPECT_EQ(results.substr(0, results.find('\n')), "rrrr");
+    EXPECT_EQ(results.substr(0, results.find('\n')), "rrrrrr");
     EXPECT_NE(refusal.find(folder + " may be written by all users"), std::string::npos) << refusal;
-    EXPECT_NE(refusal.find("chmod o-w " + folder), std::string::npos) << refusal;
-    EXPECT_EQ(ReadAll(errors), "quelmarin: " + refusal + "\n");
+    EXPECT_NE(refusal.find("chmod 700 " + folder), std::string::npos) << refusal;
+    EXPECT_EQ(ReadAll(errors), "");
 }
 
 // Another user's folder of drives is refused, world-writable or not: the
@@ -420,18 +431,21 @@ protected:
     }
 
     // As nobody, each case's environment set in turn and C:\own.txt
-    // written: a letter for each write; standard error goes to errors.
+    // written: a letter for each write, then a line with the refusals given;
+    // standard error goes to errors.
     template <typename Cases, typename SetEnvironment>
     std::string WriteEachAsNobody(const Cases& cases, const SetEnvironment& set, const std::string& errors) {
         return InChild(
             [&] {
                 if (::setgid(gid_) != 0 || ::setuid(uid_) != 0) return std::string("setuid failed");
                 std::string letters;
+                std::string refusals;
                 for (const auto& c : cases) {
                     set(c);
                     letters += Write(L"C:\\own.txt");
+                    refusals += pf::DrivesRefusal();
                 }
-                return letters;
+                return letters + "\n" + refusals;
             },
             errors);
     }
@@ -459,6 +473,8 @@ TEST_F(AnotherUsersHome, GetsNothingOfRoots) {
         {"missingdata", "a", "e/data", "e"},  // the nearest folder on disk is nobody's
     };
     for (const Case& c : cases) MakeFoldersOf(others_ + "/" + c.made, uid_, gid_);
+    // As the layer made it: nobody's alone.
+    ASSERT_EQ(::chmod((others_ + "/c/.local/share/quelmarin-drives").c_str(), 0700), 0);
     const auto setEnvironment = [&](const Case& c) {
         ::setenv("HOME", (others_ + "/" + c.home).c_str(), 1);
         SetOrUnset("XDG_DATA_HOME", *c.dataHome == '\0' ? std::string() : others_ + "/" + c.dataHome);
@@ -482,7 +498,7 @@ TEST_F(AnotherUsersHome, GetsNothingOfRoots) {
     // The user's own runs keep their folder of drives.
     const std::string ownErrors = others_ + "/errors.txt";
     const std::string own = WriteEachAsNobody(cases, setEnvironment, ownErrors);
-    EXPECT_EQ(own, std::string(sizeof cases / sizeof cases[0], 'w')) << ReadAll(ownErrors);
+    EXPECT_EQ(own, std::string(sizeof cases / sizeof cases[0], 'w') + "\n") << ReadAll(ownErrors);
     for (const Case& c : cases) {
         const std::string data = *c.dataHome == '\0' ? std::string(c.home) + "/.local/share" : c.dataHome;
         const std::string file = others_ + "/" + data + "/quelmarin-drives/c/own.txt";
@@ -492,19 +508,19 @@ TEST_F(AnotherUsersHome, GetsNothingOfRoots) {
 }
 
 // When root's own home is not its own either, nothing is made anywhere: every
-// call fails with access denied, and standard error says why.
+// call fails with access denied, and the refusal says why.
 TEST_F(AnotherUsersHome, IsRefusedWhenNoHomeIsTheUsersOwn) {
     const std::string standIn = others_ + "/roothome";
     MakeFoldersOf(standIn, uid_, gid_);
     const auto before = Entries(others_);
     const std::string results = AsRootWithHome(standIn, [&] {
         ::setenv("HOME", others_.c_str(), 1);
-        return std::string(1, Write(L"C:\\probe.txt"));
+        return std::string(1, Write(L"C:\\probe.txt")) + "\n" + pf::DrivesRefusal();
     });
     if (!skipped_.empty()) GTEST_SKIP() << skipped_;
-    EXPECT_EQ(results, "r");
+    EXPECT_EQ(results.substr(0, results.find('\n')), "r");
     EXPECT_EQ(Entries(others_), before) << "made in nobody's folders";
-    const std::string said = ReadAll(errors_);
+    const std::string said = results.substr(results.find('\n') + 1);
     EXPECT_NE(said.find(others_ + "/.local/share/quelmarin-drives is not used"), std::string::npos) << said;
     EXPECT_NE(said.find("QEL_DRIVE_ROOT"), std::string::npos) << said;
 }
@@ -616,10 +632,10 @@ TEST_F(AnotherUsersHome, GetsNothingWhateverWasLeftInIt) {
 
     const std::string ownErrors = others_ + "/errors.txt";
     const std::string own = WriteEachAsNobody(cases, setEnvironment, ownErrors);
-    ASSERT_EQ(own.size(), count) << own;
+    ASSERT_EQ(own.find('\n'), count) << own;
     for (size_t i = 0; i < count; ++i) EXPECT_EQ(own[i], cases[i].own) << cases[i].name;
     // Refused for what was left, never for something root made.
-    EXPECT_EQ(ReadAll(ownErrors).find("belongs to another user"), std::string::npos) << ReadAll(ownErrors);
+    EXPECT_EQ(own.find("belongs to another user"), std::string::npos) << own;
     EXPECT_TRUE(Exists(o + "p6/.local/share/quelmarin-drives/c/own.txt"));
 }
 
@@ -668,7 +684,7 @@ TEST_F(AnotherUsersHome, FollowsTheUsersOwnLinks) {
         std::function<void(const Layout&)> lay;
         const char* folder;  // where the folder of drives lies, below the case's folder; empty: refused
         bool existing;       // there beforehand, with C:\existing.txt
-        const char* said;    // when refused: on standard error
+        const char* said;    // when refused: in the refusal
     };
     const Case cases[] = {
         {"share", false,
@@ -806,18 +822,18 @@ TEST_F(AnotherUsersHome, FollowsTheUsersOwnLinks) {
                 const char written = Write(L"C:\\new.txt");
                 const bool seen =
                     !c.existing || pf::GetFileAttributes(L"C:\\existing.txt") != pf::INVALID_FILE_ATTRIBUTES;
-                return std::string(1, written == 'w' && !seen ? 'e' : written);
+                return std::string(1, written == 'w' && !seen ? 'e' : written) + "\n" + pf::DrivesRefusal();
             },
             errors);
         if (!skipped_.empty()) GTEST_SKIP() << skipped_;
-        const std::string said = ReadAll(errors);
+        const std::string said = result.substr(result.find('\n') + 1);
         if (*c.folder == '\0') {
-            EXPECT_EQ(result, "r") << said;
+            EXPECT_EQ(result.substr(0, 1), "r") << said;
             EXPECT_NE(said.find(c.said), std::string::npos) << said;
             EXPECT_EQ(Entries(l.at), before) << "made on a refused way";
             continue;
         }
-        EXPECT_EQ(result, "w") << said;
+        EXPECT_EQ(result, "w\n") << said;
         const std::string found = l.at + "/" + c.folder;
         EXPECT_EQ(StatOf(found + "/c/new.txt").st_uid, l.user.uid) << found;
         EXPECT_EQ(StatOf(found).st_mode & 0777, 0700u) << found;
@@ -840,18 +856,20 @@ TEST_F(DefaultDriveFolder, SaysWhenTheHomeFolderIsMissing) {
         [&] {
             if (::setgid(gid) != 0 || ::setuid(uid) != 0) return std::string("setuid failed");
             std::string letters;
+            std::string refusals;
             for (const char* value : {home.c_str(), "", "relative/home"}) {
                 SetOrUnset("HOME", value);
                 pf::SetLastError(0);
                 const bool written = WriteThroughLayer(L"C:\\probe.txt");
                 letters += written ? 'w' : pf::GetLastError() == pf::ERROR_ACCESS_DENIED ? 'r' : '?';
+                refusals += pf::DrivesRefusal() + "\n";
             }
-            return letters;
+            return letters + "\n" + refusals;
         },
         errors);
-    EXPECT_EQ(results, "rrr");
+    EXPECT_EQ(results.substr(0, results.find('\n')), "rrr") << ReadAll(errors);
     EXPECT_FALSE(Exists(home));
-    const std::string said = ReadAll(errors);
+    const std::string said = results.substr(results.find('\n') + 1);
     EXPECT_NE(said.find("the home folder " + home + " does not exist"), std::string::npos) << said;
     EXPECT_EQ(said.find("another user"), std::string::npos) << said;
 }

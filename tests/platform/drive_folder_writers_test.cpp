@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -148,6 +150,11 @@ protected:
         ASSERT_EQ(::chown(full.c_str(), owner.uid, owner.gid), 0) << full;
         ASSERT_EQ(::chmod(full.c_str(), mode), 0) << full;
     }
+    // The home, its .local and .local/share, owned and open as given (a tree
+    // made under one umask).
+    static void HomeTree(const Layout& l, Owner owner, mode_t mode) {
+        for (const char* path : {"home", "home/.local", "home/.local/share"}) Folder(l, path, owner, mode);
+    }
     // A link below the case's folder; a target written "@x" is x in the
     // case's folder.
     static void Link(const Layout& l, const std::string& path, const std::string& to, Owner owner) {
@@ -212,10 +219,11 @@ protected:
         ASSERT_EQ(::chown(file.c_str(), owner.uid, owner.gid), 0);
     }
 
-    // Text with "@" standing for the case's folder.
+    // Text with each "@" standing for the case's folder.
     static std::string Below(const Layout& l, const std::string& text) {
-        const size_t at = text.find('@');
-        return at == std::string::npos ? text : text.substr(0, at) + l.at + "/" + text.substr(at + 1);
+        std::string below;
+        for (const char c : text) below += c == '@' ? l.at + "/" : std::string(1, c);
+        return below;
     }
 
     // Runs as the layout's runner with the test's databases, umask 002, the
@@ -245,6 +253,20 @@ protected:
     std::string skipped_;
 };
 
+// The commands a refusal gives, each between double quotes, but the move to
+// a new place (which the user names).
+std::vector<std::string> CommandsIn(const std::string& refusal) {
+    std::vector<std::string> commands;
+    for (size_t open = refusal.find('"'); open != std::string::npos; open = refusal.find('"', open + 1)) {
+        const size_t close = refusal.find('"', open + 1);
+        if (close == std::string::npos) break;
+        const std::string command = refusal.substr(open + 1, close - open - 1);
+        if (command.rfind("mv ", 0) != 0) commands.push_back(command);
+        open = close;
+    }
+    return commands;
+}
+
 TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
     const Owner user{kUser.uid, kUser.gid};
     const Owner userTeam{kUser.uid, kTeam};
@@ -258,7 +280,7 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
         const char* dataHome;   // XDG_DATA_HOME; empty: not set
         const char* folder;     // where the folder of drives lies, "@" the case's folder; empty: refused
         bool existing;          // there beforehand, with C:\existing.txt
-        const char* said;       // when refused: on standard error
+        const char* said;       // when refused: in the refusal
         const char* untouched;  // when used: a folder nothing is made in; empty: none
         const char* account = "home";  // the runner's home in the password database, in the case's folder
         const char* wayOut = "";       // when refused: the way out DrivesRefusal gives, besides QEL_DRIVE_ROOT
@@ -282,7 +304,7 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
              Link(l, "home/.local", "@srv/open/u", user);
          },
          "@home", "", "", false, "@srv/open may be written by all users", "", "home",
-         "ask the administrator to take that write away (\"chmod o-w @srv/open\")"},
+         "ask the administrator to take those writes away (\"chmod go-w @srv/open\")"},  // its group root's too
         {"teaminhome", kUser, [&](const Layout& l) { Folder(l, "home/.local", userTeam, 0775); }, "@home", "", "",
          false, "@home/.local may be written by the group qelteam", "", "home",
          "take that write away with \"chmod g-w @home/.local\""},
@@ -316,16 +338,18 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
              Folder(l, "home/.local/share", user, 0700);
              Drives(l, "home/.local/share/quelmarin-drives", userTeam, 0770);
          },
-         "@home", "", "", false, "@home/.local/share/quelmarin-drives may be written by the group qelteam", ""},
+         "@home", "", "", true,
+         "@home/.local/share/quelmarin-drives may be written by the group qelteam, which qelo is also in", "", "home",
+         "make the folder of drives yours alone with \"chmod 700 @home/.local/share/quelmarin-drives\""},
         {"namedbutshared", kSharedName,  // its group has another member
          [&](const Layout& l) { Folder(l, "home/.local", Owner{kSharedName.uid, kSharedName.gid}, 0775); }, "@home",
-         "", "", false, "@home/.local may be written by the group qelv", ""},
+         "", "", false, "@home/.local may be written by the group qelv, which qelo is also in", ""},
         {"namedbutprimary", kSharedPrimary,  // its group is another account's primary group
          [&](const Layout& l) { Folder(l, "home/.local", Owner{kSharedPrimary.uid, kSharedPrimary.gid}, 0775); },
-         "@home", "", "", false, "@home/.local may be written by the group qelw", ""},
+         "@home", "", "", false, "@home/.local may be written by the group qelw, which qelx is also in", ""},
         {"users", kInUsers,  // its primary group is every account's
          [&](const Layout& l) { Folder(l, "home/.local", Owner{kInUsers.uid, kInUsers.gid}, 0775); }, "@home", "",
-         "", false, "@home/.local may be written by the group qelusers", "", "home",
+         "", false, "@home/.local may be written by the group qelusers, which qelt is also in", "", "home",
          "take that write away with \"chmod g-w @home/.local\""},
         {"sole", kUser,  // a group of the user's alone, not made as its private group
          [&](const Layout& l) { Folder(l, "home/.local", Owner{kUser.uid, kSole}, 0775); }, "@home", "", "", false,
@@ -342,7 +366,9 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
              Folder(l, "home/.local", user, 0755);
              if (!Acl(l, "home/.local", {{'g', kTeam, "rwx"}})) skipped_ = "no access-control lists here";
          },
-         "@home", "", "", false, "@home/.local may be written by the group qelteam through an access-control entry",
+         "@home", "", "",
+         false,
+         "@home/.local may be written by the group qelteam, which qelo is also in, through an access-control entry",
          "", "home", "take that write away with \"setfacl -x g:qelteam @home/.local\""},
         {"homeinteam", kUser,  // a folder above the home
          [&](const Layout& l) {
@@ -379,22 +405,82 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
          "@srv/shared/u", "", "", false, "@srv/shared/u belongs to another user", "", "srv/shared/u"},
         {"rootsteam", kRoot, [&](const Layout& l) { Folder(l, "root/.local", rootTeam, 0775); }, "@root", "", "",
          false, "@root/.local may be written by the group qelteam", ""},
+        // Every folder open to others named at once, with one way out for all.
+        {"sharedprivategroup", kSharedName,  // made under umask 002; its group has another member
+         [&](const Layout& l) {
+             const Owner v{kSharedName.uid, kSharedName.gid};
+             HomeTree(l, v, 0775);
+             Drives(l, "home/.local/share/quelmarin-drives", v, 0775);
+             Folder(l, "home/.local/share/quelmarin-drives/c/launcher", v, 0775);
+         },
+         "@home", "", "", true,
+         "@home, @home/.local and @home/.local/share may be written by the group qelv, which qelo is also in; "
+         "@home/.local/share/quelmarin-drives may be written by the group qelv, which qelo is also in, and entered "
+         "by all users.",
+         "", "home",
+         "take those writes away with \"chmod g-w @home @home/.local @home/.local/share\" and make the folder of "
+         "drives yours alone with \"chmod 700 @home/.local/share/quelmarin-drives\", or move the folder of drives"},
+        {"teamaboveandin", kUser,  // a group's folder, and the user's folders in it that the group may write
+         [&](const Layout& l) {
+             Folder(l, "srv", root, 0755);
+             Folder(l, "srv/team", rootTeam, 02775);
+             Folder(l, "srv/team/u", userTeam, 02775);
+             Folder(l, "srv/team/u/share", userTeam, 02775);
+             Link(l, "home/.local", "@srv/team/u", user);
+         },
+         "@home", "", "", false,
+         "@srv/team, @srv/team/u and @srv/team/u/share may be written by the group qelteam, which qelo is also in",
+         "", "home",
+         "take those writes away with \"chmod g-w @srv/team/u @srv/team/u/share\" and ask the administrator to "
+         "take that write away (\"chmod g-w @srv/team\")"},
+        {"openandteam", kUser, [&](const Layout& l) { Folder(l, "home/.local", userTeam, 0777); }, "@home", "", "",
+         false, "@home/.local may be written by all users.", "", "home",
+         "take those writes away with \"chmod go-w @home/.local\""},
+        // The folder of drives that others may enter: what lies below it is theirs to reach.
+        {"drivesentered", kUser,  // made by hand under umask 022
+         [&](const Layout& l) {
+             HomeTree(l, user, 0755);
+             Drives(l, "home/.local/share/quelmarin-drives", user, 0755);
+         },
+         "@home", "", "", true, "@home/.local/share/quelmarin-drives may be entered by all users.", "", "home",
+         "make the folder of drives yours alone with \"chmod 700 @home/.local/share/quelmarin-drives\", or move"},
+        {"drivesteamenters", kUser,
+         [&](const Layout& l) {
+             Folder(l, "home/.local", user, 0700);
+             Folder(l, "home/.local/share", user, 0700);
+             Drives(l, "home/.local/share/quelmarin-drives", userTeam, 0750);
+         },
+         "@home", "", "", true,
+         "@home/.local/share/quelmarin-drives may be entered by the group qelteam, which qelo is also in.", "", "home",
+         "\"chmod 700 @home/.local/share/quelmarin-drives\""},
+        {"drivesacl", kUser,  // another user's entry lets it enter, not write
+         [&](const Layout& l) {
+             Folder(l, "home/.local", user, 0700);
+             Folder(l, "home/.local/share", user, 0700);
+             Drives(l, "home/.local/share/quelmarin-drives", user, 0700);
+             if (!Acl(l, "home/.local/share/quelmarin-drives", {{'u', kOther.uid, "r-x"}})) {
+                 skipped_ = "no access-control lists here";
+             }
+         },
+         "@home", "", "", true,
+         "@home/.local/share/quelmarin-drives may be entered by the user qelo through an access-control entry.", "",
+         "home", "\"chmod 700 @home/.local/share/quelmarin-drives\""},
         // Used: layouts only the user and root may change.
+        {"debian", kUser,  // umask 022, the folder of drives made by the layer
+         [&](const Layout& l) { HomeTree(l, user, 0755); }, "@home", "", "@home/.local/share/quelmarin-drives", false,
+         "", ""},
         {"privategroup", kUser,
-         [&](const Layout& l) {  // as made under umask 002
-             Folder(l, "home", user, 0775);
-             Folder(l, "home/.local", user, 0775);
-             Folder(l, "home/.local/share", user, 0775);
-             Drives(l, "home/.local/share/quelmarin-drives", user, 0775);
+         [&](const Layout& l) {  // as made under umask 002, the folder of drives open to the private group
+             HomeTree(l, user, 0775);
+             Drives(l, "home/.local/share/quelmarin-drives", user, 0770);
+             Folder(l, "home/.local/share/quelmarin-drives/c/launcher", user, 0775);
          },
          "@home", "", "@home/.local/share/quelmarin-drives", true, "", ""},
         {"renamed", kRenamed,  // the same, its private group named as it was before
          [&](const Layout& l) {
              const Owner renamed{kRenamed.uid, kRenamed.gid};
-             Folder(l, "home", renamed, 0775);
-             Folder(l, "home/.local", renamed, 0775);
-             Folder(l, "home/.local/share", renamed, 0775);
-             Drives(l, "home/.local/share/quelmarin-drives", renamed, 0775);
+             HomeTree(l, renamed, 0775);
+             Drives(l, "home/.local/share/quelmarin-drives", renamed, 0700);
          },
          "@home", "", "@home/.local/share/quelmarin-drives", true, "", ""},
         {"container", kContainer,  // no account; its HOME its own, made under umask 002
@@ -541,15 +627,28 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
         if (*c.folder == '\0') {
             EXPECT_EQ(result, "r") << said;
             EXPECT_NE(refusal.find(Below(l, c.said)), std::string::npos) << refusal;
-            EXPECT_NE(refusal.find("QEL_DRIVE_ROOT to a folder whose way only you and root may write"),
-                      std::string::npos)
-                << refusal;
+            // A folder of drives already there is to be moved where QEL_DRIVE_ROOT will lead.
+            const std::string driveRoot =
+                c.existing ? "\"mv " + Below(l, "@home/.local/share/quelmarin-drives") +
+                                 " <new folder>\", and set QEL_DRIVE_ROOT to <new folder>."
+                           : "QEL_DRIVE_ROOT to a folder whose way only you and root may write.";
+            EXPECT_NE(refusal.find(driveRoot), std::string::npos) << refusal;
             if (*c.wayOut != '\0') {
                 EXPECT_NE(refusal.find(Below(l, c.wayOut)), std::string::npos) << refusal;
             }
-            // Told once, whatever the calls refused.
-            EXPECT_EQ(said, "quelmarin: " + refusal + "\n");
+            // The layer says nothing by itself.
+            EXPECT_EQ(said, "");
             EXPECT_EQ(Entries(l.at), before) << "made on a refused way";
+            // Its commands, followed once, make the way usable.
+            const std::vector<std::string> commands = CommandsIn(refusal);
+            if (commands.empty()) continue;
+            if (refusal.find("\"setfacl ") != std::string::npos && std::system("command -v setfacl >/dev/null") != 0) {
+                std::printf("%s: no setfacl here to follow the refusal with\n", c.name);
+                continue;
+            }
+            for (const std::string& command : commands) EXPECT_EQ(std::system(command.c_str()), 0) << command;
+            const std::string again = Run(l, databases, c.home, c.dataHome, c.existing, errors);
+            EXPECT_EQ(again, "w\n") << "after " << ::testing::PrintToString(commands);
             continue;
         }
         EXPECT_EQ(result, "w") << said;
@@ -590,15 +689,20 @@ TEST_F(DriveFolderWriters, AChangeToTheGroupDatabaseCountsAtTheNextCall) {
             std::string seen(1, Write(L"C:\\first.txt"));
             std::ofstream(groupFile, std::ios::trunc) << shared;
             seen += Write(L"C:\\second.txt");
+            const std::string refusal = pf::DrivesRefusal();
             std::ofstream(groupFile, std::ios::trunc) << alone;
             seen += Write(L"C:\\third.txt");
-            return seen;
+            return seen + "\n" + refusal;
         },
         errors);
     if (!results.empty() && results[0] == '!') GTEST_SKIP() << results.substr(1);
-    const std::string said = ReadAll(errors);
-    EXPECT_EQ(results, "wrw") << said;
-    EXPECT_NE(said.find(l.at + "/home may be written by the group qelu"), std::string::npos) << said;
+    const std::string said = results.substr(results.find('\n') + 1);
+    EXPECT_EQ(results.substr(0, results.find('\n')), "wrw") << said << ReadAll(errors);
+    // The member added is named, so that the group is not taken for the user's own.
+    EXPECT_NE(said.find(l.at + "/home, " + l.at + "/home/.local and " + l.at +
+                        "/home/.local/share may be written by the group qelu, which qelo is also in"),
+              std::string::npos)
+        << said;
 }
 
 // A name service that fails at once is asked again at the next call: neither
@@ -630,7 +734,7 @@ TEST_F(DriveFolderWriters, AFailedLookupIsAskedAgainAtTheNextCall) {
         Folder(l, "home", user, 0775);
         Folder(l, "home/.local", user, 0775);
         Folder(l, "home/.local/share", user, 0775);
-        Drives(l, "home/.local/share/quelmarin-drives", user, 0775);
+        Drives(l, "home/.local/share/quelmarin-drives", user, 0770);
         WriteDatabases(databases, kUser, l.at + "/home", "/root");
         const std::string services = databases + "/nsswitch.conf";
         std::ofstream(services) << c.services;
@@ -669,7 +773,10 @@ TEST_F(DriveFolderWriters, AFailedLookupIsAskedAgainAtTheNextCall) {
         const std::string said = ReadAll(errors);
         EXPECT_EQ(results.substr(0, results.find('\n')), "rw") << said;
         const std::string refusals = results.substr(results.find('\n') + 1);
-        EXPECT_NE(refusals.find(l.at + "/home may be written by the group "), std::string::npos) << refusals;
+        EXPECT_NE(refusals.find(l.at + "/home, " + l.at + "/home/.local, " + l.at + "/home/.local/share and " + l.at +
+                                "/home/.local/share/quelmarin-drives may be written by the group "),
+                  std::string::npos)
+            << refusals;
         EXPECT_NE(refusals.find("did not answer"), std::string::npos) << refusals;
         EXPECT_EQ(refusals.back(), '\n') << "refused at the second call: " << refusals;
     }

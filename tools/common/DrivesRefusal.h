@@ -2,8 +2,9 @@
 // For the tools that use paths through the platform layer's drive mapping.
 // When the drives are refused as a whole (no QEL_DRIVE_ROOT, and the user's
 // default folder of drives refused: WinDriveFolder.h), every call on a path
-// on a drive or a share fails, and the first failure says nothing of why:
-// the tool gives the refusal as its reason instead.
+// on a drive or a share fails, and the first failure says nothing of why,
+// nor does the platform layer, which prints nothing itself: the tool gives
+// the refusal as its reason instead.
 
 #include <initializer_list>
 #include <string>

@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -20,9 +19,9 @@
 #include <vector>
 
 #include "platform/windows/WinAccounts.h"
+#include "platform/windows/WinDriveFolderRefusal.h"
 #include "platform/windows/WinFolderWriters.h"
 #include "platform/windows/WinPathMapping.h"
-#include "platform/windows/WinProcessOnce.h"
 
 namespace quelmarin {
 namespace platform {
@@ -135,20 +134,10 @@ Way WayTo(const std::string& base, const AccountState& state) {
     return way;
 }
 
-// Why a place may not hold the folder of drives (empty when it may), and
-// whether that is because it is not the user's: then the account's own home
-// is taken in its place.
-struct Refusal {
-    std::string reason;
-    bool notTheUsers = false;
-    bool missing = false;  // may be used, once its missing folders are made
-    // For a folder on the way that others may write: the folder, whether it
-    // is the user's, and who.
-    std::string folder;
-    bool folderIsUsers = false;
-    FolderWriter writer;
-    bool unsure = false;  // a lookup of the name service failed: asked again at the next call
-};
+// Why a place may not hold the folder of drives (WinDriveFolderRefusal.h):
+// not refused when it may; notTheUsers when because it is not the user's
+// (then the account's own home is taken in its place).
+using Refusal = DriveFolderRefusal;
 
 Refusal Refused(const std::string& reason, bool notTheUsers = false) {
     Refusal refusal;
@@ -195,8 +184,12 @@ constexpr int kMostLinks = 40;
 // folder on the home's names, an entry neither the user's nor root's is
 // refused too (its owner could put another in its place); further on, such
 // an entry is refused as another user's. The folder of drives itself must
-// be the user's, a folder, and written by no one else, sticky or not
-// (others could make drives' names in it).
+// be the user's, a folder, and entered by no one else (but root and the
+// user's own group), sticky or not: others could make drives' names in it,
+// and whatever lies below it, made under any umask, is then out of their
+// reach. A folder that others may write, or the folder of drives that they
+// may enter, is noted and the walk goes on, so that one refusal names them
+// all; nothing is made once one is noted. Any other refusal ends the walk.
 // A link is followed when the way follows links: its target's names (from
 // "/" when it is absolute, else from the folder that holds the link) are
 // walked in its place, under the rules of the way from "/" once past the
@@ -222,9 +215,10 @@ private:
     Refusal LookedAtOnHomesWay(int error, const std::string& next, const struct stat& st) const;
     Refusal AtHome();
     Refusal Follow(const std::string& next, const struct stat& link, const OpenFolder& step);
-    FolderWriter OthersWriting();
-    FolderWriter OthersRenaming();
-    Refusal WrittenByOthers(const FolderWriter& writer) const;
+    std::vector<FolderWriter> OthersUsing(FolderUse use);
+    std::vector<FolderWriter> OthersRenaming();
+    void NoteOpen(std::vector<FolderWriter> writers, bool drives);
+    Refusal WithOpenFolders(Refusal refusal);
     bool OwnerMayReplace(const struct stat& folder, const struct stat& entry) const;
 
     const Way& way_;
@@ -239,6 +233,7 @@ private:
     struct stat here_ {};            // the folder reached
     OpenFolder folder_;              // the folder reached, held with make
     FolderWriters writers_;          // each group judged once a walk
+    std::vector<OpenFolderFound> open_;  // the folders found open to others so far
 };
 
 Walker::Walker(const Way& way, bool make)
@@ -268,27 +263,46 @@ int Walker::Look(const std::string& name, const std::string& next, OpenFolder& s
     return ::fstat(step.Get(), &st) == 0 ? 0 : errno;
 }
 
-// Who but the user and root may write to the folder reached
+// Who but the user and root may write to the folder reached, or enter it
 // (WinFolderWriters.h): all users, its group unless that is the user's own,
 // or whom its access-control entries let.
-FolderWriter Walker::OthersWriting() { return writers_.Of(here_, make_ ? folder_.Get() : -1, path_); }
+std::vector<FolderWriter> Walker::OthersUsing(FolderUse use) {
+    return writers_.Of(here_, make_ ? folder_.Get() : -1, path_, use);
+}
 
 // Who but the user and root may change where a name in the folder reached
 // leads, its owner aside (the user or root, or above the account's home
 // whoever holds the folders the home lies in): anyone who may write to it,
 // unless it is sticky (then only an entry's owner, the folder's and root may
 // rename or remove the entry).
-FolderWriter Walker::OthersRenaming() {
-    return (here_.st_mode & S_ISVTX) != 0 ? FolderWriter() : OthersWriting();
+std::vector<FolderWriter> Walker::OthersRenaming() {
+    return (here_.st_mode & S_ISVTX) != 0 ? std::vector<FolderWriter>() : OthersUsing(FolderUse::kWrite);
 }
 
-// The folder reached refused for a writer besides the user and root.
-Refusal Walker::WrittenByOthers(const FolderWriter& writer) const {
-    Refusal refusal = Refused(path_ + " may be written by " + WriterWords(writer));
-    refusal.folder = path_;
-    refusal.folderIsUsers = here_.st_uid == me_;
-    refusal.writer = writer;
-    refusal.unsure = writer.unknown;
+// Notes the folder reached as open to the writers given, if any.
+void Walker::NoteOpen(std::vector<FolderWriter> writers, bool drives) {
+    if (writers.empty()) return;
+    OpenFolderFound found;
+    found.folder = path_;
+    found.isUsers = here_.st_uid == me_;
+    found.isDrives = drives;
+    found.writers = std::move(writers);
+    open_.push_back(std::move(found));
+}
+
+// The walk's refusal with the folders found open. Once one is, the place is
+// refused for it, whatever ended the walk after it: it is no missing folder
+// to make, nor a place that is not the user's (the walk would have ended at
+// that folder before it went on).
+Refusal Walker::WithOpenFolders(Refusal refusal) {
+    if (open_.empty()) return refusal;
+    refusal.missing = false;
+    refusal.notTheUsers = false;
+    for (const OpenFolderFound& found : open_) {
+        for (const FolderWriter& writer : found.writers) refusal.unsure = refusal.unsure || writer.unknown;
+    }
+    refusal.open = std::move(open_);
+    open_.clear();
     return refusal;
 }
 
@@ -362,7 +376,7 @@ Refusal Walker::Step(const std::string& name) {
             return Refused("the home folder " + way_.home + " does not exist", true);
         }
         if (here_.st_uid != me_) return Refused("it would be made in another user's folder", true);
-        if (!make_) {
+        if (!make_ || !open_.empty()) {
             Refusal none;
             none.missing = true;
             return none;
@@ -390,18 +404,19 @@ Refusal Walker::Walk() {
     while (refusal.reason.empty() && !refusal.missing && !names_.empty()) {
         if (homeAhead_ && toHome_ == 0) {
             refusal = AtHome();
-            if (!refusal.reason.empty()) return refusal;
+            if (!refusal.reason.empty()) break;
         }
-        const FolderWriter writer = OthersRenaming();
-        if (writer.kind != FolderWriter::Kind::kNone) return WrittenByOthers(writer);
+        NoteOpen(OthersRenaming(), false);
         const std::string name = names_.front();
         names_.pop_front();
         refusal = Step(name);
     }
-    if (!refusal.reason.empty() || refusal.missing) return refusal;
-    if (here_.st_uid != me_) return Refused("it belongs to another user", true);
-    const FolderWriter writer = OthersWriting();
-    return writer.kind == FolderWriter::Kind::kNone ? Refusal() : WrittenByOthers(writer);
+    if (refusal.reason.empty() && !refusal.missing) {
+        if (here_.st_uid != me_) return WithOpenFolders(Refused("it belongs to another user", true));
+        NoteOpen(OthersUsing(FolderUse::kEnter), true);
+        refusal.drivesThere = true;
+    }
+    return WithOpenFolders(refusal);
 }
 
 // Whether the folder of drives may be used, its missing folders made with
@@ -430,14 +445,14 @@ std::string ChooseDefaultBase(const std::string& named, const AccountState& stat
         const Way way = WayTo(named, state);
         const Refusal refusal = FollowWay(way, false);
         sure = sure && !refusal.unsure;
-        if (refusal.reason.empty() || !(refusal.notTheUsers || way.inOtherHome)) return named;
+        if (!refusal.Refused() || !(refusal.notTheUsers || way.inOtherHome)) return named;
     }
     const std::string account = state.home.empty() ? std::string() : DrivesIn(JoinPosix(state.home, ".local/share"));
     if (named.empty()) return account;
     if (account.empty() || account == named) return named;
     const Refusal refusal = FollowWay(WayTo(account, state), false);
     sure = sure && !refusal.unsure;
-    return refusal.reason.empty() ? account : named;
+    return refusal.Refused() ? named : account;
 }
 
 // The default folders of drives chosen, once for each user and environment,
@@ -545,36 +560,8 @@ std::string GivenBaseFolder(const std::string& value) {
 Refusal CheckDefaultBase(const std::string& base) {
     const Way way = WayToChosen(base);
     Refusal refusal = base.empty() || base[0] != '/' ? Refused("no home folder is known") : FollowWay(way, true);
-    if (!refusal.reason.empty() && way.account.lookup == Lookup::kFailed) refusal.unsure = true;
+    if (refusal.Refused() && way.account.lookup == Lookup::kFailed) refusal.unsure = true;
     return refusal;
-}
-
-// The way out that always holds.
-constexpr const char* kOwnDriveRoot = "set QEL_DRIVE_ROOT to a folder whose way only you and root may write";
-
-// A refusal in the user's words: the folder of drives, why it is refused,
-// and the ways out. For a folder that others may write, who they are and
-// the command that takes their write away, which the folder's owner runs
-// (the administrator, when it is not the user's).
-std::string RefusalText(const std::string& base, const Refusal& refusal) {
-    std::string text = base.empty() || base[0] != '/'
-                           ? "No folder of drives can be chosen: " + refusal.reason + "."
-                           : "The folder of drives " + base + " is not used: " + refusal.reason + ".";
-    if (refusal.writer.kind == FolderWriter::Kind::kNone) {
-        if (refusal.unsure) {
-            text += " The user and group databases did not answer; calls ask them again within a few seconds.";
-        }
-        return text + " To use the drives, " + kOwnDriveRoot + ".";
-    }
-    if (refusal.writer.unknown) {
-        text += " Who is in that group cannot be learnt now: the user and group databases did not answer, and "
-                "calls ask them again within a few seconds.";
-    }
-    const std::string removal = "\"" + WriteRemoval(refusal.writer, refusal.folder) + "\"";
-    text += " To use the drives, ";
-    text += refusal.folderIsUsers ? "take that write away with " + removal
-                                  : "ask the administrator to take that write away (" + removal + ")";
-    return text + ", or " + kOwnDriveRoot + ".";
 }
 
 }  // namespace
@@ -602,15 +589,11 @@ void MakePrivateFolders(const std::string& folder) {
     }
 }
 
-void ReportBaseRefusal(const std::string& text) {
-    if (FirstClaimInProcess("drives refused: " + text)) std::fprintf(stderr, "quelmarin: %s\n", text.c_str());
-}
-
 const char* DefaultBaseProblem(const std::string& base) {
     const Refusal refusal = CheckDefaultBase(base);
-    if (refusal.reason.empty()) return nullptr;
+    if (!refusal.Refused()) return nullptr;
     thread_local std::string text;
-    text = RefusalText(base, refusal);
+    text = DriveRefusalText(base, refusal);
     return text.c_str();
 }
 
@@ -619,9 +602,7 @@ std::string DrivesRefusal() {
     const std::string base = DrivesBaseFolder(isDefault);
     const char* problem = isDefault ? DefaultBaseProblem(base) : nullptr;
     if (problem == nullptr) return std::string();
-    const std::string text = problem;
-    ReportBaseRefusal(text);
-    return text;
+    return problem;
 }
 
 }  // namespace platform

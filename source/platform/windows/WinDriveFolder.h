@@ -34,13 +34,17 @@ bool DriveRootValueForChildren(std::string& value);
 // that is not the account's, is refused, not followed. Nothing is made when a
 // folder on the way is another user's (root's counts as no other's on a way
 // from "/" and past a link), when making would begin in another user's
-// folder, or when a folder a name is looked up in may be written by anyone
+// folder, when a folder a name is looked up in may be written by anyone
 // but the user and root and is not sticky ("<folder> may be written by the
-// group users", "... by all users", "... by the user bob through an
-// access-control entry"): the write of the user's own group (WinAccounts.h),
+// group users, which bob is also in", "... by all users", "... by the user
+// bob through an access-control entry"), or when the folder of drives may be
+// entered by anyone but the user, root and the user's own group ("... may be
+// entered by all users"): the write of the user's own group (WinAccounts.h),
 // and an access-control entry for the user or that group, count as the
-// user's (WinFolderWriters.h). A refusal that came of a failed lookup of the
-// name service is judged anew at the next call, as every one is. On a way
+// user's (WinFolderWriters.h). Every such folder on the way is named at
+// once, with the commands that close it (WinDriveFolderRefusal.h). Every
+// call judges the way anew; a lookup of the name service that failed is
+// asked again within a few seconds (WinAccounts.h tells when). On a way
 // from the home, the home's own path is walked first from "/" (its links
 // followed, counted with the others) and judged so too, and in a sticky
 // folder there an entry neither the user's nor root's is refused; the
@@ -50,13 +54,10 @@ const char* DefaultBaseProblem(const std::string& base);
 // Why every call on a drive or a share is refused, in the user's words: the
 // folder of drives, what on its way is refused and who else may write it,
 // and the ways out; empty when the drives may be used (QEL_DRIVE_ROOT set,
-// or the default folder accepted).
+// or the default folder accepted). The layer tells no one by itself: each
+// program that uses the drives asks here (or CheckDrivesAccess,
+// WinDrivesAccess.h) and tells its user where they look.
 std::string DrivesRefusal();
-
-// Writes a refusal's text (DefaultBaseProblem) to standard error after
-// "quelmarin: ", once in the process whatever copies of this layer it holds
-// (WinProcessOnce.h).
-void ReportBaseRefusal(const std::string& text);
 
 // Makes a folder and its missing parents, open to this user alone; failures
 // are left to the call that uses the folder.

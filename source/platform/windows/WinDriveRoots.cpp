@@ -70,8 +70,7 @@ RootFolder NetworkRootFolder() {
 
 bool ReadyRootFolder(const RootFolder& root, bool makeRoot, unsigned long& error) {
     if (root.inDefaultBase) {
-        if (const char* problem = DefaultBaseProblem(root.defaultBase)) {
-            ReportBaseRefusal(problem);
+        if (DefaultBaseProblem(root.defaultBase) != nullptr) {
             error = ERROR_ACCESS_DENIED;
             return false;
         }

@@ -23,11 +23,11 @@ RootFolder DriveRootFolder(wchar_t drive);
 RootFolder NetworkRootFolder();
 
 // Makes a root ready for a path below it: the default folder of drives is
-// made (mode 0700, with its missing parents) and refused when it would be
-// made in another user's folder, is not a folder, belongs to another user, or
-// others may write to it; a drive's root is made when missing (mode 0700).
-// False when refused, with the reason written once to standard error and the
-// Windows error to report (ERROR_ACCESS_DENIED).
+// made (mode 0700, with its missing parents) and refused as
+// DefaultBaseProblem tells (WinDriveFolder.h); a drive's root is made when
+// missing (mode 0700). False when refused, with the Windows error to report
+// (ERROR_ACCESS_DENIED); nothing is written anywhere: the program asks
+// DrivesRefusal for the reason.
 bool ReadyRootFolder(const RootFolder& root, bool makeRoot, unsigned long& error);
 
 // How a root is told. A root is a folder: what it is on disk (its device

@@ -5,6 +5,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -27,6 +28,7 @@ constexpr uint16_t kTagGroup = 0x08;
 constexpr uint16_t kTagMask = 0x10;
 constexpr uint16_t kTagOther = 0x20;
 constexpr uint16_t kPermWrite = 0x02;
+constexpr uint16_t kPermSearch = 0x01;
 constexpr const char* kAclAttribute = "system.posix_acl_access";
 
 struct AclEntry {
@@ -92,17 +94,6 @@ AclRead ReadAcl(int fd, const std::string& path, std::vector<AclEntry>& entries)
     return ParseAcl(got, static_cast<size_t>(length), entries) ? AclRead::kRead : AclRead::kFailed;
 }
 
-// A word as a shell reads it: quoted when it holds anything but letters,
-// digits and the few marks a shell leaves alone.
-std::string ShellWord(const std::string& word) {
-    const bool plain = !word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                                               "0123456789_-+=./,:@%") == std::string::npos;
-    if (plain) return word;
-    std::string quoted = "'";
-    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 }  // namespace
 
 const GroupJudgement& FolderWriters::Group(gid_t gid) {
@@ -111,52 +102,81 @@ const GroupJudgement& FolderWriters::Group(gid_t gid) {
     return groups_.emplace(gid, JudgeGroup(gid, account_)).first->second;
 }
 
-FolderWriter FolderWriters::Of(const struct stat& folder, int fd, const std::string& path) {
-    FolderWriter writer;
-    if ((folder.st_mode & S_IWOTH) != 0) {
-        writer.kind = FolderWriter::Kind::kAll;
-        return writer;
-    }
-    if ((folder.st_mode & S_IWGRP) == 0) return writer;
+std::vector<FolderWriter> FolderWriters::Of(const struct stat& folder, int fd, const std::string& path,
+                                            FolderUse use) {
+    const uint16_t asked = use == FolderUse::kEnter ? kPermWrite | kPermSearch : kPermWrite;
+    std::vector<FolderWriter> found;
+    const auto add = [&](FolderWriter::Kind kind, uint16_t perm, const std::string& name = std::string()) {
+        FolderWriter writer;
+        writer.kind = kind;
+        writer.name = name;
+        writer.writes = (perm & kPermWrite) != 0;
+        found.push_back(writer);
+    };
+    // A group's write or entry, unless it is the user's own group.
+    const auto byGroup = [&](gid_t gid, FolderWriter::Kind kind, uint16_t perm) {
+        const GroupJudgement& group = Group(gid);
+        if (group.standing == GroupStanding::kOwn) return;
+        add(kind, perm, group.name);
+        found.back().unknown = group.standing == GroupStanding::kUnknown;
+        found.back().others = group.others;
+    };
+    const uint16_t others = folder.st_mode & 07;
+    if ((others & asked) != 0) add(FolderWriter::Kind::kAll, others);
+    const uint16_t groupClass = (folder.st_mode >> 3) & 07;
+    if ((groupClass & asked) == 0) return found;
     std::vector<AclEntry> entries;
     const AclRead read = ReadAcl(fd, path, entries);
     if (read == AclRead::kFailed) {
-        writer.kind = FolderWriter::Kind::kUnreadableEntries;
-        return writer;
+        add(FolderWriter::Kind::kUnreadableEntries, groupClass);
+        return found;
     }
-    const auto byGroup = [&](gid_t gid, FolderWriter::Kind kind) {
-        const GroupJudgement& group = Group(gid);
-        if (group.standing == GroupStanding::kOwn) return false;
-        writer.kind = kind;
-        writer.name = group.name;
-        writer.unknown = group.standing == GroupStanding::kUnknown;
-        return true;
-    };
-    // Without a list, the group's write bit is the folder's group's own.
-    if (read == AclRead::kNone) return byGroup(folder.st_gid, FolderWriter::Kind::kGroup) ? writer : FolderWriter();
+    // Without a list, the group class is the folder's group's own.
+    if (read == AclRead::kNone) {
+        byGroup(folder.st_gid, FolderWriter::Kind::kGroup, groupClass);
+        return found;
+    }
     uint16_t mask = 07;
     for (const AclEntry& entry : entries) {
         if (entry.tag == kTagMask) mask = entry.perm;
     }
     // The folder's own group first, then the entries as listed.
     for (const AclEntry& entry : entries) {
-        if (entry.tag == kTagGroupObj && (entry.perm & mask & kPermWrite) != 0 &&
-            byGroup(folder.st_gid, FolderWriter::Kind::kGroup)) {
-            return writer;
+        if (entry.tag == kTagGroupObj && (entry.perm & mask & asked) != 0) {
+            byGroup(folder.st_gid, FolderWriter::Kind::kGroup, entry.perm & mask);
         }
     }
     for (const AclEntry& entry : entries) {
-        if ((entry.perm & mask & kPermWrite) == 0) continue;
+        const uint16_t granted = entry.perm & mask;
+        if ((granted & asked) == 0) continue;
         // An entry for the folder's owner is not used: the owner's own entry is.
         if (entry.tag == kTagUser && entry.id != me_ && entry.id != 0 && entry.id != folder.st_uid) {
-            writer.kind = FolderWriter::Kind::kEntryUser;
-            writer.name = UserName(entry.id);
-            return writer;
+            add(FolderWriter::Kind::kEntryUser, granted, UserName(entry.id));
         }
-        if (entry.tag == kTagGroup && byGroup(entry.id, FolderWriter::Kind::kEntryGroup)) return writer;
+        if (entry.tag == kTagGroup) byGroup(entry.id, FolderWriter::Kind::kEntryGroup, granted);
     }
-    return FolderWriter();
+    return found;
 }
+
+namespace {
+
+// The most of a group's other accounts named; past them, how many more.
+constexpr size_t kMostNamed = 3;
+
+// "the group X", and who else is known to be in it.
+std::string GroupWords(const FolderWriter& writer) {
+    std::string words = "the group " + writer.name;
+    if (writer.others.empty()) return words;
+    std::vector<std::string> named(writer.others.begin(),
+                                   writer.others.begin() + std::min(writer.others.size(), kMostNamed));
+    if (writer.others.size() > kMostNamed) {
+        named.push_back(std::to_string(writer.others.size() - kMostNamed) + " others");
+    }
+    const bool one = writer.others.size() == 1;
+    return words + ", which " + WordList(named) + (one ? " is" : " are") + " also in";
+}
+
+}  // namespace
 
 std::string WriterWords(const FolderWriter& writer) {
     switch (writer.kind) {
@@ -165,28 +185,67 @@ std::string WriterWords(const FolderWriter& writer) {
         case FolderWriter::Kind::kAll:
             return "all users";
         case FolderWriter::Kind::kGroup:
-            return "the group " + writer.name;
+            return GroupWords(writer);
         case FolderWriter::Kind::kEntryUser:
             return "the user " + writer.name + " through an access-control entry";
         case FolderWriter::Kind::kEntryGroup:
-            return "the group " + writer.name + " through an access-control entry";
+            return GroupWords(writer) + (writer.others.empty() ? "" : ",") + " through an access-control entry";
         case FolderWriter::Kind::kUnreadableEntries:
             return "whomever its access-control entries name (they cannot be read)";
     }
     return std::string();
 }
 
-std::string WriteRemoval(const FolderWriter& writer, const std::string& path) {
-    switch (writer.kind) {
-        case FolderWriter::Kind::kAll:
-            return "chmod o-w " + ShellWord(path);
-        case FolderWriter::Kind::kEntryUser:
-            return "setfacl -x " + ShellWord("u:" + writer.name) + " " + ShellWord(path);
-        case FolderWriter::Kind::kEntryGroup:
-            return "setfacl -x " + ShellWord("g:" + writer.name) + " " + ShellWord(path);
-        default:
-            return "chmod g-w " + ShellWord(path);
+std::vector<std::string> WriteRemovals(const std::vector<FolderWriter>& writers) {
+    bool all = false;
+    bool group = false;
+    std::vector<std::string> entries;
+    for (const FolderWriter& writer : writers) {
+        if (!writer.writes) continue;
+        switch (writer.kind) {
+            case FolderWriter::Kind::kAll:
+                all = true;
+                break;
+            case FolderWriter::Kind::kGroup:
+            case FolderWriter::Kind::kUnreadableEntries:
+                group = true;
+                break;
+            case FolderWriter::Kind::kEntryUser:
+                entries.push_back("u:" + writer.name);
+                break;
+            case FolderWriter::Kind::kEntryGroup:
+                entries.push_back("g:" + writer.name);
+                break;
+            case FolderWriter::Kind::kNone:
+                break;
+        }
     }
+    std::vector<std::string> commands;
+    if (all || group) commands.push_back(std::string("chmod ") + (group ? "g" : "") + (all ? "o" : "") + "-w");
+    if (!group && !entries.empty()) {
+        std::string list;
+        for (const std::string& entry : entries) list += (list.empty() ? "" : ",") + entry;
+        commands.push_back("setfacl -x " + ShellWord(list));
+    }
+    return commands;
+}
+
+std::string WordList(const std::vector<std::string>& words) {
+    std::string list;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) list += i + 1 == words.size() ? " and " : ", ";
+        list += words[i];
+    }
+    return list;
+}
+
+std::string ShellWord(const std::string& word) {
+    const bool plain = !word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                               "0123456789_-+=./,:@%") == std::string::npos;
+    if (plain) return word;
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 }  // namespace platform

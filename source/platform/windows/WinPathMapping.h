@@ -122,10 +122,10 @@ namespace platform {
 // another user's or may be written by another user, a link on the way is
 // not followed, the account's home folder is missing ("the home folder ...
 // does not exist") or not the user's, or the folder belongs to another
-// user, is not a folder or others may write to it, sticky or not (the
-// user's own group may): every path on a drive or share then fails with
-// ERROR_ACCESS_DENIED, and standard error says why once in the process
-// (DrivesRefusal in WinDriveFolder.h gives the text). A drive
+// user, is not a folder or others may enter it, sticky or not (the user's
+// own group may): every path on a drive or share then fails with
+// ERROR_ACCESS_DENIED. The layer says nothing by itself: DrivesRefusal in
+// WinDriveFolder.h gives the text, for the program to tell. A drive
 // root is created (mode 0700) when a path on that drive is mapped. No call removes, moves, renames or replaces a root: see
 // MapForRemoval below.
 std::string ToPosixPath(const std::wstring& windowsPath);
