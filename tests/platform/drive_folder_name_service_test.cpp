@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -198,7 +199,14 @@ TEST_F(DirectoryService, OnlyAGroupPrivateByHowItWasMadeIsTheUsers) {
             EXPECT_EQ(refusal, "");
             continue;
         }
-        EXPECT_NE(refusal.find(c.home + " may be written by the group " + e.group + "."), std::string::npos)
+        // The home's folders are all named at once, and so are the others
+        // known to be in the group.
+        const std::string others = std::string(e.others).empty()
+                                       ? std::string(".")
+                                       : ", which " + std::string(e.others).substr(0, std::strlen(e.others) - 1) +
+                                             " is also in.";
+        EXPECT_NE(refusal.find(c.home + "/.local/share may be written by the group " + e.group + others),
+                  std::string::npos)
             << refusal;
     }
 }
@@ -269,13 +277,14 @@ TEST_F(DirectoryService, AChangeToTheServicesCountsAtTheNextCall) {
         Lay("services", kPrivate, "passwd: files qelstand\ngroup: qelstand files\n", listed, "qeldc:x:47615:\n");
     const std::string ran = AsRunner(c, [&] {
         std::string written(1, Write(L"C:\\first.txt"));
+        const std::string refusal = pf::DrivesRefusal();
         std::ofstream(c.databases + "/nsswitch.conf", std::ios::trunc) << kFilesThenDirectory;
-        return written + Write(L"C:\\second.txt");
+        return written + Write(L"C:\\second.txt") + "\n" + refusal;
     });
     if (!ran.empty() && ran[0] == '!') GTEST_SKIP() << ran.substr(1);
-    const std::string said = ReadAll(c.errors);
-    EXPECT_EQ(ran, "rw") << said;
-    EXPECT_NE(said.find(c.home + " may be written by the group qeldc"), std::string::npos) << said;
+    EXPECT_EQ(ran.substr(0, 3), "rw\n") << ran << ReadAll(c.errors);
+    EXPECT_NE(ran.find(c.home + "/.local/share may be written by the group qeldc, which qeldb is also in"), std::string::npos)
+        << ran;
 }
 
 }  // namespace
