@@ -638,11 +638,11 @@ Leftovers FindLeftovers(const UpdatePaths& paths, const QelFile& archive) {
 // A kept build (an old folder, or the user's link set aside, as IsKeptBuild
 // judges them) is the installation of an update that never committed:
 // stopped before the new build was in place, or before it had loaded (a
-// build that brings the host down while loading). The one to go back into place, with its
-// version in version (empty when it cannot be read); empty when none is
-// kept. The user's link comes first, whatever its build's version, and
-// even when that build cannot be reached now: it is what the user set up
-// as the application folder. Among the rest, the newest.
+// build that brings the host down while loading). The one to go back into
+// place, with its version in version (empty when it cannot be read); empty
+// when none is kept. The user's link comes first, whatever its build's
+// version, and even when that build cannot be reached now: it is what the
+// user set up as the application folder. Among the rest, the newest.
 QelString BestKeptBuild(const std::vector<QelString>& olds, const QelString& folderName, QelVersion& version) {
     QelString best;
     bool bestIsLink = false;

@@ -125,9 +125,9 @@ namespace platform {
 // user, is not a folder or others may enter it, sticky or not (the user's
 // own group may): every path on a drive or share then fails with
 // ERROR_ACCESS_DENIED. The layer says nothing by itself: DrivesRefusal in
-// WinDriveFolder.h gives the text, for the program to tell. A drive
-// root is created (mode 0700) when a path on that drive is mapped. No call removes, moves, renames or replaces a root: see
-// MapForRemoval below.
+// WinDriveFolder.h gives the text, for the program to tell. A drive root
+// is created (mode 0700) when a path on that drive is mapped. No call
+// removes, moves, renames or replaces a root: see MapForRemoval below.
 std::string ToPosixPath(const std::wstring& windowsPath);
 // The reverse: a path under a drive root reads "X:\...", under the network
 // root "\\server\...", any other absolute path "\a\b", a relative one "a\b".
