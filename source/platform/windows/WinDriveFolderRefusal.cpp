@@ -139,13 +139,8 @@ std::string WaysOut(const std::string& base, const DriveFolderRefusal& refusal) 
                               "you and root may write, with \"mv " +
                                   ShellWord(base) + " <new folder>\", and set QEL_DRIVE_ROOT to <new folder>"
                             : std::string(kOwnDriveRoot);
-    ways.push_back(driveRoot);
-    std::string text = " To use the drives, ";
-    for (size_t i = 0; i < ways.size(); ++i) {
-        if (i > 0) text += i + 1 == ways.size() ? ", or " : i + 2 == ways.size() ? " and " : ", ";
-        text += ways[i];
-    }
-    return text + ".";
+    // The commands go together; QEL_DRIVE_ROOT is the other way.
+    return " To use the drives, " + (ways.empty() ? std::string() : WordList(ways) + ", or ") + driveRoot + ".";
 }
 
 }  // namespace
