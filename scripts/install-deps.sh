@@ -10,7 +10,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev openssl zlib1g-dev libminizip-dev
   rapidjson-dev librapidxml-dev libspdlog-dev libfmt-dev
   libcpp-httplib-dev libgtest-dev
-  e2fsprogs mount
+  e2fsprogs mount acl
   libfuse3-dev fuse3
 )
 PACKAGES+=("$@")

@@ -35,6 +35,16 @@ std::string FirstProgram(const std::vector<std::string>& candidates) {
     return "";
 }
 
+// A tool that scripts/install-deps.sh installs is missing: the test fails
+// rather than skips, so that its steps never go unrun where the script was
+// not run. The reason is given back, for the caller to stop with.
+std::string ToolMissing(const std::string& tool, const std::string& package) {
+    const std::string reason =
+        tool + " is not installed (scripts/install-deps.sh installs it, with the package " + package + ")";
+    ADD_FAILURE() << reason;
+    return reason;
+}
+
 }  // namespace
 
 ToolEnvironment Faults(const ToolEnvironment& settings) {
@@ -62,7 +72,7 @@ void Ext4Image::Detach() {
 std::string Ext4Image::Make() {
     if (geteuid() != 0) return "mounting an ext4 image needs root";
     const std::string mkfs = FirstProgram({"/usr/sbin/mkfs.ext4", "/sbin/mkfs.ext4"});
-    if (mkfs.empty()) return "mkfs.ext4 is not installed";
+    if (mkfs.empty()) return ToolMissing("mkfs.ext4", "e2fsprogs");
     const int file = open(image_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const bool sized = file >= 0 && ftruncate(file, off_t(64) << 20) == 0;
     if (file >= 0) close(file);
@@ -108,7 +118,7 @@ std::string Ext4Image::Make() {
     const ::testing::AssertionResult unmounted = Unmount();
     if (!unmounted) return unmounted;
     const std::string losetup = FirstProgram({"/usr/sbin/losetup", "/sbin/losetup"});
-    if (losetup.empty()) return ::testing::AssertionFailure() << "losetup is not installed";
+    if (losetup.empty()) return ::testing::AssertionFailure() << ToolMissing("losetup", "mount");
     // The first free loop device may be the one just given up: while it
     // holds the image too, the next free one is another.
     std::vector<std::string> attached;
@@ -141,7 +151,7 @@ std::string Ext4Image::Mount() { return MountFrom(""); }
 // once unmounted).
 std::string Ext4Image::MountFrom(const std::string& device) {
     const std::string mount = FirstProgram({"/usr/bin/mount", "/bin/mount"});
-    if (mount.empty()) return "mount is not installed";
+    if (mount.empty()) return ToolMissing("mount", "mount");
     const std::string options = "commit=" + std::to_string(commitSeconds_) + options_;
     const ToolResult mounted =
         RunTool({mount, "-t", "ext4", "-o", device.empty() ? "loop," + options : options,

@@ -29,7 +29,10 @@ public:
     Ext4Image(const Ext4Image&) = delete;
     Ext4Image& operator=(const Ext4Image&) = delete;
 
-    // Makes and mounts it: empty, or why that cannot be done here.
+    // Makes and mounts it: empty, or why that cannot be done here. Where
+    // that is a tool scripts/install-deps.sh installs (mkfs.ext4, mount,
+    // losetup), the test has failed too: only what the system lacks (root,
+    // loop devices) leaves a reason to skip.
     std::string Make();
     // A power cut: the file system stops at once, and what its journal has
     // not written is lost. It is then unmounted and mounted again, which

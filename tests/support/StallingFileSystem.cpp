@@ -1,5 +1,7 @@
 #include "StallingFileSystem.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -27,6 +29,9 @@ StallingFileSystem::StallingFileSystem(const std::string& mountPoint, int delayM
     unavailable_ =
         "the stalling file system is not built: pkg-config finds no fuse3 (scripts/install-deps.sh installs "
         "libfuse3-dev and fuse3)";
+    // What the install script installs is never a reason to skip: the
+    // test that wanted it fails.
+    ADD_FAILURE() << unavailable_;
 #else
     if (::geteuid() != 0) {
         unavailable_ = "mounting a FUSE file system needs root";

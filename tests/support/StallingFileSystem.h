@@ -22,6 +22,8 @@ public:
     StallingFileSystem& operator=(const StallingFileSystem&) = delete;
 
     // Why it is not mounted (no root, no FUSE, not built); empty when it is.
+    // Not built (no fuse3 where the tests were configured) has already
+    // failed the test, as scripts/install-deps.sh installs it.
     const std::string& Unavailable() const { return unavailable_; }
     // Every request it has got so far ("getattr /"), in order.
     std::vector<std::string> Requests();
