@@ -20,6 +20,7 @@
 #include "LauncherEndToEnd.h"
 #include "RefusalText.h"
 #include "support/ChildProcess.h"
+#include "support/RefusalWaysOut.h"
 
 namespace {
 
@@ -133,29 +134,36 @@ protected:
         command.insert(command.end(), options.begin(), options.end());
         return command;
     }
-    ToolEnvironment Environment() const {
+    // QEL_DRIVE_ROOT is driveRoot when one is given.
+    ToolEnvironment Environment(const std::string& driveRoot = std::string()) const {
         ToolEnvironment environment = SimulatorEnvironment({});
         for (auto& variable : environment) {
-            if (variable.first == "QEL_DRIVE_ROOT") variable.second.clear();
+            if (variable.first == "QEL_DRIVE_ROOT") variable.second = driveRoot;
         }
         environment.emplace_back("HOME", home_);
         environment.emplace_back("XDG_DATA_HOME", "");
         return environment;
     }
-    ToolResult Start(const Lines& options = {}) {
-        return AsTheUser([&] { return RunTool(Command(options), Environment()); });
+    ToolResult Start(const Lines& options = {}, const std::string& driveRoot = std::string()) {
+        return AsTheUser([&] { return RunTool(Command(options), Environment(driveRoot)); });
     }
 
-    // The refusal's text, from the run's first line; checks that it names
-    // the folder of drives, ~/.local and the way out (RefusalText.h).
-    std::string Refusal(const ToolResult& result) const {
+    // The refusal's text, from the run's first line.
+    static std::string FirstError(const ToolResult& result) {
         const Lines events = Events(result);
         const std::string prefix = Error("");
         if (events.empty() || events[0].rfind(prefix, 0) != 0) {
             ADD_FAILURE() << "no error line first\n" << Show(result.Lines()) << result.err;
             return std::string();
         }
-        const std::string text = events[0].substr(prefix.size());
+        return events[0].substr(prefix.size());
+    }
+
+    // The refusal's text; checks that it names the folder of drives,
+    // ~/.local and the way out (RefusalText.h).
+    std::string Refusal(const ToolResult& result) const {
+        const std::string text = FirstError(result);
+        if (text.empty()) return text;
         EXPECT_EQ(RefusalLacks(text, drives_, local_), "") << text;
         // The other account in the group is named.
         EXPECT_NE(text.find(std::string("which ") + kMateName + " is also in"), std::string::npos) << text;
@@ -259,6 +267,74 @@ TEST_F(RefusedDrives, TheOrdinaryHomeStartsAsBefore) {
                                       "terminate: done"}}))
         << Show(started.Lines()) << started.err;
     EXPECT_TRUE(Exists(updaterLog_));
+}
+
+// The refusal's move followed word for word keeps what is installed: the
+// folder of drives, with the installed build and the updater, is one all
+// users may enter (made by hand under umask 022), in its default place or
+// reached through the user's relative link ~/.local/share/quelmarin-drives
+// -> ../../disk/drives. The user runs the quoted "mv" as typed, into a new
+// folder made first with "mkdir -m 700" or not, and sets QEL_DRIVE_ROOT to
+// that folder: the next start loads the installed build, and its update
+// check finds the updater and offers the update.
+TEST_F(RefusedDrives, TheMoveFollowedAsWrittenKeepsWhatIsInstalled) {
+    const struct {
+        const char* name;
+        bool linked;     // the folder of drives reached through the relative link
+        bool madeFirst;  // the new folder made before the move
+    } cases[] = {
+        {"made first", false, true},
+        {"not made", false, false},
+        {"linked, made first", true, true},
+        {"linked, not made", true, false},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first) StartEmpty();
+        first = false;
+        if (c.linked) {
+            const std::string disk = home_ + "/disk/drives";
+            MakeFolders(home_ + "/disk");
+            ASSERT_EQ(::rename(drives_.c_str(), disk.c_str()), 0);
+            ASSERT_EQ(::symlink("../../disk/drives", drives_.c_str()), 0);
+            drives_ = disk;
+        }
+        ASSERT_EQ(::chmod(drives_.c_str(), 0755), 0);
+        StartWithAnUpdatePublished();
+
+        const ToolResult refused = Start();
+        SKIP_WHERE_NO_NAMESPACE();
+        const std::string refusal = FirstError(refused);
+        EXPECT_NE(refusal.find(drives_ + " may be entered by all users"), std::string::npos) << refusal;
+        const std::string mine = temp_->Sub("mine");
+        MakeFolders(mine);
+        ASSERT_EQ(::chmod(mine.c_str(), 0700), 0);
+        const std::string target = mine + "/drives";
+        const std::string move = MoveIn(refusal, target);
+        ASSERT_NE(move, "") << refusal;
+        Lines typed = {move};
+        if (c.madeFirst) typed.insert(typed.begin(), "mkdir -m 700 " + target);
+        const ToolResult moved = AsTheUser([&] {
+            ToolResult result;
+            result.err = RunAsTyped(typed);
+            result.status = result.err.empty() ? 0 : 1;
+            return result;
+        });
+        ASSERT_EQ(moved.status, 0) << moved.err;
+
+        // Creo loads the launcher from where it now lies.
+        drives_ = target;
+        const ToolResult started = Start({"--answer", "no"}, target);
+        EXPECT_EQ(started.status, 0) << started.err;
+        EXPECT_EQ(Events(started), Join({{Info("Found Quelmarin Application - v" + OldVersion), Started(OldVersion),
+                                          Loaded, Question(OldVersion, NewVersion, "no")},
+                                         {"initialize: 0", Stopped(OldVersion), "unload: Quelmarin -> 0",
+                                          "terminate: done"}}))
+            << move << "\n"
+            << Show(started.Lines()) << started.err;
+        EXPECT_TRUE(Exists(updaterLog_));
+    }
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "OtherFileSystem.h"
+#include "RefusalWaysOut.h"
 #include "TempDir.h"
 #include "platform/DriveFolderAccounts.h"
 #include "platform/DriveFolderChild.h"
@@ -32,11 +34,17 @@ namespace pf = quelmarin::platform;
 namespace {
 
 using quelmarin::testing::BecomeAccount;
+using quelmarin::testing::CommandsIn;
 using quelmarin::testing::Entries;
 using quelmarin::testing::InChild;
+using quelmarin::testing::MoveIn;
+using quelmarin::testing::OtherFileSystem;
 using quelmarin::testing::ReadAll;
+using quelmarin::testing::RefusalCommand;
+using quelmarin::testing::RunAsTyped;
 using quelmarin::testing::StatOf;
 using quelmarin::testing::TestAccount;
+using quelmarin::testing::UseDatabases;
 using quelmarin::testing::Write;
 
 // The test's own accounts and groups, far from the ids a system hands out.
@@ -128,7 +136,10 @@ struct Owner {
 // user's that no one else may write holds the home. A data folder's way follows
 // the user's and root's links as the home's does; root run with a user's
 // data folder kept falls back to its own home. Each case runs in a child,
-// the test's accounts added to the databases it reads. Needs root.
+// the test's accounts added to the databases it reads. A refusal's ways out
+// are followed as written, in such a child too: its commands (the user's as
+// the user, the administrator's as root), and on a fresh layout its move of
+// the folder of drives. Needs root.
 class DriveFolderWriters : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -228,17 +239,22 @@ protected:
 
     // Runs as the layout's runner with the test's databases, umask 002, the
     // variables given ("@" the case's folder; an empty XDG_DATA_HOME not
-    // set), and writes C:\new.txt: 'w' written (and C:\existing.txt found
-    // when expected), 'e' written without finding it, 'r' refused with
-    // access denied, '?' otherwise; then, on the next line, DrivesRefusal's
-    // text.
+    // set; QEL_DRIVE_ROOT only when a drive root is given), and writes
+    // C:\new.txt: 'w' written (and C:\existing.txt found when expected), 'e'
+    // written without finding it, 'r' refused with access denied, '?'
+    // otherwise; then, on the next line, DrivesRefusal's text.
     std::string Run(const Layout& l, const std::string& databases, const std::string& home,
-                    const std::string& dataHome, bool existing, const std::string& errors) {
+                    const std::string& dataHome, bool existing, const std::string& errors,
+                    const std::string& driveRoot = std::string()) {
         const std::string results = InChild(
             [&] {
                 const std::string became = BecomeAccount(l.runner, databases, false, Below(l, home),
                                                          dataHome.empty() ? dataHome : Below(l, dataHome));
                 if (!became.empty()) return became;
+                if (!driveRoot.empty()) {
+                    ::setenv("QEL_DRIVE_ROOT", driveRoot.c_str(), 1);
+                    pf::ResetDriveRoots();
+                }
                 const char written = Write(L"C:\\new.txt");
                 const bool seen =
                     !existing || pf::GetFileAttributes(L"C:\\existing.txt") != pf::INVALID_FILE_ATTRIBUTES;
@@ -249,22 +265,51 @@ protected:
         return results;
     }
 
+    // Runs the commands as the user types them, where the accounts the layer
+    // judged by are known: in a child with the test's databases, as root
+    // (the administrator's) or else as the layout's runner with the HOME and
+    // XDG_DATA_HOME of Run. Empty when each ended well, else what failed.
+    std::string Follow(const Layout& l, const std::string& databases, const std::string& home,
+                       const std::string& dataHome, const std::vector<std::string>& commands, bool asRoot,
+                       const std::string& errors) {
+        const std::string results = InChild(
+            [&] {
+                std::string reason;
+                if (asRoot && !UseDatabases(databases, reason)) return "!" + reason;
+                if (!asRoot) {
+                    const std::string became = BecomeAccount(l.runner, databases, false, Below(l, home),
+                                                             dataHome.empty() ? dataHome : Below(l, dataHome));
+                    if (!became.empty()) return became;
+                }
+                return RunAsTyped(commands);
+            },
+            errors);
+        return results.empty() ? results : results + ReadAll(errors);
+    }
+
+    // The case's folder and its databases, laid out as the case has it:
+    // the runner's home and root's, then what lay makes; skipped_ says why
+    // when the layout cannot be had here.
+    void LayOut(const Layout& l, const std::string& databases, const std::function<void(const Layout&)>& lay,
+                const std::string& account) {
+        ASSERT_EQ(::mkdir(l.at.c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir(databases.c_str(), 0755), 0);
+        Folder(l, "home", Owner{l.runner.uid, l.runner.gid}, 0700);
+        Folder(l, "root", Owner{0, 0}, 0700);
+        lay(l);
+        WriteDatabases(databases, l.runner, l.at + "/" + account, l.at + "/root");
+    }
+
     quelmarin::testing::TempDir temp_{"qel-writers"};
     std::string skipped_;
 };
 
-// The commands a refusal gives, each between double quotes, but the move to
-// a new place (which the user names).
-std::vector<std::string> CommandsIn(const std::string& refusal) {
-    std::vector<std::string> commands;
-    for (size_t open = refusal.find('"'); open != std::string::npos; open = refusal.find('"', open + 1)) {
-        const size_t close = refusal.find('"', open + 1);
-        if (close == std::string::npos) break;
-        const std::string command = refusal.substr(open + 1, close - open - 1);
-        if (command.rfind("mv ", 0) != 0) commands.push_back(command);
-        open = close;
+// What a refusal names with "/../", "/./" or "//" in it; empty when none.
+std::string UnresolvedIn(const std::string& refusal) {
+    for (const char* text : {"/../", "/./", "//"}) {
+        if (refusal.find(text) != std::string::npos) return text;
     }
-    return commands;
+    return std::string();
 }
 
 TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
@@ -284,6 +329,8 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
         const char* untouched;  // when used: a folder nothing is made in; empty: none
         const char* account = "home";  // the runner's home in the password database, in the case's folder
         const char* wayOut = "";       // when refused: the way out DrivesRefusal gives, besides QEL_DRIVE_ROOT
+        // When refused with the folder of drives there: that folder as the move names it.
+        const char* moved = "@home/.local/share/quelmarin-drives";
     };
     const Case cases[] = {
         // Refused: another user may write to a folder on the way.
@@ -465,6 +512,16 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
          "@home", "", "", true,
          "@home/.local/share/quelmarin-drives may be entered by the user qelo through an access-control entry.", "",
          "home", "\"chmod 700 @home/.local/share/quelmarin-drives\""},
+        {"relativelink", kUser,  // the folder of drives a relative link of the user's, to a folder all may enter
+         [&](const Layout& l) {
+             Folder(l, "home/.local", user, 0755);
+             Folder(l, "home/.local/share", user, 0755);
+             Folder(l, "home/disk", user, 0755);
+             Drives(l, "home/disk/drives", user, 0755);
+             Link(l, "home/.local/share/quelmarin-drives", "../../disk/drives", user);
+         },
+         "@home", "", "", true, "@home/disk/drives may be entered by all users.", "", "home",
+         "make the folder of drives yours alone with \"chmod 700 @home/disk/drives\", or move", "@home/disk/drives"},
         // Used: layouts only the user and root may change.
         {"debian", kUser,  // umask 022, the folder of drives made by the layer
          [&](const Layout& l) { HomeTree(l, user, 0755); }, "@home", "", "@home/.local/share/quelmarin-drives", false,
@@ -599,21 +656,47 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
          },
          "@home", "@datalink/u/xdg", "@root/.local/share/quelmarin-drives", false, "", "data"},
     };
+    // The refusal's move followed as the user types it, into a new folder
+    // made first (as "mkdir -m 700" makes it, here or on another file
+    // system) or not: with QEL_DRIVE_ROOT set to that folder, the next call
+    // finds the drives that were there.
+    const auto followTheMove = [&](const Case& c, const std::string& how) {
+        SCOPED_TRACE(how);
+        const Layout l{temp_.Sub(std::string(c.name) + "-" + how), c.runner};
+        const std::string databases = temp_.Sub(std::string("db-") + c.name + "-" + how);
+        ASSERT_NO_FATAL_FAILURE(LayOut(l, databases, c.lay, c.account));
+        Folder(l, "mine", Owner{c.runner.uid, c.runner.gid}, 0700);
+        std::string target = l.at + "/mine/drives";
+        OtherFileSystem other(l.at);
+        if (how == "other") {
+            if (other.Path().empty()) {
+                std::printf("%s: no other file system to move the drives to\n", c.name);
+                return;
+            }
+            ASSERT_EQ(::chown(other.Path().c_str(), c.runner.uid, c.runner.gid), 0);
+            target = other.Path() + "/drives";
+        }
+        const std::string errors = l.at + ".errors";
+        const std::string ran = Run(l, databases, c.home, c.dataHome, c.existing, errors);
+        ASSERT_EQ(ran.substr(0, 2), "r\n") << ReadAll(errors);
+        const std::string move = MoveIn(ran.substr(2), target);
+        ASSERT_NE(move, "") << ran;
+        std::vector<std::string> typed = {move};
+        if (how != "missing") typed.insert(typed.begin(), "mkdir -m 700 " + target);
+        EXPECT_EQ(Follow(l, databases, c.home, c.dataHome, typed, false, errors), "");
+        EXPECT_EQ(Run(l, databases, c.home, c.dataHome, c.existing, errors, target), "w\n") << move;
+        EXPECT_EQ(StatOf(target + "/c/new.txt").st_uid, c.runner.uid) << target;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Layout l{temp_.Sub(c.name), c.runner};
         const std::string databases = temp_.Sub(std::string("db-") + c.name);
-        ASSERT_EQ(::mkdir(l.at.c_str(), 0755), 0);
-        ASSERT_EQ(::mkdir(databases.c_str(), 0755), 0);
-        Folder(l, "home", Owner{c.runner.uid, c.runner.gid}, 0700);
-        Folder(l, "root", root, 0700);
-        c.lay(l);
+        ASSERT_NO_FATAL_FAILURE(LayOut(l, databases, c.lay, c.account));
         if (!skipped_.empty()) {
             std::printf("%s: %s\n", c.name, skipped_.c_str());
             skipped_.clear();
             continue;
         }
-        WriteDatabases(databases, c.runner, l.at + "/" + c.account, l.at + "/root");
         const auto before = Entries(l.at);
         const auto untouched = Entries(l.at + "/" + c.untouched);
         const std::string errors = l.at + ".errors";
@@ -627,10 +710,11 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
         if (*c.folder == '\0') {
             EXPECT_EQ(result, "r") << said;
             EXPECT_NE(refusal.find(Below(l, c.said)), std::string::npos) << refusal;
+            // Every folder is named with no "/../", "/./" or "//" in its path.
+            EXPECT_EQ(UnresolvedIn(refusal), "") << refusal;
             // A folder of drives already there is to be moved where QEL_DRIVE_ROOT will lead.
             const std::string driveRoot =
-                c.existing ? "\"mv " + Below(l, "@home/.local/share/quelmarin-drives") +
-                                 " <new folder>\", and set QEL_DRIVE_ROOT to <new folder>."
+                c.existing ? "\"mv -T " + Below(l, c.moved) + " <new folder>\", and set QEL_DRIVE_ROOT to <new folder>."
                            : "QEL_DRIVE_ROOT to a folder whose way only you and root may write.";
             EXPECT_NE(refusal.find(driveRoot), std::string::npos) << refusal;
             if (*c.wayOut != '\0') {
@@ -639,16 +723,22 @@ TEST_F(DriveFolderWriters, NoOtherUserMayMoveTheDrives) {
             // The layer says nothing by itself.
             EXPECT_EQ(said, "");
             EXPECT_EQ(Entries(l.at), before) << "made on a refused way";
-            // Its commands, followed once, make the way usable.
-            const std::vector<std::string> commands = CommandsIn(refusal);
-            if (commands.empty()) continue;
-            if (refusal.find("\"setfacl ") != std::string::npos && std::system("command -v setfacl >/dev/null") != 0) {
-                std::printf("%s: no setfacl here to follow the refusal with\n", c.name);
-                continue;
+            if (c.existing) {
+                for (const char* how : {"made", "missing", "other"}) followTheMove(c, how);
             }
-            for (const std::string& command : commands) EXPECT_EQ(std::system(command.c_str()), 0) << command;
+            // Its commands, followed once (the user's as the user, the
+            // administrator's as root), make the way usable.
+            std::vector<std::string> users;
+            std::vector<std::string> administrators;
+            for (const RefusalCommand& command : CommandsIn(refusal)) {
+                (command.administrators ? administrators : users).push_back(command.text);
+            }
+            if (users.empty() && administrators.empty()) continue;
+            EXPECT_EQ(Follow(l, databases, c.home, c.dataHome, users, false, errors), "");
+            EXPECT_EQ(Follow(l, databases, c.home, c.dataHome, administrators, true, errors), "");
             const std::string again = Run(l, databases, c.home, c.dataHome, c.existing, errors);
-            EXPECT_EQ(again, "w\n") << "after " << ::testing::PrintToString(commands);
+            EXPECT_EQ(again, "w\n") << "after " << ::testing::PrintToString(users) << " and, as root, "
+                                    << ::testing::PrintToString(administrators);
             continue;
         }
         EXPECT_EQ(result, "w") << said;

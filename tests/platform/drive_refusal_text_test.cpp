@@ -34,6 +34,7 @@ TEST(DriveRefusalText, AGroupIsNamedWithItsOtherMembers) {
         {Writer(Kind::kGroup, "u"), "the group u"},
         {Writer(Kind::kGroup, "u", {"bob"}), "the group u, which bob is also in"},
         {Writer(Kind::kGroup, "team", {"bob", "carol"}), "the group team, which bob and carol are also in"},
+        {Writer(Kind::kGroup, "users", {"a", "b", "c", "d"}), "the group users, which a, b, c and 1 other are also in"},
         {Writer(Kind::kGroup, "users", {"a", "b", "c", "d", "e"}),
          "the group users, which a, b, c and 2 others are also in"},
         {Writer(Kind::kEntryGroup, "team", {"bob"}),
@@ -87,6 +88,7 @@ TEST(DriveRefusalText, NamesEveryOpenFolderWithItsWayOut) {
                      found("/home/u/.local/share", true, {shared}),
                      found(drives, true, {shared, Writer(Kind::kAll, "", {}, false)}, true)};
     umask002.drivesThere = true;
+    umask002.drives = drives;
     pf::DriveFolderRefusal mixed;
     mixed.open = {found("/srv/team", false, {Writer(Kind::kGroup, "team")}),
                   found("/srv/team/u", true, {Writer(Kind::kGroup, "team")}),
@@ -97,6 +99,12 @@ TEST(DriveRefusalText, NamesEveryOpenFolderWithItsWayOut) {
     pf::DriveFolderRefusal onlyEntered;
     onlyEntered.open = {found(drives, true, {Writer(Kind::kAll, "", {}, false)}, true)};
     onlyEntered.drivesThere = true;
+    onlyEntered.drives = drives;
+    // Reached through a link: the move names the folder the link leads to.
+    pf::DriveFolderRefusal linked;
+    linked.open = {found("/home/u/disk/drives", true, {Writer(Kind::kAll, "", {}, false)}, true)};
+    linked.drivesThere = true;
+    linked.drives = "/home/u/disk/drives";
     pf::DriveFolderRefusal other;
     other.reason = "it is not a folder";
     const Case cases[] = {
@@ -110,7 +118,7 @@ TEST(DriveRefusalText, NamesEveryOpenFolderWithItsWayOut) {
              "folder of drives yours alone with \"chmod 700 " +
              drives +
              "\", or move the folder of drives, with what is installed in it, to a new place whose way only you "
-             "and root may write, with \"mv " +
+             "and root may write, with \"mv -T " +
              drives + " <new folder>\", and set QEL_DRIVE_ROOT to <new folder>."},
         {"mixed", mixed,
          "The folder of drives " + drives +
@@ -129,8 +137,14 @@ TEST(DriveRefusalText, NamesEveryOpenFolderWithItsWayOut) {
              " may be entered by all users. To use the drives, make the folder of drives yours alone with \"chmod "
              "700 " +
              drives + "\", or move the folder of drives, with what is installed in it, to a new place whose way "
-                      "only you and root may write, with \"mv " +
+                      "only you and root may write, with \"mv -T " +
              drives + " <new folder>\", and set QEL_DRIVE_ROOT to <new folder>."},
+        {"linked", linked,
+         "The folder of drives " + drives +
+             " is not used: /home/u/disk/drives may be entered by all users. To use the drives, make the folder of "
+             "drives yours alone with \"chmod 700 /home/u/disk/drives\", or move the folder of drives, with what is "
+             "installed in it, to a new place whose way only you and root may write, with \"mv -T /home/u/disk/drives "
+             "<new folder>\", and set QEL_DRIVE_ROOT to <new folder>."},
         {"other", other,
          "The folder of drives " + drives +
              " is not used: it is not a folder. To use the drives, set QEL_DRIVE_ROOT to a folder whose way only "

@@ -230,6 +230,7 @@ private:
     bool belowHome_ = false;         // in the account's home, no link followed
     int links_ = 0;                  // followed so far
     std::string path_;               // the folder reached, as the system finds it by its text
+    std::string resolved_;           // the folder reached, by its names on the disk (no link, no "..")
     struct stat here_ {};            // the folder reached
     OpenFolder folder_;              // the folder reached, held with make
     FolderWriters writers_;          // each group judged once a walk
@@ -249,6 +250,7 @@ Walker::Walker(const Way& way, bool make)
 // Goes on from "/": at the start, and for a link to an absolute target.
 Refusal Walker::StartAtRoot() {
     path_ = "/";
+    resolved_ = "/";
     if (!make_) return ::stat(path_.c_str(), &here_) == 0 ? Refusal() : Refused("it cannot be made");
     folder_.Take(::open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     return folder_.Get() >= 0 && ::fstat(folder_.Get(), &here_) == 0 ? Refusal() : Refused("it cannot be made");
@@ -355,7 +357,11 @@ Refusal Walker::Follow(const std::string& next, const struct stat& link, const O
     names_.insert(names_.begin(), names.begin(), names.end());
     if (homeAhead_) toHome_ += names.size();
     belowHome_ = false;
-    return to[0] == '/' ? StartAtRoot() : Refusal();
+    if (to[0] == '/') return StartAtRoot();
+    // Its target is walked from the folder that holds it, named from now on
+    // by its names on the disk.
+    path_ = resolved_;
+    return Refusal();
 }
 
 // Walks the next name: a folder is entered (made first when it is missing
@@ -394,7 +400,13 @@ Refusal Walker::Step(const std::string& name) {
         return Refused(belowHome_ ? next + " belongs to another user" : "it lies in another user's folder", true);
     }
     if (make_) folder_.Take(step);
-    path_ = next;
+    // A ".." met on a link's way leads to the folder that holds the one
+    // reached, as no name of resolved_ is a link.
+    resolved_ = name == ".." ? PosixParentOf(resolved_) : JoinPosix(resolved_, name);
+    // In the account's home, before any link, the folder keeps the home's
+    // text; elsewhere it is named by its names on the disk, so that a
+    // command given for it (a chmod, a move) acts on the folder itself.
+    path_ = belowHome_ ? next : resolved_;
     here_ = st;
     return Refusal();
 }
@@ -415,6 +427,7 @@ Refusal Walker::Walk() {
         if (here_.st_uid != me_) return WithOpenFolders(Refused("it belongs to another user", true));
         NoteOpen(OthersUsing(FolderUse::kEnter), true);
         refusal.drivesThere = true;
+        refusal.drives = path_;
     }
     return WithOpenFolders(refusal);
 }

@@ -121,8 +121,12 @@ std::string TakeAway(const std::vector<Command>& commands, bool users) {
 // The ways out, from " To use the drives, " to the final stop: the commands
 // that close the folders found open, then QEL_DRIVE_ROOT, with the folder
 // of drives moved there when it is the user's and there, so that what is
-// installed comes along.
-std::string WaysOut(const std::string& base, const DriveFolderRefusal& refusal) {
+// installed comes along. The move names the folder itself (never a link to
+// it), and "mv -T" makes it the new folder whether that is missing or made
+// empty beforehand (a careful user's "mkdir -m 700"), on this file system or
+// another; it refuses a new folder that holds anything, and then moves
+// nothing.
+std::string WaysOut(const DriveFolderRefusal& refusal) {
     std::vector<std::string> ways;
     const std::vector<Command> commands = WriteCommands(refusal.open);
     const std::string users = TakeAway(commands, true);
@@ -136,8 +140,8 @@ std::string WaysOut(const std::string& base, const DriveFolderRefusal& refusal) 
     if (!administrators.empty()) ways.push_back(administrators);
     const std::string driveRoot =
         refusal.drivesThere ? "move the folder of drives, with what is installed in it, to a new place whose way only "
-                              "you and root may write, with \"mv " +
-                                  ShellWord(base) + " <new folder>\", and set QEL_DRIVE_ROOT to <new folder>"
+                              "you and root may write, with \"mv -T " +
+                                  ShellWord(refusal.drives) + " <new folder>\", and set QEL_DRIVE_ROOT to <new folder>"
                             : std::string(kOwnDriveRoot);
     // The commands go together; QEL_DRIVE_ROOT is the other way.
     return " To use the drives, " + (ways.empty() ? std::string() : WordList(ways) + ", or ") + driveRoot + ".";
@@ -163,7 +167,7 @@ std::string DriveRefusalText(const std::string& base, const DriveFolderRefusal& 
     } else if (refusal.unsure) {
         text += " The user and group databases did not answer; calls ask them again within a few seconds.";
     }
-    return text + WaysOut(base, refusal);
+    return text + WaysOut(refusal);
 }
 
 }  // namespace platform

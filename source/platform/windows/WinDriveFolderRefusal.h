@@ -17,7 +17,11 @@ namespace platform {
 // which ends the walk; and the ways out.
 
 // A folder found open to others: on the way, one that they may write; the
-// folder of drives, one that they may enter.
+// folder of drives, one that they may enter. Each is named by a path with
+// no "." or ".." in it: past a link followed, by its names on the disk; in
+// the account's home before any link, by the home's text and the names
+// below it. The folder of drives so named is the folder itself, never a
+// link to it, so that a command given for it acts on what it holds.
 struct OpenFolderFound {
     std::string folder;
     bool isUsers = false;   // the user's own: the user may take the access away
@@ -32,6 +36,7 @@ struct DriveFolderRefusal {
     bool unsure = false;       // a lookup of the name service failed: asked again within a few seconds
     std::vector<OpenFolderFound> open;  // in the order met
     bool drivesThere = false;  // the folder of drives was reached, a folder of the user's
+    std::string drives;        // then the folder reached, named as the open folders are
 
     bool Refused() const { return !reason.empty() || !open.empty(); }
 };

@@ -170,7 +170,8 @@ std::string GroupWords(const FolderWriter& writer) {
     std::vector<std::string> named(writer.others.begin(),
                                    writer.others.begin() + std::min(writer.others.size(), kMostNamed));
     if (writer.others.size() > kMostNamed) {
-        named.push_back(std::to_string(writer.others.size() - kMostNamed) + " others");
+        const size_t more = writer.others.size() - kMostNamed;
+        named.push_back(std::to_string(more) + (more == 1 ? " other" : " others"));
     }
     const bool one = writer.others.size() == 1;
     return words + ", which " + WordList(named) + (one ? " is" : " are") + " also in";
