@@ -19,8 +19,9 @@ namespace quelmarin {
 enum class QelKeptBuild { None, PutBack, Stays };
 
 // The user's link through which an installed build cannot be reached now
-// (QelVersionBuilds::IsOutOfReach): where it stands, and the text it holds
-// (where it leads; empty when it cannot be read).
+// (QelVersionBuilds::IsOutOfReach): where it stands, and where it leads,
+// named as the user knows the place (platform::GetLinkPlace: "D:\MyBuild"
+// on a drive, an absolute path elsewhere; empty when it cannot be read).
 struct QelUnreachableLink {
     QelString path;
     QelString target;
@@ -252,7 +253,7 @@ public:
     // the disk is not connected). Such a link is the user's way to a build
     // that comes back with its disk; no update installs anything over it
     // or in its place. A build that is reached and not whole is damaged,
-    // not out of reach. That link, and the text it holds, in link.
+    // not out of reach. That link, and where it leads, in link.
     static bool IsOutOfReach(const QelFile& applicationFolder, QelUnreachableLink* link = nullptr);
 
     // Hands the launcher's own update to the external updater: 6 "Can't find

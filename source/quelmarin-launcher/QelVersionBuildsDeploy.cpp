@@ -698,8 +698,8 @@ bool QelVersionBuilds::IsOutOfReach(const QelFile& applicationFolder, QelUnreach
     if (found.empty()) return false;
     if (link) {
         link->path = found;
-        std::wstring target;
-        link->target = platform::GetLinkTarget(found, target) ? QelString(target) : QelString();
+        std::wstring place;
+        link->target = platform::GetLinkPlace(found, place) ? QelString(place) : QelString();
     }
     return true;
 }

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -29,7 +30,9 @@ namespace {
 using namespace quelmarin::testing;
 
 // What the user reads of an installation that cannot be reached: the link
-// (a Windows path) that leads nowhere, the text it holds, and both ways out.
+// (a Windows path) that leads nowhere, where it leads (as the user knows the
+// place: a Windows path on a drive, else a clean absolute path), and both
+// ways out.
 std::string OutOfReachText(const std::string& link, const std::string& target) {
     return "The installed Quelmarin application at " + AppFolder + " cannot be reached now: the link " + link +
            " leads to " + target +
@@ -56,10 +59,28 @@ bool AsksForTheApplication(const Lines& requests) {
     });
 }
 
+// Where a path lies on disk, every link resolved; empty when it cannot be
+// found.
+std::string RealPath(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) return "";
+    const std::string place = real;
+    std::free(real);
+    return place;
+}
+
+// How the user links a build on the data disk in: by a text relative to the
+// link's folder (climbing with "..") or by an absolute one, and with the
+// disk's folder on drive D: or outside every drive.
+struct LinkWay {
+    bool relative = false;
+    bool outsideTheDrives = false;
+};
+
 class AbsentDisk : public LauncherEndToEnd {
 protected:
-    // The data disk's folder: drive D:.
-    std::string DiskFolder() const { return drives_ + "/d"; }
+    // The data disk's folder: drive D:, or a folder outside every drive.
+    std::string DiskFolder() const { return way_.outsideTheDrives ? temp_->Sub("data") : drives_ + "/d"; }
     // The user's build on it, where the application folder leads.
     std::string BuildOnDisk() const { return DiskFolder() + "/MyBuild"; }
 
@@ -67,10 +88,12 @@ protected:
     // installed build moved onto the data disk as the user's own, and the
     // application folder made a link to it; or, as given, what lies at
     // linked below the application folder moved to target below the disk's
-    // folder, and linked made a link to it. Empty, or why that cannot be
-    // done here.
-    std::string StartWithTheBuildOnADataDisk(const std::string& linked = "", const std::string& target = "/MyBuild") {
+    // folder, and linked made a link to it, the way given. Empty, or why
+    // that cannot be done here.
+    std::string StartWithTheBuildOnADataDisk(const std::string& linked = "", const std::string& target = "/MyBuild",
+                                             LinkWay way = LinkWay()) {
         disk_.reset();
+        way_ = way;
         StartAfresh();
         StartStorage();
         MakeFolders(DiskFolder());
@@ -81,8 +104,15 @@ protected:
         target_ = DiskFolder() + target;
         link_ = LinkOntoTheDisk(linked, target);
         build_ = ReadTree(target_);
-        outOfReach_ = OutOfReachText(AppFolder + WindowsPath(linked), DiskFolder() + target);
+        outOfReach_ = OutOfReachText(AppFolder + WindowsPath(linked), PlaceAsTheUserKnowsIt(target));
         return "";
+    }
+
+    // Where the user reads that a link leads to target below the disk's
+    // folder: "D:\..." on drive D:, else its absolute path without links.
+    std::string PlaceAsTheUserKnowsIt(const std::string& target) const {
+        if (way_.outsideTheDrives) return RealPath(DiskFolder()) + target;
+        return "D:" + (target.empty() ? std::string("\\") : WindowsPath(target));
     }
 
     // Moves what lies at linked below the application folder to target below
@@ -92,8 +122,22 @@ protected:
         const std::string linkPath = OnDrive(AppFolder) + linked;
         CopyTree(linkPath, DiskFolder() + target);
         TempDir::RemoveTree(linkPath);
-        EXPECT_EQ(symlink((DiskFolder() + target).c_str(), linkPath.c_str()), 0);
+        const std::string text = LinkText(linkPath, DiskFolder() + target);
+        EXPECT_EQ(symlink(text.c_str(), linkPath.c_str()), 0);
         return LinkAt(linkPath);
+    }
+
+    // The text of a link at linkPath to place, the way the test links: the
+    // place itself, or from where the link's folder lies on disk up to "/"
+    // and down again to the place.
+    std::string LinkText(const std::string& linkPath, const std::string& place) const {
+        if (!way_.relative) return place;
+        const std::string folder = RealPath(linkPath.substr(0, linkPath.rfind('/')));
+        std::string text;
+        for (const char c : folder) {
+            if (c == '/') text += "../";
+        }
+        return text + RealPath(place).substr(1);
     }
 
     static std::string WindowsPath(std::string path) {
@@ -123,6 +167,7 @@ protected:
     }
 
     std::unique_ptr<Ext4Image> disk_;
+    LinkWay way_;
     // The user's link onto the disk, where it leads, and what is there.
     std::string linkPath_;
     std::string target_;
@@ -392,6 +437,7 @@ TEST_F(AbsentDisk, OnlyALinkThatLeadsNowhereMakesTheBuildOutOfReach) {
         std::string linked;  // below the application folder: the link ("" for the folder itself)
         std::string target;  // below the disk's folder: where the link leads
         Change change;
+        LinkWay way = LinkWay();  // by default an absolute link onto drive D:
     } cases[] = {
         {"the application folder leads nowhere, the disk absent", "", "/MyBuild", Change::kDiskAbsent},
         {"the application folder leads to the absent disk's empty mount point", "", "", Change::kDiskAbsent},
@@ -402,10 +448,18 @@ TEST_F(AbsentDisk, OnlyALinkThatLeadsNowhereMakesTheBuildOutOfReach) {
          Change::kLibraryQuarantined},
         {"the library quarantined beside the text folder's link", "/text", "/MyBuild/text",
          Change::kLibraryQuarantined},
+        {"the application folder's relative link leads nowhere, the disk absent", "", "/MyBuild", Change::kDiskAbsent,
+         {true, false}},
+        {"the application folder leads nowhere outside every drive, the disk absent", "", "/MyBuild",
+         Change::kDiskAbsent, {false, true}},
+        {"the bin folder's relative link leads nowhere outside every drive, the disk absent", "/bin", "/MyBuild/bin",
+         Change::kDiskAbsent, {true, true}},
+        {"the application folder's relative link leads to an empty folder outside every drive", "", "/MyBuild",
+         Change::kTargetEmptied, {true, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string missing = StartWithTheBuildOnADataDisk(c.linked, c.target);
+        const std::string missing = StartWithTheBuildOnADataDisk(c.linked, c.target, c.way);
         if (!missing.empty()) GTEST_SKIP() << "no data disk here: " << missing;
         switch (c.change) {
             case Change::kDiskAbsent:

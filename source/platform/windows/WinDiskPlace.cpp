@@ -59,6 +59,41 @@ std::string PlaceOnDisk(const std::string& posixPath) {
     return place;
 }
 
+std::string PlaceAsFarAsOnDisk(const std::string& posixPath) {
+    if (posixPath.empty()) return std::string();
+    std::string place = posixPath[0] == '/' ? std::string("/") : CurrentPosixFolder();
+    if (place.empty()) return std::string();
+    std::deque<std::string> names;
+    PushNamesInFront(posixPath, names);
+    // While onDisk, the place so far is there and has no links: its parent
+    // is the folder above it on disk. Past the first name that is not there
+    // (or a link too many), names are only taken by their text.
+    bool onDisk = true;
+    int links = 0;
+    while (!names.empty()) {
+        const std::string name = names.front();
+        names.pop_front();
+        if (name == ".") continue;
+        if (name == "..") {
+            place = PosixParentOf(place);
+            continue;
+        }
+        const std::string next = JoinPosix(place, name);
+        if (onDisk) {
+            std::string target;
+            const LinkAnswer answer = ReadLink(next, target);
+            if (answer == LinkAnswer::kLink && !target.empty() && ++links <= kMaxLinks) {
+                PushNamesInFront(target, names);
+                if (target[0] == '/') place = "/";
+                continue;
+            }
+            onDisk = answer == LinkAnswer::kNoLink;
+        }
+        place = next;
+    }
+    return place;
+}
+
 bool IdentityAt(const std::string& posixPath, DiskIdentity& identity) {
     struct stat st;
     if (posixPath.empty() || ::lstat(posixPath.c_str(), &st) != 0) return false;

@@ -16,6 +16,15 @@ namespace platform {
 // when the path cannot be found. For a path's own place only.
 std::string PlaceOnDisk(const std::string& posixPath);
 
+// Where a path lies that may be missing in part (a link's target on a disk
+// that is not connected): the longest leading part that is on disk resolved
+// through its links, as the system follows them (at most 40), and the rest
+// by name: "." dropped, ".." taking the name before it away, doubled '/'
+// read as one. An absolute path without "." or ".."; a relative path starts
+// at the process's current directory. Empty when that cannot be read. The
+// file systems on the way are asked, as the system would.
+std::string PlaceAsFarAsOnDisk(const std::string& posixPath);
+
 // What a folder is on disk, whatever text leads to it: its device and inode.
 struct DiskIdentity {
     dev_t device = 0;

@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/windows/WinCurrentFolder.h"
+#include "platform/windows/WinDiskPlace.h"
+#include "platform/windows/WinDriveRoots.h"
 #include "platform/windows/WinFileSystem.h"
 #include "platform/windows/WinLastError.h"
 #include "platform/windows/WinPathMapping.h"
@@ -28,10 +31,11 @@ bool GetFileIdentity(const std::wstring& path, FileIdentity& identity) {
     return true;
 }
 
-bool GetLinkTarget(const std::wstring& path, std::wstring& target) {
-    std::string posix;
-    if (!MapForCall(path, posix)) return false;
-    posix = TrimTrailingSlashes(posix);
+namespace {
+
+// The text of the link at a POSIX path (its bytes as they are), or false
+// with the last error set.
+bool ReadLinkText(const std::string& posix, std::string& text) {
     std::vector<char> buffer(256);
     for (;;) {
         const ssize_t length = ::readlink(posix.c_str(), buffer.data(), buffer.size());
@@ -41,11 +45,44 @@ bool GetLinkTarget(const std::wstring& path, std::wstring& target) {
         }
         // A text that fills the buffer may have been cut short.
         if (static_cast<size_t>(length) < buffer.size()) {
-            target = Utf8ToWide(buffer.data(), static_cast<size_t>(length));
+            text.assign(buffer.data(), static_cast<size_t>(length));
             return true;
         }
         buffer.resize(buffer.size() * 2);
     }
+}
+
+// The Windows name of an absolute POSIX place below a drive's or the
+// network root; its POSIX text otherwise.
+std::wstring UsersNameOfPlace(const std::string& place) {
+    RootOfPath root;
+    if (FindRootHolding(place, root)) return WindowsNameOf(root);
+    return Utf8ToWide(place);
+}
+
+}  // namespace
+
+bool GetLinkTarget(const std::wstring& path, std::wstring& target) {
+    std::string posix;
+    if (!MapForCall(path, posix)) return false;
+    std::string text;
+    if (!ReadLinkText(TrimTrailingSlashes(posix), text)) return false;
+    target = Utf8ToWide(text);
+    return true;
+}
+
+bool GetLinkPlace(const std::wstring& path, std::wstring& place) {
+    std::string posix;
+    if (!MapForCall(path, posix)) return false;
+    posix = TrimTrailingSlashes(posix);
+    std::string text;
+    if (!ReadLinkText(posix, text)) return false;
+    // A relative text leads on from where the link lies on disk: the
+    // link's folder is followed through its links before a ".." of the
+    // text climbs out of it.
+    const bool absolute = !text.empty() && text[0] == '/';
+    place = UsersNameOfPlace(PlaceAsFarAsOnDisk(absolute ? text : JoinPosix(PosixParentOf(posix), text)));
+    return true;
 }
 
 }  // namespace platform

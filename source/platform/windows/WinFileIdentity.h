@@ -24,5 +24,16 @@ bool GetFileIdentity(const std::wstring& path, FileIdentity& identity);
 // what stands there is no link.
 bool GetLinkTarget(const std::wstring& path, std::wstring& target);
 
+// Where the link at a path leads, named as the user knows the place, for
+// the user to read (the link's own text is GetLinkTarget's). The text is
+// taken from the folder that holds the link where that lies on disk (its
+// links resolved), the longest part of the place that is there is resolved
+// through its links and the rest by name (PlaceAsFarAsOnDisk in
+// WinDiskPlace.h: the place may well be missing, as on a disk that is not
+// connected). A place on a drive reads "X:\..." ("X:\" for the drive's
+// root), one on a share "\\server\share\..."; any other is its absolute
+// POSIX path, without "." or "..". Fails as GetLinkTarget does.
+bool GetLinkPlace(const std::wstring& path, std::wstring& place);
+
 }  // namespace platform
 }  // namespace quelmarin
