@@ -146,10 +146,12 @@ public:
     // identity and text) is written, flushed, and its entry flushed in the
     // product folder, so that from the swap's rename on, in this session or
     // at any later start-up, that very link counts as the kept build a
-    // whole folder would be; 16 "The folder for the new version could not
-    // be prepared." when the record cannot be made lasting (the new build is
-    // then removed). No record of this process's is left for a folder that
-    // is no link.
+    // whole folder would be (the record is written for any link: one the
+    // swap finds damaged is set aside under the name never put back, where
+    // the record vouches for nothing); 16 "The folder for the new version
+    // could not be prepared." when the record cannot be made lasting (the
+    // new build is then removed). No record of this process's is left for
+    // a folder that is no link.
     static QelError PrepareBuild(const QelFile& applicationFolder, const QelFile& archive,
                                  const QelVersion& latestVersion = QelVersion());
     // DiscardPreparedBuild removes the prepared build and the record of a
@@ -161,8 +163,19 @@ public:
     // flushes the folder that holds them (the product folder), so that a
     // power cut from then on finds the renames on the disk; the build's own
     // files were flushed by PrepareBuild, so a first installation is whole
-    // before it takes the application's name. On failure
-    // (16), a failed flush included, the application folder is as it was.
+    // before it takes the application's name. The replaced build is judged
+    // as it is set aside: one that is not whole (damaged: a link that is
+    // reached, or a folder, without its library or its text folder) is
+    // set aside straight as "<folder>.<process id>.del", which nothing puts
+    // back, so that whatever ends the session from then on (a crash, a
+    // kill, a power cut) and whatever becomes of a disk its links lead to,
+    // no later start-up takes it for a kept build; the record made of its
+    // link, which vouches for nothing, is removed. On failure
+    // (16), a failed flush included, the application folder is as it was
+    // (a damaged build goes back into place too; should that fail, it
+    // stays under its ".del" name and goes at the next start-up, which
+    // finds the new build in the application's place, or none). The codes
+    // below are those of a whole replaced build.
     // When the flush fails and putting the replaced build back fails too
     // (the file system has turned read-only), 24: the new build stays whole
     // in place, and is what the host loads from then on; the replaced one
@@ -180,10 +193,12 @@ public:
     static QelError SwapInBuild(const QelFile& applicationFolder);
     // CommitBuild, once the new build has loaded, gives up the kept folder:
     // renamed to "<folder>.<process id>.del", which nothing puts back, then
-    // removed. When the rename fails, its library is removed first (a
-    // folder without its library is never put back, whatever links it
-    // holds; when the kept folder or its bin folder is a link, that link
-    // goes instead, and nothing it leads to), then the rest. Either
+    // removed. A damaged build the swap set aside under that name is
+    // removed (a link as a link, a folder with its links as links). When
+    // the rename fails, its library is removed first (a folder without its
+    // library is never put back, whatever links it holds; when the kept
+    // folder or its bin folder is a link, that link goes instead, and
+    // nothing it leads to), then the rest. Either
     // way the folder that recorded the change (the product folder after the
     // rename, else the nearest folder left above the library) is flushed,
     // so a power cut after the call never brings it back. 16 when the kept
@@ -226,7 +241,9 @@ public:
     // folder whose library is missing otherwise, whatever links it holds,
     // and the user's link to a build that is reached and not whole, are
     // none, and any other link at these names is removed as a link, never
-    // followed, whatever it leads to. A kept build means a swap that never
+    // followed, whatever it leads to. A ".del" leftover (a committed
+    // build, or a damaged one a swap set aside) is never put back. A kept
+    // build means a swap that never
     // committed: one goes back in place of the application folder
     // (PutBack), the user's link before any folder, else the newest
     // folder, and what stood there is removed; when that fails, or when an

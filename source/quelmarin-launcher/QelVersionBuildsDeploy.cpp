@@ -34,7 +34,8 @@ const wchar_t* const kVersionFolderPrefix = L"v";
 // it: "<folder>.<process id>.new", the build being prepared;
 // "<folder>.<process id>.old", the installed build while a new one is
 // swapped in and not yet committed; "<folder>.<process id>.del", a build on
-// its way out, which is never put back; "<folder>.<process id>.link", the
+// its way out, which is never put back (the committed one, or a damaged one
+// from the swap on); "<folder>.<process id>.link", the
 // record that vouches for the user's own link set aside as
 // "<folder>.<process id>.old" (QelLinkRecord.h). The lock file is
 // "<folder>.lock". The download's partial file is
@@ -389,6 +390,21 @@ bool PutBack(const UpdatePaths& paths, const QelString& kept) {
     return true;
 }
 
+// Puts a damaged build that the swap set aside under this session's name
+// that is never put back (setAside) into the application's place again,
+// for a swap that failed in this session: the new build steps back to its
+// own name and goes. False, with the place as it was, when a rename fails.
+bool PutDamagedBack(const UpdatePaths& paths, const QelString& setAside) {
+    const QelString newPath = paths.NewFolder();
+    if (!RemoveTree(newPath) || !platform::MoveFile(paths.folder, newPath)) return false;
+    if (!platform::MoveFile(setAside, paths.folder)) {
+        platform::MoveFile(newPath, paths.folder);
+        return false;
+    }
+    RemoveTree(newPath);
+    return true;
+}
+
 }  // namespace
 
 QelError QelVersionBuilds::DeployBuild(const QelFile& applicationFolder, const QelFile& archive,
@@ -478,7 +494,9 @@ namespace {
 // into it. A kept build that could not go back stays whole beside the
 // place, is never given up, and the next start-up puts it back; until then
 // the place holds the new build, which is what runs (24), or no whole
-// build, and nothing can run (26).
+// build, and nothing can run (26). A damaged build that could not go back
+// is no kept build: it stays under the name that is never put back, and
+// goes at the next start-up (16).
 QelError FailedSwap(const UpdatePaths& paths, const QelString& oldPath, bool restored) {
     if (restored || !IsKeptBuild(oldPath, paths.name)) {
         return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
@@ -508,6 +526,15 @@ QelError QelVersionBuilds::SwapInBuild(const QelFile& applicationFolder) {
     }
     const QelString productPath = ParentPath(folderPath);
     const bool replacing = Stands(folderPath);
+    // An installed build that is not whole, and not out of reach either (a
+    // damaged one: a link that is reached, or a folder, without its library
+    // or its text folder), steps aside straight under this session's name
+    // that nothing puts back. The judgement is made here, once, and the
+    // name keeps it: whatever ends the session from then on, and whatever
+    // becomes of a disk the build's links lead to, no later start-up takes
+    // it for a kept build. A whole one is kept under the old name.
+    const bool damaged = replacing && !HoldsInstallation(folderPath, paths.name);
+    const QelString asidePath = damaged ? paths.DeleteFolder() : oldPath;
     if (replacing) {
         // A whole kept build is never overwritten: it may be the only
         // installation that is known to work.
@@ -515,13 +542,16 @@ QelError QelVersionBuilds::SwapInBuild(const QelFile& applicationFolder) {
             RemoveTree(newPath);
             return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
         }
-        if (!RemoveTree(oldPath) || !platform::MoveFile(folderPath, oldPath)) {
+        // The record the preparation made of a damaged link vouches for
+        // nothing: the link never stands at the old name.
+        if (damaged) RemoveTree(paths.LinkRecord());
+        if (!RemoveTree(asidePath) || !platform::MoveFile(folderPath, asidePath)) {
             RemoveTree(newPath);
             ForgetSetAsideLink(paths, oldPath);
             return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
         }
         if (!platform::MoveFile(newPath, folderPath)) {
-            const bool restored = platform::MoveFile(oldPath, folderPath);
+            const bool restored = platform::MoveFile(asidePath, folderPath);
             if (restored) ForgetSetAsideLink(paths, oldPath);
             RemoveTree(newPath);
             return FailedSwap(paths, oldPath, restored);
@@ -535,6 +565,7 @@ QelError QelVersionBuilds::SwapInBuild(const QelFile& applicationFolder) {
     // before the commit gives up the replaced build or a first installation
     // is reported. When that cannot be made sure, the swap is undone.
     if (!platform::FlushFolder(productPath)) {
+        if (damaged) return FailedSwap(paths, oldPath, PutDamagedBack(paths, asidePath));
         if (replacing) return FailedSwap(paths, oldPath, PutBack(paths, oldPath));
         RemoveTree(folderPath);
         return QelError(QelErrorCode::CANT_MODIFY, kCannotReplace);
@@ -556,7 +587,15 @@ QelError QelVersionBuilds::CommitBuild(const QelFile& applicationFolder) {
     UpdatePaths paths;
     if (!UpdatePathsOf(applicationFolder, paths)) return QelError(QelErrorCode::BAD_INPUTS, kBadApplicationFolder);
     const QelString oldPath = paths.OldFolder();
-    if (!Stands(oldPath)) return QelError();
+    const QelString deletePath = paths.DeleteFolder();
+    if (!Stands(oldPath)) {
+        // Nothing was kept: a first installation, or a damaged build that
+        // the swap set aside straight under the name that is never put
+        // back. That one goes now (as a link, or a folder whose links go
+        // as links), else at the next start-up.
+        RemoveTree(deletePath);
+        return QelError();
+    }
     // What commits is on the disk before the update is reported, so a power
     // cut after the report never brings the kept folder back. When that
     // cannot be made sure, the commit fails: the user learns that the kept
@@ -566,7 +605,6 @@ QelError QelVersionBuilds::CommitBuild(const QelFile& applicationFolder) {
     // One rename commits: from then on nothing puts the kept folder back,
     // however far its removal gets. The record of a link kept there goes
     // once that is lasting: the link is no longer set aside.
-    const QelString deletePath = paths.DeleteFolder();
     if (RemoveTree(deletePath) && platform::MoveFile(oldPath, deletePath)) {
         if (!platform::FlushFolder(productPath)) return QelError(QelErrorCode::CANT_MODIFY, kCannotCommit);
         // One that cannot be removed now is removed at the next start-up.

@@ -8,8 +8,9 @@
 // elsewhere, the user reads that the build cannot be reached, with the
 // link, its target and the ways out, and the start with the disk back
 // loads it through that very link. A link that is reached, to a build that
-// is not whole, is damaged instead: the build is installed afresh, and the
-// link goes as a link.
+// is not whole, is damaged instead: the build is installed afresh, the
+// link goes as a link, and whatever stops that repair, no later start puts
+// it back, with the disk there or not.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -92,6 +93,7 @@ protected:
     // that cannot be done here.
     std::string StartWithTheBuildOnADataDisk(const std::string& linked = "", const std::string& target = "/MyBuild",
                                              LinkWay way = LinkWay()) {
+        drive_.reset();
         disk_.reset();
         way_ = way;
         StartAfresh();
@@ -166,8 +168,24 @@ protected:
         EXPECT_TRUE(ReadTree(BuildOnDisk()) == build_);
     }
 
+    // Moves drive C:, all it holds, onto an ext4 image of its own, for a
+    // power cut of the disk that holds the application folder (the data
+    // disk stays as it is): empty, or why that cannot be done here. The
+    // user's link is read again, as the move made it anew.
+    std::string MoveDriveCOntoAnImage() {
+        const std::string drive = OnDrive("C:\\");
+        drive_ = std::make_unique<Ext4Image>(temp_->Sub("drive.img"), drive, 60);
+        const std::string missing = MoveDriveOntoImage(drive, temp_->Sub("seed"), *drive_);
+        if (!missing.empty()) return missing;
+        link_ = LinkAt(linkPath_);
+        FlushFileSystem(drive);
+        return "";
+    }
+
     std::unique_ptr<Ext4Image> disk_;
     LinkWay way_;
+    // Drive C: on an image, when a test moved it onto one.
+    std::unique_ptr<Ext4Image> drive_;
     // The user's link onto the disk, where it leads, and what is there.
     std::string linkPath_;
     std::string target_;
@@ -528,32 +546,148 @@ TEST_F(AbsentDisk, OnlyALinkThatLeadsNowhereMakesTheBuildOutOfReach) {
     }
 }
 
-// The installation that repairs the user's link to a build without its
-// library, killed once the link is set aside, or once the new build is in
-// its place: the set-aside link is no kept build (it is reached, and not
-// whole), so the next start removes it as a link and never puts it back;
-// it installs the build afresh, or loads the one in place. Nothing on the
-// disk changes, and nothing says the build cannot be reached.
+// The installation that repairs a damaged build behind the user's link (the
+// application folder is the link, or its bin folder is, onto a folder of
+// the data disk that holds the user's files but no library), stopped once
+// the damaged build is set aside or once the new build has taken its
+// place, by a kill or a power cut (the journal having committed that
+// rename), then a start with the data disk there or absent. That start
+// never puts the damaged build back, whether its link is reached then or
+// leads nowhere: it removes it as a leftover, the link as a link, and
+// installs the build afresh, or loads the one in place; nothing says the
+// build cannot be reached or was put back. Nothing on the disk changes,
+// and with the disk there, the start after loads the new build without
+// asking the storage for anything.
 TEST_F(AbsentDisk, AKilledRepairOfADamagedLinkNeverPutsTheLinkBack) {
-    for (const char* killedAfter : {".old", "/quelmarin-creo"}) {
-        SCOPED_TRACE(killedAfter);
-        const std::string missing = StartWithTheBuildOnADataDisk();
-        if (!missing.empty()) GTEST_SKIP() << "no data disk here: " << missing;
-        ASSERT_EQ(unlink(OnDrive(AppDll).c_str()), 0);
-        const Tree behind = ReadTree(BuildOnDisk());
-        const ToolResult killed = Simulate({}, Faults({{"QEL_KILL_AFTER_RENAME_TO", killedAfter}}));
-        ASSERT_NE(killed.status, 0) << Show(killed.Lines());
-        ASSERT_EQ(NamesEndingIn(ProductNames(), ".old").size(), 1u) << Show(ProductNames());
+    // The swap's renames: the installed build away from the application's
+    // name, then the new build to it.
+    const std::string appFolder = "/quelmarin-creo";
+    struct Layout {
+        const char* name;
+        std::string linked;  // below the application folder: the link ("" for the folder itself)
+        std::string target;  // below the disk's folder: where the link leads
+    } layouts[] = {
+        {"the application folder is the link", "", "/MyBuild"},
+        {"the bin folder is the link", "/bin", "/MyBin"},
+    };
+    struct Stop {
+        const char* name;
+        ToolEnvironment faults;
+        bool powerCut;  // the drive that holds the application folder is on an image of its own
+        bool swapped;   // the new build had taken the application's place
+    } stops[] = {
+        {"killed once the damaged build is set aside", {{"QEL_KILL_AFTER_RENAME_FROM", appFolder}}, false, false},
+        {"killed once the new build is renamed in", {{"QEL_KILL_AFTER_RENAME_TO", appFolder}}, false, true},
+        {"a power cut once the damaged build is set aside",
+         {{"QEL_SHUT_DOWN_AFTER_RENAME_FROM", appFolder},
+          {"QEL_COMMIT_BEFORE_SHUT_DOWN", "1"},
+          {"QEL_KILL_AFTER_RENAME_FROM", appFolder}},
+         true, false},
+        {"a power cut once the new build is renamed in",
+         {{"QEL_SHUT_DOWN_AFTER_RENAME_TO", appFolder},
+          {"QEL_COMMIT_BEFORE_SHUT_DOWN", "1"},
+          {"QEL_KILL_AFTER_RENAME_TO", appFolder}},
+         true, true},
+    };
+    const Lines newBuildRuns = {Started(NewVersion), Loaded, Info(UpToDate), "initialize: 0", Stopped(NewVersion),
+                                "unload: Quelmarin -> 0", "terminate: done"};
+    const Lines installedAfresh =
+        Join({{Info("No existing Quelmarin installation found.")}, DownloadStart("0.0.0.0"), InstalledLines(),
+              newBuildRuns});
+    const Lines foundInPlace = Join({{Info("Found Quelmarin Application - v" + NewVersion)}, newBuildRuns});
+    for (const Layout& layout : layouts) {
+        for (const Stop& stop : stops) {
+            for (const bool diskPresent : {true, false}) {
+                SCOPED_TRACE(std::string(layout.name) + ", " + stop.name +
+                             (diskPresent ? ", the disk there" : ", the disk absent"));
+                const std::string missing = StartWithTheBuildOnADataDisk(layout.linked, layout.target);
+                if (!missing.empty()) GTEST_SKIP() << "no data disk here: " << missing;
+                // The user's files stay beside the quarantined library.
+                std::ofstream(target_ + "/notes.txt") << "the user's notes\n";
+                ASSERT_EQ(unlink(OnDrive(AppDll).c_str()), 0);
+                if (stop.powerCut) {
+                    const std::string noImage = MoveDriveCOntoAnImage();
+                    if (!noImage.empty()) GTEST_SKIP() << "no ext4 drive here: " << noImage;
+                }
+                const Tree disk = ReadTree(DiskFolder());
 
-        const ToolResult next = Simulate();
+                const ToolResult stopped = Simulate({}, Faults(stop.faults));
+                ASSERT_NE(stopped.status, 0) << Show(stopped.Lines());
+                if (stop.powerCut) {
+                    ASSERT_TRUE(drive_->Remount());
+                }
+                ASSERT_EQ(Exists(OnDrive(AppDll)), stop.swapped) << Show(ProductNames());
+                if (!diskPresent) {
+                    ASSERT_TRUE(disk_->Unmount());
+                }
 
-        EXPECT_EQ(next.status, 0) << next.err;
-        EXPECT_EQ(next.Lines(Started(NewVersion)).size(), 1u) << Show(next.Lines());
-        EXPECT_EQ(next.out.find("cannot be reached"), std::string::npos) << Show(next.Lines());
-        EXPECT_EQ(next.out.find("was put back"), std::string::npos) << Show(next.Lines());
-        EXPECT_FALSE(LinkAt(OnDrive(AppFolder)).IsLink());
-        EXPECT_EQ(ProductNames(), CleanProduct);
-        EXPECT_TRUE(ReadTree(BuildOnDisk()) == behind);
+                const ToolResult next = Simulate();
+
+                EXPECT_EQ(next.status, 0) << next.err;
+                EXPECT_EQ(Events(next), stop.swapped ? foundInPlace : installedAfresh) << Show(next.Lines());
+                EXPECT_FALSE(LinkAt(linkPath_).IsLink());
+                EXPECT_TRUE(AppTree()["/bin/quelmarin-creo.dll"] == ReadAll(QEL_SAMPLE_APP_NEW));
+                EXPECT_EQ(ProductNamesBesideTheJournalMark(), CleanProduct);
+
+                if (!diskPresent) {
+                    ASSERT_TRUE(disk_->MountAgain());
+                }
+                EXPECT_TRUE(ReadTree(DiskFolder()) == disk);
+                StopStorage();
+                const ToolResult after = Simulate();
+                EXPECT_EQ(Events(after), OfflineStart(NewVersion)) << Show(after.Lines());
+                EXPECT_TRUE(ReadTree(DiskFolder()) == disk);
+            }
+        }
+    }
+}
+
+// The swap of a damaged build behind the user's link fails in the session
+// that installs the new build: the new build cannot take the application's
+// name, or the renames cannot be flushed. The damaged build goes back into
+// place in that session, its link as it was, nothing is left beside it and
+// nothing on the disk changes; the next start repairs it.
+TEST_F(AbsentDisk, AFailedSwapPutsTheDamagedLinkBackInItsSession) {
+    struct Layout {
+        const char* name;
+        std::string linked;
+        std::string target;
+    } layouts[] = {
+        {"the application folder is the link", "", "/MyBuild"},
+        {"the bin folder is the link", "/bin", "/MyBin"},
+    };
+    struct Failure {
+        const char* name;
+        ToolEnvironment faults;
+    } failures[] = {
+        {"the new build cannot take its name", {{"QEL_FAIL_RENAME_FROM", ".new"}}},
+        {"the product folder's flush fails",
+         {{"QEL_FAIL_FSYNC_OF", "/Quelmarin"}, {"QEL_FAIL_FSYNC_FROM_RENAME_TO", "/quelmarin-creo"}}},
+    };
+    for (const Layout& layout : layouts) {
+        for (const Failure& failure : failures) {
+            SCOPED_TRACE(std::string(layout.name) + ", " + failure.name);
+            const std::string missing = StartWithTheBuildOnADataDisk(layout.linked, layout.target);
+            if (!missing.empty()) GTEST_SKIP() << "no data disk here: " << missing;
+            std::ofstream(target_ + "/notes.txt") << "the user's notes\n";
+            ASSERT_EQ(unlink(OnDrive(AppDll).c_str()), 0);
+            const Tree disk = ReadTree(DiskFolder());
+
+            const ToolResult failed = Simulate({}, Faults(failure.faults));
+
+            EXPECT_EQ(failed.status, 0) << failed.err;
+            EXPECT_EQ(failed.Lines(Error("The installed application could not be replaced.")).size(), 1u)
+                << Show(failed.Lines());
+            EXPECT_TRUE(failed.Lines(Started(NewVersion)).empty()) << Show(failed.Lines());
+            EXPECT_TRUE(LinkAt(linkPath_) == link_) << Show(ProductNames());
+            EXPECT_EQ(ProductNames(), CleanProduct);
+            EXPECT_TRUE(ReadTree(DiskFolder()) == disk);
+
+            const ToolResult next = Simulate();
+            EXPECT_EQ(next.Lines(Started(NewVersion)).size(), 1u) << Show(next.Lines());
+            EXPECT_FALSE(LinkAt(linkPath_).IsLink());
+            EXPECT_TRUE(ReadTree(DiskFolder()) == disk);
+        }
     }
 }
 

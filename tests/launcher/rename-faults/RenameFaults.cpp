@@ -2,9 +2,9 @@
 // unlinkat() and rmdir() work as ever, except that:
 // - a rename whose old name ends in $QEL_FAIL_RENAME_FROM fails with EACCES
 //   and changes nothing;
-// - after a rename whose new name ends in $QEL_KILL_AFTER_RENAME_TO the
-//   process is killed on the spot, between that rename and whatever was to
-//   follow;
+// - after a rename whose new name ends in $QEL_KILL_AFTER_RENAME_TO, or
+//   whose old name ends in $QEL_KILL_AFTER_RENAME_FROM, the process is
+//   killed on the spot, between that rename and whatever was to follow;
 // - a removal (of a file or a folder) whose path holds $QEL_FAIL_REMOVE_IN
 //   fails with EACCES and changes nothing, as a file held open would. A
 //   path given relative to an open folder is read in full through that
@@ -15,8 +15,9 @@
 //   written is lost, and every later write or flush on it fails with EIO.
 //   With $QEL_COMMIT_BEFORE_SHUT_DOWN set, the journal first commits what it
 //   holds, the rename among it, as its own timer would. A shutdown followed
-//   by the kill is a power cut. Needs root and a file system that can be
-//   shut down (ext4).
+//   by the kill is a power cut. So it is after a rename whose old name ends
+//   in $QEL_SHUT_DOWN_AFTER_RENAME_FROM. Needs root and a file system that
+//   can be shut down (ext4).
 // - right after a rename whose new name ends in $QEL_READ_ONLY_AFTER_RENAME_TO,
 //   the file system that holds the new name meets an error and, mounted
 //   with errors=remount-ro, turns read-only, as on a disk that reports a
@@ -212,7 +213,8 @@ extern "C" int rename(const char* from, const char* to) {
     }
     const int result = real(from, to);
     if (result == 0 && EndsInVariable(to, "QEL_FAIL_FSYNC_FROM_RENAME_TO")) FsyncFaultsBegun() = true;
-    if (result == 0 && EndsInVariable(to, "QEL_SHUT_DOWN_AFTER_RENAME_TO")) {
+    if (result == 0 && (EndsInVariable(to, "QEL_SHUT_DOWN_AFTER_RENAME_TO") ||
+                        EndsInVariable(from, "QEL_SHUT_DOWN_AFTER_RENAME_FROM"))) {
         if (std::getenv("QEL_COMMIT_BEFORE_SHUT_DOWN") != nullptr) CommitJournal(FolderOf(to));
         ShutDown(FolderOf(to));
     }
@@ -224,7 +226,10 @@ extern "C" int rename(const char* from, const char* to) {
         const char* mount = std::getenv("QEL_DETACH_MOUNT");
         if (mount != nullptr && *mount != '\0') umount2(mount, MNT_DETACH);
     }
-    if (result == 0 && EndsInVariable(to, "QEL_KILL_AFTER_RENAME_TO")) raise(SIGKILL);
+    if (result == 0 &&
+        (EndsInVariable(to, "QEL_KILL_AFTER_RENAME_TO") || EndsInVariable(from, "QEL_KILL_AFTER_RENAME_FROM"))) {
+        raise(SIGKILL);
+    }
     return result;
 }
 
