@@ -24,16 +24,8 @@ enum class LinkAnswer { kLink, kNoLink, kMissing };
 // The target of the link at path. kMissing when nothing can be found there
 // (missing, or a folder on the way that cannot be searched).
 LinkAnswer ReadLink(const std::string& path, std::string& target) {
-    std::vector<char> buffer(256);
-    for (;;) {
-        const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
-        if (length < 0) return errno == EINVAL ? LinkAnswer::kNoLink : LinkAnswer::kMissing;
-        if (static_cast<size_t>(length) < buffer.size()) {
-            target.assign(buffer.data(), static_cast<size_t>(length));
-            return LinkAnswer::kLink;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
+    if (ReadLinkText(path, target)) return LinkAnswer::kLink;
+    return errno == EINVAL ? LinkAnswer::kNoLink : LinkAnswer::kMissing;
 }
 
 // Puts the names of a path in front of the names still to go.
@@ -48,7 +40,39 @@ void PushNamesInFront(const std::string& path, std::deque<std::string>& names) {
     names.insert(names.begin(), front.begin(), front.end());
 }
 
+// Takes a "." or ".." of a walk: "." is passed over, ".." goes to the folder
+// above place, which holds no link, so its parent is the folder above it on
+// disk (also across a mount point). False for any other name.
+bool TakeDots(const std::string& name, std::string& place) {
+    if (name == "..") place = PosixParentOf(place);
+    return name == "." || name == "..";
+}
+
+// Follows a link met on a walk: its target's names go in front of those
+// still to go, from "/" for an absolute target. False for an empty target
+// or one link more than the system follows.
+bool FollowLinkText(const std::string& target, std::deque<std::string>& names, std::string& place, int& links) {
+    if (target.empty() || ++links > kMaxLinks) return false;
+    PushNamesInFront(target, names);
+    if (target[0] == '/') place = "/";
+    return true;
+}
+
 }  // namespace
+
+bool ReadLinkText(const std::string& posixPath, std::string& text) {
+    std::vector<char> buffer(256);
+    for (;;) {
+        const ssize_t length = ::readlink(posixPath.c_str(), buffer.data(), buffer.size());
+        if (length < 0) return false;
+        // A text that fills the buffer may have been cut short.
+        if (static_cast<size_t>(length) < buffer.size()) {
+            text.assign(buffer.data(), static_cast<size_t>(length));
+            return true;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
 
 std::string PlaceOnDisk(const std::string& posixPath) {
     if (posixPath.empty()) return std::string();
@@ -73,20 +97,12 @@ std::string PlaceAsFarAsOnDisk(const std::string& posixPath) {
     while (!names.empty()) {
         const std::string name = names.front();
         names.pop_front();
-        if (name == ".") continue;
-        if (name == "..") {
-            place = PosixParentOf(place);
-            continue;
-        }
+        if (TakeDots(name, place)) continue;
         const std::string next = JoinPosix(place, name);
         if (onDisk) {
             std::string target;
             const LinkAnswer answer = ReadLink(next, target);
-            if (answer == LinkAnswer::kLink && !target.empty() && ++links <= kMaxLinks) {
-                PushNamesInFront(target, names);
-                if (target[0] == '/') place = "/";
-                continue;
-            }
+            if (answer == LinkAnswer::kLink && FollowLinkText(target, names, place, links)) continue;
             onDisk = answer == LinkAnswer::kNoLink;
         }
         place = next;
@@ -172,13 +188,7 @@ ConfinedLookup::Reached ConfinedLookup::Walk(std::string place, const std::strin
     while (!names.empty()) {
         const std::string name = names.front();
         names.pop_front();
-        if (name == ".") continue;
-        // The place so far has no links: its parent is the folder above it
-        // on disk, also across a mount point.
-        if (name == "..") {
-            place = PosixParentOf(place);
-            continue;
-        }
+        if (TakeDots(name, place)) continue;
         // The name is looked up in the folder's file system.
         if (!MayAsk(place)) return reached;
         const std::string next = JoinPosix(place, name);
@@ -189,9 +199,7 @@ ConfinedLookup::Reached ConfinedLookup::Walk(std::string place, const std::strin
             place = next;
             continue;
         }
-        if (++links > kMaxLinks || target.empty()) return reached;
-        PushNamesInFront(target, names);
-        if (target[0] == '/') place = "/";
+        if (!FollowLinkText(target, names, place, links)) return reached;
     }
     reached.found = true;
     reached.place = place;

@@ -11,6 +11,10 @@
 namespace quelmarin {
 namespace platform {
 
+// The text of the link at a POSIX path, its bytes as they are; false with
+// errno set (EINVAL: what stands there is no link).
+bool ReadLinkText(const std::string& posixPath, std::string& text);
+
 // Where a path lies on disk, every link on its way resolved, as the system
 // gives it (which may ask the file system of any name on the way). Empty
 // when the path cannot be found. For a path's own place only.

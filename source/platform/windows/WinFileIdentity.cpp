@@ -35,21 +35,10 @@ namespace {
 
 // The text of the link at a POSIX path (its bytes as they are), or false
 // with the last error set.
-bool ReadLinkText(const std::string& posix, std::string& text) {
-    std::vector<char> buffer(256);
-    for (;;) {
-        const ssize_t length = ::readlink(posix.c_str(), buffer.data(), buffer.size());
-        if (length < 0) {
-            SetLastError(errno == EINVAL ? ERROR_NOT_A_REPARSE_POINT : ErrorFromErrno(errno, posix));
-            return false;
-        }
-        // A text that fills the buffer may have been cut short.
-        if (static_cast<size_t>(length) < buffer.size()) {
-            text.assign(buffer.data(), static_cast<size_t>(length));
-            return true;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
+bool ReadLinkOrFail(const std::string& posix, std::string& text) {
+    if (ReadLinkText(posix, text)) return true;
+    SetLastError(errno == EINVAL ? ERROR_NOT_A_REPARSE_POINT : ErrorFromErrno(errno, posix));
+    return false;
 }
 
 // The Windows name of an absolute POSIX place below a drive's or the
@@ -66,7 +55,7 @@ bool GetLinkTarget(const std::wstring& path, std::wstring& target) {
     std::string posix;
     if (!MapForCall(path, posix)) return false;
     std::string text;
-    if (!ReadLinkText(TrimTrailingSlashes(posix), text)) return false;
+    if (!ReadLinkOrFail(TrimTrailingSlashes(posix), text)) return false;
     target = Utf8ToWide(text);
     return true;
 }
@@ -76,7 +65,7 @@ bool GetLinkPlace(const std::wstring& path, std::wstring& place) {
     if (!MapForCall(path, posix)) return false;
     posix = TrimTrailingSlashes(posix);
     std::string text;
-    if (!ReadLinkText(posix, text)) return false;
+    if (!ReadLinkOrFail(posix, text)) return false;
     // A relative text leads on from where the link lies on disk: the
     // link's folder is followed through its links before a ".." of the
     // text climbs out of it.
