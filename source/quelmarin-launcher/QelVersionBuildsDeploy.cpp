@@ -371,6 +371,19 @@ void ForgetSetAsideLink(const UpdatePaths& paths, const QelString& oldPath) {
     if (Stands(record) && platform::FlushFolder(ParentPath(paths.folder))) RemoveTree(record);
 }
 
+// Moves what stands at from into the application's place: what stands
+// there steps aside under the name aside and is removed once from is in.
+// False, with the place as it was, when a rename fails.
+bool MoveIntoPlace(const UpdatePaths& paths, const QelString& from, const QelString& aside) {
+    if (!RemoveTree(aside) || (Stands(paths.folder) && !platform::MoveFile(paths.folder, aside))) return false;
+    if (!platform::MoveFile(from, paths.folder)) {
+        if (Stands(aside)) platform::MoveFile(aside, paths.folder);
+        return false;
+    }
+    RemoveTree(aside);
+    return true;
+}
+
 // Puts a kept build into the application's place: what stands there steps
 // aside under a name that is never put back and is removed once the kept
 // build is in. False, with the place as it was, when a rename fails, or
@@ -379,13 +392,7 @@ void ForgetSetAsideLink(const UpdatePaths& paths, const QelString& oldPath) {
 // it is.
 bool PutBack(const UpdatePaths& paths, const QelString& kept) {
     if (IsBehindUnreachableLink(paths.folder, paths.name)) return false;
-    const QelString aside = paths.DeleteFolder();
-    if (!RemoveTree(aside) || (Stands(paths.folder) && !platform::MoveFile(paths.folder, aside))) return false;
-    if (!platform::MoveFile(kept, paths.folder)) {
-        if (Stands(aside)) platform::MoveFile(aside, paths.folder);
-        return false;
-    }
-    RemoveTree(aside);
+    if (!MoveIntoPlace(paths, kept, paths.DeleteFolder())) return false;
     ForgetSetAsideLink(paths, kept);
     return true;
 }
@@ -395,14 +402,7 @@ bool PutBack(const UpdatePaths& paths, const QelString& kept) {
 // for a swap that failed in this session: the new build steps back to its
 // own name and goes. False, with the place as it was, when a rename fails.
 bool PutDamagedBack(const UpdatePaths& paths, const QelString& setAside) {
-    const QelString newPath = paths.NewFolder();
-    if (!RemoveTree(newPath) || !platform::MoveFile(paths.folder, newPath)) return false;
-    if (!platform::MoveFile(setAside, paths.folder)) {
-        platform::MoveFile(newPath, paths.folder);
-        return false;
-    }
-    RemoveTree(newPath);
-    return true;
+    return MoveIntoPlace(paths, setAside, paths.NewFolder());
 }
 
 }  // namespace

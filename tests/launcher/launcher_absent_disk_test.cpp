@@ -30,6 +30,20 @@ namespace {
 
 using namespace quelmarin::testing;
 
+// A build on the data disk linked in: the link below the application folder
+// ("" for the folder itself) and where it leads below the disk's folder.
+struct LinkedLayout {
+    const char* name;
+    std::string linked;
+    std::string target;
+};
+// The user's damaged links a repair replaces: the application folder, or its
+// bin folder, a link to a folder on the disk without the library.
+const LinkedLayout kDamagedLayouts[] = {
+    {"the application folder is the link", "", "/MyBuild"},
+    {"the bin folder is the link", "/bin", "/MyBin"},
+};
+
 // What the user reads of an installation that cannot be reached: the link
 // (a Windows path) that leads nowhere, where it leads (as the user knows the
 // place: a Windows path on a drive, else a clean absolute path), and both
@@ -283,15 +297,11 @@ TEST_F(AbsentDisk, AStartWithoutTheDiskDownloadsNothingAndSaysWhy) {
 // downloaded, and every link stays as the user made it; with the disk back,
 // the installed build loads through it.
 TEST_F(AbsentDisk, EveryLinkOntoTheAbsentDiskIsLeftAsItIs) {
-    struct Case {
-        const char* name;
-        std::string linked;  // below the application folder: the link ("" for the folder itself)
-        std::string target;  // below the disk's folder: where the link leads
-    } cases[] = {
+    const LinkedLayout cases[] = {
         {"the application folder leads to the disk's mount point", "", ""},
         {"the bin folder leads onto the disk", "/bin", "/MyBuild/bin"},
     };
-    for (const Case& c : cases) {
+    for (const LinkedLayout& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string missing = StartWithTheBuildOnADataDisk(c.linked, c.target);
         if (!missing.empty()) GTEST_SKIP() << "no data disk here: " << missing;
@@ -562,14 +572,6 @@ TEST_F(AbsentDisk, AKilledRepairOfADamagedLinkNeverPutsTheLinkBack) {
     // The swap's renames: the installed build away from the application's
     // name, then the new build to it.
     const std::string appFolder = "/quelmarin-creo";
-    struct Layout {
-        const char* name;
-        std::string linked;  // below the application folder: the link ("" for the folder itself)
-        std::string target;  // below the disk's folder: where the link leads
-    } layouts[] = {
-        {"the application folder is the link", "", "/MyBuild"},
-        {"the bin folder is the link", "/bin", "/MyBin"},
-    };
     struct Stop {
         const char* name;
         ToolEnvironment faults;
@@ -595,7 +597,7 @@ TEST_F(AbsentDisk, AKilledRepairOfADamagedLinkNeverPutsTheLinkBack) {
         Join({{Info("No existing Quelmarin installation found.")}, DownloadStart("0.0.0.0"), InstalledLines(),
               newBuildRuns});
     const Lines foundInPlace = Join({{Info("Found Quelmarin Application - v" + NewVersion)}, newBuildRuns});
-    for (const Layout& layout : layouts) {
+    for (const LinkedLayout& layout : kDamagedLayouts) {
         for (const Stop& stop : stops) {
             for (const bool diskPresent : {true, false}) {
                 SCOPED_TRACE(std::string(layout.name) + ", " + stop.name +
@@ -648,14 +650,6 @@ TEST_F(AbsentDisk, AKilledRepairOfADamagedLinkNeverPutsTheLinkBack) {
 // place in that session, its link as it was, nothing is left beside it and
 // nothing on the disk changes; the next start repairs it.
 TEST_F(AbsentDisk, AFailedSwapPutsTheDamagedLinkBackInItsSession) {
-    struct Layout {
-        const char* name;
-        std::string linked;
-        std::string target;
-    } layouts[] = {
-        {"the application folder is the link", "", "/MyBuild"},
-        {"the bin folder is the link", "/bin", "/MyBin"},
-    };
     struct Failure {
         const char* name;
         ToolEnvironment faults;
@@ -664,7 +658,7 @@ TEST_F(AbsentDisk, AFailedSwapPutsTheDamagedLinkBackInItsSession) {
         {"the product folder's flush fails",
          {{"QEL_FAIL_FSYNC_OF", "/Quelmarin"}, {"QEL_FAIL_FSYNC_FROM_RENAME_TO", "/quelmarin-creo"}}},
     };
-    for (const Layout& layout : layouts) {
+    for (const LinkedLayout& layout : kDamagedLayouts) {
         for (const Failure& failure : failures) {
             SCOPED_TRACE(std::string(layout.name) + ", " + failure.name);
             const std::string missing = StartWithTheBuildOnADataDisk(layout.linked, layout.target);

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
 
 #include "platform/windows/WinCurrentFolder.h"
 #include "platform/windows/WinDiskPlace.h"
